@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Platform/System/Clock.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace tavrel::platform {
+
+// The logged-in user's session: screen lock and time since the last input.
+class UserSession {
+public:
+    virtual ~UserSession() = default;
+    virtual bool isScreenLocked() = 0;
+    // Seconds since the last mouse, key or scroll input; none when unknown.
+    virtual std::optional<double> secondsSinceLastInput() = 0;
+};
+
+// A session a test drives; idle time runs on platform::clock().
+class MemoryUserSession final : public UserSession {
+public:
+    void setScreenLocked(bool locked);
+    // The user touched a key or the mouse now.
+    void noteInput();
+    // The last input was `seconds` ago; none makes the idle time unknown.
+    void setIdle(std::optional<double> seconds);
+
+    bool isScreenLocked() override;
+    std::optional<double> secondsSinceLastInput() override;
+
+private:
+    std::mutex mutex_;
+    bool locked_ = false;
+    std::optional<MonoTime> lastInput_;
+};
+
+// The process-wide session. Until one is installed: unlocked, idle unknown.
+UserSession& userSession();
+void setUserSession(std::shared_ptr<UserSession> session);
+void resetUserSession();
+
+}  // namespace tavrel::platform

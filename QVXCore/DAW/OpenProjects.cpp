@@ -1,0 +1,150 @@
+#include "QVXCore/DAW/OpenProjects.h"
+
+#include "QVXCore/DAW/ProtectedPlaces.h"
+
+#include <unicode/unistr.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+namespace tavrel {
+
+std::string OpenProject::id() const {
+    std::string text(rawValue(daw));
+    text += ':';
+    text += url ? ProtectedPlaces::standardised(url->string()) : name;
+    return text;
+}
+
+namespace OpenProjects {
+
+namespace {
+
+bool names(DAWKind kind, const std::optional<std::string>& bundleID) {
+    if (!bundleID) return false;
+    if (kind == DAWKind::ableton) return bundleID->starts_with(bundleIdentifier(kind));
+    return *bundleID == bundleIdentifier(kind);
+}
+
+std::string_view trimmedLine(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    return line;
+}
+
+// The name in `Control Surface="..."` of a line that also names a
+// MidiRemoteScript; none otherwise.
+std::optional<std::string> controlSurfaceName(std::string_view line) {
+    static constexpr std::string_view marker = "Control Surface=\"";
+    if (line.find("MidiRemoteScript") == std::string_view::npos) return std::nullopt;
+    const std::size_t at = line.find(marker);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::size_t begin = at + marker.size();
+    const std::size_t end = line.find('"', begin);
+    if (end == std::string_view::npos || end == begin) return std::nullopt;
+    return std::string(line.substr(begin, end - begin));
+}
+
+}  // namespace
+
+std::optional<platform::RunningApplication> runningApplication(DAWKind kind) {
+    for (auto& application : platform::workspace().runningApplications())
+        if (names(kind, application.bundleIdentifier)) return application;
+    return std::nullopt;
+}
+
+std::optional<OpenProject> pick(const std::vector<OpenProject>& projects, const std::vector<DAWKind>& order,
+                                std::optional<DAWKind> only) {
+    std::vector<DAWKind> daws = order;
+    daws.insert(daws.end(), allDAWKinds.begin(), allDAWKinds.end());
+    for (DAWKind daw : daws) {
+        if (only && daw != *only) continue;
+        const OpenProject* first = nullptr;
+        for (const auto& project : projects) {
+            if (project.daw != daw) continue;
+            if (project.front) return project;
+            if (!first) first = &project;
+        }
+        if (first) return *first;
+    }
+    return std::nullopt;
+}
+
+AfterQuit afterQuit(DAWKind quit, DAWKind sessionDAW, bool sessionRead, bool quitDAWRunsAgain, bool modelBusy) {
+    if (!sessionRead || quit != sessionDAW || quitDAWRunsAgain) return AfterQuit::keep;
+    return modelBusy ? AfterQuit::waitForRun : AfterQuit::forget;
+}
+
+std::optional<std::string> fromLiveLog(const std::filesystem::path& preferences,
+                                       const std::optional<std::string>& liveVersion,
+                                       const LiveFolderChooser& choose) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator listing(preferences, error);
+    if (error) return std::nullopt;
+    std::vector<fs::path> folders;
+    for (const auto& entry : listing) {
+        std::error_code kindError;
+        if (entry.is_directory(kindError)) folders.push_back(entry.path());
+    }
+    std::sort(folders.begin(), folders.end());
+    const auto folder = choose(folders, liveVersion);
+    if (!folder) return std::nullopt;
+
+    std::ifstream log(*folder / "Log.txt", std::ios::binary);
+    if (!log) return std::nullopt;
+    log.seekg(0, std::ios::end);
+    const std::streamoff size = log.tellg();
+    if (size < 0) return std::nullopt;
+    const std::streamoff start = std::max<std::streamoff>(0, size - static_cast<std::streamoff>(liveLogTailBytes));
+    log.seekg(start);
+    std::string bytes(static_cast<std::size_t>(size - start), '\0');
+    if (!log.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return std::nullopt;
+    // The cut may land inside a character; drop its stray continuation bytes.
+    std::size_t skip = 0;
+    if (start > 0)
+        while (skip < bytes.size() && skip < 3 && (static_cast<unsigned char>(bytes[skip]) & 0xC0) == 0x80) ++skip;
+    std::string text;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data() + skip, static_cast<int32_t>(bytes.size() - skip)))
+        .toUTF8String(text);
+    return text;
+}
+
+std::optional<std::vector<std::string>> liveControlSurfaces(std::string_view log) {
+    const std::size_t started = log.rfind("info: Started: Live");
+    if (started == std::string_view::npos) return std::nullopt;
+    static constexpr std::string_view listMarker = "Midi Remote Scripts:";
+    const std::size_t list = log.rfind(listMarker);
+    if (list == std::string_view::npos || list < started) return std::nullopt;
+
+    std::vector<std::string> surfaces;
+    std::size_t position = list + listMarker.size();
+    int linesSeen = 0;
+    while (linesSeen < 12 && position <= log.size()) {
+        const std::size_t newline = log.find('\n', position);
+        const std::size_t end = newline == std::string_view::npos ? log.size() : newline;
+        const std::string_view line = log.substr(position, end - position);
+        if (!trimmedLine(line).empty()) {
+            ++linesSeen;
+            if (auto name = controlSurfaceName(line)) surfaces.push_back(std::move(*name));
+            else if (!surfaces.empty()) break;
+        }
+        if (newline == std::string_view::npos) break;
+        position = newline + 1;
+    }
+    return surfaces;
+}
+
+platform::WallTime modificationDate(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return distantPast;
+    const auto since = std::chrono::seconds{info.st_mtim.tv_sec} + std::chrono::nanoseconds{info.st_mtim.tv_nsec};
+    return platform::WallTime{std::chrono::duration_cast<platform::WallTime::duration>(since)};
+}
+
+}  // namespace OpenProjects
+
+}  // namespace tavrel

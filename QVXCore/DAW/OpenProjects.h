@@ -1,0 +1,77 @@
+#pragma once
+
+#include "QVXCore/DAW/DAWKind.h"
+#include "Platform/System/Clock.h"
+#include "Platform/Workspace/Workspace.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrel {
+
+// A project open in a DAW.
+struct OpenProject {
+    DAWKind daw = DAWKind::logic;
+    std::string name;
+    std::optional<std::filesystem::path> url;  // none for a Logic project never saved
+    std::optional<bool> edited;                // unsaved changes; none when not known
+    bool front = false;                        // the DAW's front document
+
+    bool operator==(const OpenProject&) const = default;
+
+    // rawValue(daw) + ":" + the standardised path of url, or the name
+    // without a url.
+    std::string id() const;
+};
+
+namespace OpenProjects {
+
+// The first running application (in the workspace's order) whose bundle
+// identifier names the DAW: Live by the prefix "com.ableton.live", Logic
+// and Pro Tools by equality. An application without one never matches.
+std::optional<platform::RunningApplication> runningApplication(DAWKind kind);
+
+// Among the projects of `only` (all when none), for each DAW of `order`
+// followed by logic, ableton, proTools: its first front project, else its
+// first project. The first DAW with a project gives the answer.
+std::optional<OpenProject> pick(const std::vector<OpenProject>& projects, const std::vector<DAWKind>& order,
+                                std::optional<DAWKind> only);
+
+// What the session model does when a DAW quits.
+enum class AfterQuit { keep, forget, waitForRun };
+
+AfterQuit afterQuit(DAWKind quit, DAWKind sessionDAW, bool sessionRead, bool quitDAWRunsAgain, bool modelBusy);
+
+// Chooses the preferences folder of a Live version among the sub-folders
+// of Live's preferences folder (the rule belongs to the Live export side).
+using LiveFolderChooser = std::function<std::optional<std::filesystem::path>(
+    const std::vector<std::filesystem::path>& folders, const std::optional<std::string>& version)>;
+
+inline constexpr std::size_t liveLogTailBytes = 2'097'152;
+
+// Lists `preferences` (the home's "Library/Preferences/Ableton"), lets
+// `choose` pick the version's folder among the sub-folders, and gives the
+// last 2 MiB of its "Log.txt" as UTF-8 (broken sequences replaced); none
+// when no folder or log can be read.
+std::optional<std::string> fromLiveLog(const std::filesystem::path& preferences,
+                                       const std::optional<std::string>& liveVersion,
+                                       const LiveFolderChooser& choose);
+
+// The control-surface scripts Live listed at its last start, in order; none
+// when the log has no such list after its last start line.
+std::optional<std::vector<std::string>> liveControlSurfaces(std::string_view log);
+
+// The earliest time the clock can hold; a file without a date has it.
+inline constexpr platform::WallTime distantPast = platform::WallTime::min();
+
+// The file's content modification date; distantPast when it cannot be read.
+platform::WallTime modificationDate(const std::filesystem::path& file);
+
+}  // namespace OpenProjects
+
+}  // namespace tavrel

@@ -1,0 +1,391 @@
+#include "QVXCore/Support/Files.h"
+
+#include "Platform/System/Clock.h"
+#include "QVXCore/Support/Places.h"
+
+#include <fmt/format.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <system_error>
+
+namespace tavrel::Files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned kRenameNoReplace = 1u << 0;  // RENAME_NOREPLACE
+
+std::string reason(int error) {
+    return std::generic_category().message(error);
+}
+
+std::string displayName(const fs::path& path) {
+    auto name = path.filename();
+    if (name.empty()) name = path.parent_path().filename();
+    if (name.empty()) return path.string();
+    return name.string();
+}
+
+std::string quoted(const fs::path& path) { return "\u201c" + displayName(path) + "\u201d"; }
+
+std::string couldNotWrite(const fs::path& path, int error) {
+    return fmt::format("Couldn\u2019t write {}: {}.", quoted(path), reason(error));
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    // Closes and reports the error close() gives (some file systems only
+    // report a failed write there).
+    int close() {
+        int result = fd_ >= 0 ? ::close(fd_) : 0;
+        fd_ = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+std::string randomSuffix() {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    return fmt::format("{:012x}", generator() & 0xffffffffffffULL);
+}
+
+// Cuts a file name to at most `limit` bytes without splitting a UTF-8 sequence.
+std::string cutName(const std::string& name, std::size_t limit) {
+    if (name.size() <= limit) return name;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return name.substr(0, end);
+}
+
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+void syncFolder(const fs::path& folder) {
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Some file systems refuse fsync on folders; the rename has happened anyway.
+    if (fd) (void)::fsync(fd.get());
+}
+
+// The file a symbolic link leads to, so that writing through a link replaces
+// what it points at and keeps the link.
+fs::path followLinks(fs::path path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::error_code ec;
+        fs::path target = fs::read_symlink(path, ec);
+        if (ec) return path;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
+// rename(2) that refuses to replace; 0 or the errno.
+int renameNoReplace(const fs::path& from, const fs::path& to) {
+#ifdef SYS_renameat2
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), kRenameNoReplace) == 0)
+        return 0;
+    int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
+#endif
+    // The file system (or kernel) cannot refuse for us: claim the name first.
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            if (::unlink(from.c_str()) != 0) {
+                int unlinkError = errno;
+                (void)::unlink(to.c_str());
+                return unlinkError;
+            }
+            return 0;
+        }
+        int linkError = errno;
+        if (linkError == EEXIST) return EEXIST;
+        if (linkError != EPERM && linkError != ENOTSUP && linkError != EMLINK) return linkError;
+        // No hard links here: an empty placeholder holds the name while the
+        // rename replaces it.
+        FileDescriptor placeholder(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!placeholder) return errno;
+        placeholder.reset();
+        if (::rename(from.c_str(), to.c_str()) != 0) {
+            int renameError = errno;
+            (void)::unlink(to.c_str());
+            return renameError;
+        }
+        return 0;
+    }
+    // A folder may replace an empty folder, so an empty one holds the name.
+    if (::mkdir(to.c_str(), 0700) != 0) return errno;
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        int renameError = errno;
+        (void)::rmdir(to.c_str());
+        return renameError;
+    }
+    return 0;
+}
+
+int makeFolder(const fs::path& folder, mode_t mode) {
+    if (::mkdir(folder.c_str(), mode) == 0) return 0;
+    if (errno != EEXIST) return errno;
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+// RFC 2396 escaping of a path for the Path= line; '/' stays as it is.
+std::string percentEncoded(const std::string& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (unsigned char c : path) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                     c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += fmt::format("%{:02X}", c);
+        }
+    }
+    return out;
+}
+
+std::string deletionDate() {
+    std::time_t seconds = std::chrono::system_clock::to_time_t(platform::clock().now());
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+struct TrashPlace {
+    fs::path files, info;
+    std::optional<fs::path> topDirectory;  // for paths relative to it
+};
+
+// The top folder of the mount that holds `folder` (the last ancestor on the
+// same device).
+fs::path mountTop(const fs::path& folder, dev_t device) {
+    fs::path top = folder;
+    while (top.has_relative_path()) {
+        fs::path parent = top.parent_path();
+        struct stat st {};
+        if (::stat(parent.c_str(), &st) != 0 || st.st_dev != device) break;
+        top = parent;
+    }
+    return top;
+}
+
+std::expected<TrashPlace, int> trashFor(const fs::path& folder, dev_t device) {
+    const fs::path homeTrash = Places::dataHome() / "Trash";
+    std::error_code ec;
+    fs::create_directories(homeTrash.parent_path(), ec);
+    if (int error = makeFolder(homeTrash, 0700)) return std::unexpected(error);
+    struct stat homeStat {};
+    if (::stat(homeTrash.c_str(), &homeStat) != 0) return std::unexpected(errno);
+
+    fs::path trash = homeTrash;
+    std::optional<fs::path> top;
+    if (homeStat.st_dev != device) {
+        // Another file system: its own trash at the top of the mount.
+        top = mountTop(folder, device);
+        const std::string uid = std::to_string(::getuid());
+        fs::path shared = *top / ".Trash";
+        struct stat sharedStat {};
+        bool sharedUsable = ::lstat(shared.c_str(), &sharedStat) == 0 && S_ISDIR(sharedStat.st_mode) &&
+                            (sharedStat.st_mode & S_ISVTX);
+        if (sharedUsable && makeFolder(shared / uid, 0700) == 0) {
+            trash = shared / uid;
+        } else {
+            trash = *top / (".Trash-" + uid);
+            if (int error = makeFolder(trash, 0700)) return std::unexpected(error);
+        }
+    }
+    TrashPlace place{trash / "files", trash / "info", top};
+    if (int error = makeFolder(place.files, 0700)) return std::unexpected(error);
+    if (int error = makeFolder(place.info, 0700)) return std::unexpected(error);
+    return place;
+}
+
+std::string candidateName(const fs::path& original, int attempt) {
+    // Room for " NNNNN" and ".trashinfo" within the 255-byte name limit.
+    constexpr std::size_t kLimit = 255 - 10 - 8;
+    std::string name = original.filename().string();
+    if (attempt == 1 && name.size() <= kLimit) return name;
+    std::string stem = original.stem().string();
+    std::string extension = original.extension().string();
+    if (extension.size() > 32) {
+        stem = name;
+        extension.clear();
+    }
+    stem = cutName(stem, kLimit - extension.size());
+    return attempt == 1 ? stem + extension : fmt::format("{} {}{}", stem, attempt, extension);
+}
+
+}  // namespace
+
+Status writeAtomically(const fs::path& requested, std::string_view bytes) {
+    const fs::path path = followLinks(requested);
+    if (path.filename().empty()) return std::unexpected(couldNotWrite(requested, EISDIR));
+    fs::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return std::unexpected(couldNotWrite(requested, ec.value()));
+
+    // Keep the permissions of the file being replaced.
+    struct stat old {};
+    const bool replacing = ::stat(path.c_str(), &old) == 0;
+
+    fs::path temporary;
+    FileDescriptor fd;
+    for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
+        temporary = folder / ("." + cutName(path.filename().string(), 200) + "." + randomSuffix() + ".tmp");
+        fd.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!fd && errno != EEXIST) return std::unexpected(couldNotWrite(requested, errno));
+    }
+    if (!fd) return std::unexpected(couldNotWrite(requested, EEXIST));
+
+    auto fail = [&](int error) -> Status {
+        fd.reset();
+        (void)::unlink(temporary.c_str());
+        return std::unexpected(couldNotWrite(requested, error));
+    };
+
+    if (replacing) (void)::fchmod(fd.get(), old.st_mode & 07777);
+    if (int error = writeAll(fd.get(), bytes)) return fail(error);
+    if (::fsync(fd.get()) != 0) return fail(errno);
+    if (int error = fd.close()) return fail(error);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(errno);
+    syncFolder(folder);
+    return {};
+}
+
+std::optional<std::string> read(const fs::path& path, std::uintmax_t limit) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+    if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > limit) return std::nullopt;
+
+    std::string contents;
+    if (S_ISREG(st.st_mode)) contents.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        if (contents.size() + static_cast<std::uintmax_t>(got) > limit) return std::nullopt;
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    return contents;
+}
+
+Status moveNoReplace(const fs::path& from, const fs::path& to) {
+    int error = renameNoReplace(from, to);
+    if (error == 0) return {};
+    if (error == EEXIST || error == ENOTEMPTY) {
+        fs::path folder = to.parent_path();
+        if (folder.empty()) folder = fs::current_path();
+        return std::unexpected(fmt::format("Couldn\u2019t move {}: an item named {} already exists in {}.",
+                                           quoted(from), quoted(to), quoted(folder)));
+    }
+    if (error == EXDEV)
+        return std::unexpected(
+            fmt::format("Couldn\u2019t move {}: the destination is on another disk.", quoted(from)));
+    return std::unexpected(fmt::format("Couldn\u2019t move {}: {}.", quoted(from), reason(error)));
+}
+
+std::expected<fs::path, std::string> moveToTrash(const fs::path& requested) {
+    auto failure = [&](int error) {
+        return std::unexpected(
+            fmt::format("Couldn\u2019t move {} to the Trash: {}.", quoted(requested), reason(error)));
+    };
+
+    // The item itself (a link is trashed as a link) in its real folder.
+    fs::path lexical = fs::absolute(requested).lexically_normal();
+    if (lexical.filename().empty()) lexical = lexical.parent_path();
+    if (!lexical.has_relative_path()) return failure(EBUSY);
+    std::error_code ec;
+    fs::path folder = fs::canonical(lexical.parent_path(), ec);
+    if (ec) return failure(ec.value());
+    const fs::path path = folder / lexical.filename();
+
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return failure(errno);
+
+    auto place = trashFor(folder, st.st_dev);
+    if (!place) return failure(place.error());
+    if (path == place->files.parent_path() || place->files.parent_path().string().starts_with(path.string() + "/"))
+        return failure(EINVAL);
+
+    std::string recorded = place->topDirectory ? path.lexically_relative(*place->topDirectory).string()
+                                               : path.string();
+    const std::string info =
+        "[Trash Info]\nPath=" + percentEncoded(recorded) + "\nDeletionDate=" + deletionDate() + "\n";
+
+    for (int attempt = 1; attempt < 100000; ++attempt) {
+        const std::string name = candidateName(path, attempt);
+        const fs::path infoPath = place->info / (name + ".trashinfo");
+        const fs::path target = place->files / name;
+
+        // The record comes first and claims the name.
+        FileDescriptor fd(::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!fd) {
+            if (errno == EEXIST) continue;
+            return failure(errno);
+        }
+        int error = writeAll(fd.get(), info);
+        if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+        if (int closeError = fd.close(); error == 0) error = closeError;
+        if (error != 0) {
+            (void)::unlink(infoPath.c_str());
+            return failure(error);
+        }
+
+        error = renameNoReplace(path, target);
+        if (error == 0) return target;
+        (void)::unlink(infoPath.c_str());
+        // A leftover without its record holds this name: try the next one.
+        if (error == EEXIST || error == ENOTEMPTY) continue;
+        return failure(error);
+    }
+    return failure(EEXIST);
+}
+
+}  // namespace tavrel::Files

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrel::Files {
+
+// Every failure is a sentence fit for the user.
+using Status = std::expected<void, std::string>;
+
+// Writes through a temporary file in the same folder, flushes it and renames
+// it over `path`, so readers see the old file or the new one, never half.
+// Creates missing parent folders.
+Status writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Reads a whole file; none when it cannot be read. `limit` caps the size read
+// (a larger file gives none).
+std::optional<std::string> read(const std::filesystem::path& path,
+                                 std::uintmax_t limit = std::uintmax_t(1) << 32);
+
+// Moves `from` to `to` unless something is already at `to`
+// (renameat2 with RENAME_NOREPLACE). Same file system only.
+Status moveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Moves a file or folder to the user's Trash (freedesktop.org Trash: the
+// home trash under $XDG_DATA_HOME/Trash, with its .trashinfo record).
+// Gives the path it now has in the Trash.
+std::expected<std::filesystem::path, std::string> moveToTrash(const std::filesystem::path& path);
+
+}  // namespace tavrel::Files
