@@ -50,7 +50,7 @@ struct AXURL {
     bool operator==(const AXURL&) const = default;
 };
 
-class AXNode;
+class AXElementBackend;
 struct AXValue;
 
 // A reference to one element of another application's accessibility tree.
@@ -59,10 +59,10 @@ struct AXValue;
 class AXElement {
 public:
     AXElement() = default;
-    explicit AXElement(std::shared_ptr<AXNode> node) : node_(std::move(node)) {}
+    explicit AXElement(std::shared_ptr<AXElementBackend> node) : node_(std::move(node)) {}
 
     explicit operator bool() const { return node_ != nullptr; }
-    AXNode* node() const { return node_.get(); }
+    AXElementBackend* backend() const { return node_.get(); }
 
     bool operator==(const AXElement& other) const;
     std::size_t hash() const;
@@ -78,7 +78,7 @@ public:
     AXResult<int32_t> pid() const;
 
 private:
-    std::shared_ptr<AXNode> node_;
+    std::shared_ptr<AXElementBackend> node_;
 };
 
 // A typed attribute value.
@@ -101,12 +101,12 @@ struct AXValue {
     bool is() const { return std::holds_alternative<T>(storage); }
 };
 
-// One element as a backend holds it. Each AXElement owns its own AXNode
+// One element as a backend holds it. Each AXElement owns its own backend
 // object (a reference), so the messaging time-out can be per reference while
 // isEqual/hash follow the underlying element.
-class AXNode {
+class AXElementBackend {
 public:
-    virtual ~AXNode() = default;
+    virtual ~AXElementBackend() = default;
     virtual AXResult<AXValue> copyAttribute(std::string_view attribute) = 0;
     virtual AXResult<std::vector<std::string>> attributeNames() = 0;
     virtual AXResult<bool> isAttributeSettable(std::string_view attribute) = 0;
@@ -115,7 +115,7 @@ public:
     virtual AXError performAction(std::string_view action) = 0;
     virtual AXError setMessagingTimeout(float seconds) = 0;
     virtual AXResult<int32_t> pid() = 0;
-    virtual bool isEqual(const AXNode& other) const = 0;
+    virtual bool isEqual(const AXElementBackend& other) const = 0;
     virtual std::size_t hash() const = 0;
 };
 

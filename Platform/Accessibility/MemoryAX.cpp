@@ -76,7 +76,7 @@ struct MemoryAXState {
 };
 
 // One element reference handed to a caller.
-class MemoryAXReference final : public AXNode {
+class MemoryAXReference final : public AXElementBackend {
 public:
     explicit MemoryAXReference(MemoryAXNode::Ptr target) : target_(std::move(target)) {}
 
@@ -198,7 +198,7 @@ public:
         return *pid;
     }
 
-    bool isEqual(const AXNode& other) const override {
+    bool isEqual(const AXElementBackend& other) const override {
         const auto* ref = dynamic_cast<const MemoryAXReference*>(&other);
         return ref && ref->target_ == target_;
     }
@@ -238,7 +238,7 @@ private:
     // Elements read from attributes are new references, as the host gives them.
     static AXValue fresh(const AXValue& value) {
         auto refresh = [](const AXElement& e) -> AXElement {
-            if (auto* ref = dynamic_cast<MemoryAXReference*>(e.node())) return make(ref->target_);
+            if (auto* ref = dynamic_cast<MemoryAXReference*>(e.backend())) return make(ref->target_);
             return e;
         };
         if (auto* e = value.as<AXElement>()) return refresh(*e);
@@ -522,7 +522,7 @@ public:
 
 private:
     static MemoryAXNode::Ptr nodeOf(const AXElement& element) {
-        auto* ref = dynamic_cast<MemoryAXReference*>(element.node());
+        auto* ref = dynamic_cast<MemoryAXReference*>(element.backend());
         return ref ? ref->target() : nullptr;
     }
 
@@ -632,7 +632,7 @@ AXResult<AXElement> MemoryAXSystem::elementAtPosition(const AXElement& applicati
         ++state_->calls;
         if (!state_->trusted) return std::unexpected(AXError::apiDisabled);
         if (application) {
-            auto* ref = dynamic_cast<MemoryAXReference*>(application.node());
+            auto* ref = dynamic_cast<MemoryAXReference*>(application.backend());
             if (!ref) return std::unexpected(AXError::illegalArgument);
             scope = ref->target();
             if (!scope->valid_) return std::unexpected(AXError::invalidUIElement);
