@@ -1,37 +1,28 @@
 #include "Platform/Accessibility/AXSystem.h"
 
 #include "Platform/Accessibility/MemoryAX.h"
-
-#include <mutex>
-#include <vector>
+#include "Platform/System/ServiceSlot.h"
 
 namespace tavrel::platform {
 
 namespace {
-std::mutex gAccessibilityMutex;
-std::shared_ptr<AXSystem> gAccessibility;
-}  // namespace
 
-AXSystem& accessibility() {
-    std::lock_guard lock(gAccessibilityMutex);
-    if (!gAccessibility) {
-        // No host accessibility service on this platform: nothing to reach.
+ServiceSlot<AXSystem>& slot() {
+    // No host accessibility service on this platform: nothing to reach.
+    static ServiceSlot<AXSystem> instance([] {
         auto none = std::make_shared<MemoryAXSystem>();
         none->setTrusted(false);
-        gAccessibility = std::move(none);
-    }
-    return *gAccessibility;
+        return std::shared_ptr<AXSystem>(std::move(none));
+    });
+    return instance;
 }
 
-void setAccessibility(std::shared_ptr<AXSystem> system) {
-    // Callers may still hold a reference from accessibility(); replaced
-    // services live on until the process ends (only tests replace them).
-    static std::vector<std::shared_ptr<AXSystem>> retired;
-    std::lock_guard lock(gAccessibilityMutex);
-    if (gAccessibility) retired.push_back(gAccessibility);
-    gAccessibility = std::move(system);
-}
+}  // namespace
 
-void resetAccessibility() { setAccessibility(nullptr); }
+AXSystem& accessibility() { return slot().get(); }
+
+void setAccessibility(std::shared_ptr<AXSystem> system) { slot().set(std::move(system)); }
+
+void resetAccessibility() { slot().reset(); }
 
 }  // namespace tavrel::platform

@@ -1,5 +1,7 @@
 #include "Platform/Input/EventPoster.h"
 
+#include "Platform/System/ServiceSlot.h"
+
 namespace tavrel::platform {
 
 InputEvent InputEvent::mouse(InputEventType type, ScreenPoint at, int64_t clickCount) {
@@ -172,25 +174,17 @@ public:
     bool isKeyDown(uint16_t) override { return false; }
 };
 
-std::mutex gPosterMutex;
-std::shared_ptr<EventPoster> gPoster;
+ServiceSlot<EventPoster>& slot() {
+    static ServiceSlot<EventPoster> instance([] { return std::make_shared<RefusingEventPoster>(); });
+    return instance;
+}
 
 }  // namespace
 
-EventPoster& eventPoster() {
-    std::lock_guard lock(gPosterMutex);
-    if (!gPoster) gPoster = std::make_shared<RefusingEventPoster>();
-    return *gPoster;
-}
+EventPoster& eventPoster() { return slot().get(); }
 
-void setEventPoster(std::shared_ptr<EventPoster> poster) {
-    // Replaced posters stay alive: a caller may still hold one.
-    static std::vector<std::shared_ptr<EventPoster>> retired;
-    std::lock_guard lock(gPosterMutex);
-    if (gPoster) retired.push_back(gPoster);
-    gPoster = std::move(poster);
-}
+void setEventPoster(std::shared_ptr<EventPoster> poster) { slot().set(std::move(poster)); }
 
-void resetEventPoster() { setEventPoster(nullptr); }
+void resetEventPoster() { slot().reset(); }
 
 }  // namespace tavrel::platform

@@ -1,5 +1,7 @@
 #include "Platform/Session/UserSession.h"
 
+#include "Platform/System/ServiceSlot.h"
+
 #include <vector>
 
 namespace tavrel::platform {
@@ -40,25 +42,16 @@ public:
     std::optional<double> secondsSinceLastInput() override { return std::nullopt; }
 };
 
-std::mutex gSessionMutex;
-std::shared_ptr<UserSession> gSession;
-
+ServiceSlot<UserSession>& slot() {
+    static ServiceSlot<UserSession> instance([] { return std::make_shared<UnknownUserSession>(); });
+    return instance;
+}
 }  // namespace
 
-UserSession& userSession() {
-    std::lock_guard lock(gSessionMutex);
-    if (!gSession) gSession = std::make_shared<UnknownUserSession>();
-    return *gSession;
-}
+UserSession& userSession() { return slot().get(); }
 
-void setUserSession(std::shared_ptr<UserSession> session) {
-    // Replaced sessions stay alive: a caller may still hold one.
-    static std::vector<std::shared_ptr<UserSession>> retired;
-    std::lock_guard lock(gSessionMutex);
-    if (gSession) retired.push_back(gSession);
-    gSession = std::move(session);
-}
+void setUserSession(std::shared_ptr<UserSession> session) { slot().set(std::move(session)); }
 
-void resetUserSession() { setUserSession(nullptr); }
+void resetUserSession() { slot().reset(); }
 
 }  // namespace tavrel::platform

@@ -1,13 +1,13 @@
 #include "Platform/System/Clock.h"
 
+#include "Platform/System/ServiceSlot.h"
+
 #include <thread>
 #include <vector>
 
 namespace tavrel::platform {
 
 namespace {
-std::mutex gClockMutex;
-std::shared_ptr<Clock> gClock;
 
 std::chrono::steady_clock::duration toSteady(Seconds d) {
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(d);
@@ -51,22 +51,20 @@ Seconds ManualClock::slept() const {
     return slept_;
 }
 
-Clock& clock() {
-    std::lock_guard lock(gClockMutex);
-    if (!gClock) gClock = std::make_shared<SystemClock>();
-    return *gClock;
+namespace {
+
+ServiceSlot<Clock>& slot() {
+    static ServiceSlot<Clock> instance([] { return std::make_shared<SystemClock>(); });
+    return instance;
 }
 
-void setClock(std::shared_ptr<Clock> replacement) {
-    // A caller may still hold a reference from clock(); retired clocks are
-    // kept for the life of the process (only tests replace the clock).
-    static std::vector<std::shared_ptr<Clock>> retired;
-    std::lock_guard lock(gClockMutex);
-    if (gClock) retired.push_back(gClock);
-    gClock = std::move(replacement);
-}
+}  // namespace
 
-void resetClock() { setClock(nullptr); }
+Clock& clock() { return slot().get(); }
+
+void setClock(std::shared_ptr<Clock> replacement) { slot().set(std::move(replacement)); }
+
+void resetClock() { slot().reset(); }
 
 ScopedManualClock::ScopedManualClock() : clock_(std::make_shared<ManualClock>()) { setClock(clock_); }
 ScopedManualClock::~ScopedManualClock() { resetClock(); }

@@ -1,5 +1,7 @@
 #include "Platform/WindowServer/WindowServer.h"
 
+#include "Platform/System/ServiceSlot.h"
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -62,25 +64,16 @@ public:
     }
 };
 
-std::mutex gServerMutex;
-std::shared_ptr<WindowServer> gServer;
-
+ServiceSlot<WindowServer>& slot() {
+    static ServiceSlot<WindowServer> instance([] { return std::make_shared<NoWindowServer>(); });
+    return instance;
+}
 }  // namespace
 
-WindowServer& windowServer() {
-    std::lock_guard lock(gServerMutex);
-    if (!gServer) gServer = std::make_shared<NoWindowServer>();
-    return *gServer;
-}
+WindowServer& windowServer() { return slot().get(); }
 
-void setWindowServer(std::shared_ptr<WindowServer> server) {
-    // Replaced servers stay alive: a caller may still hold one.
-    static std::vector<std::shared_ptr<WindowServer>> retired;
-    std::lock_guard lock(gServerMutex);
-    if (gServer) retired.push_back(gServer);
-    gServer = std::move(server);
-}
+void setWindowServer(std::shared_ptr<WindowServer> server) { slot().set(std::move(server)); }
 
-void resetWindowServer() { setWindowServer(nullptr); }
+void resetWindowServer() { slot().reset(); }
 
 }  // namespace tavrel::platform
