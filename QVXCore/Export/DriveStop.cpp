@@ -1,0 +1,70 @@
+#include "QVXCore/Export/DriveStop.h"
+
+#include <mutex>
+
+namespace tavrel::DriveStop {
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    std::optional<platform::WallTime> pressedAt;
+    int drives = 0;
+};
+
+State& state() {
+    static State instance;
+    return instance;
+}
+
+}  // namespace
+
+std::optional<platform::WallTime> pressedAt() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.pressedAt;
+}
+
+bool isPressed() { return pressedAt().has_value(); }
+
+void press() {
+    // Read the clock outside the lock: no other lock is taken under ours.
+    const auto now = platform::clock().now();
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.pressedAt) s.pressedAt = now;
+}
+
+void reset() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.pressedAt.reset();
+}
+
+void beginDrive() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.drives == 0) s.pressedAt.reset();
+    ++s.drives;
+}
+
+void endDrive() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.drives > 0) --s.drives;
+}
+
+int activeDrives() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.drives;
+}
+
+void resetForTests() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.pressedAt.reset();
+    s.drives = 0;
+}
+
+}  // namespace tavrel::DriveStop

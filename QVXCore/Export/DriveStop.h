@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Platform/System/Clock.h"
+
+#include <optional>
+#include <string_view>
+
+namespace tavrel {
+
+// The user's stop request for DAW drives (Esc, or the Stop command). Every
+// drive checks it at its own points; the time itself matters only as "set".
+// All state sits behind one process-wide lock.
+namespace DriveStop {
+
+inline constexpr std::string_view message = "Stopped: you pressed Esc.";
+
+// When the stop was first asked for since the last reset; none otherwise.
+std::optional<platform::WallTime> pressedAt();
+bool isPressed();
+inline bool wasPressed() { return isPressed(); }
+
+// Records the current time unless a press is already recorded.
+void press();
+// Forgets a recorded press.
+void reset();
+
+// A press belongs to the drive it stopped. Readers only look at it, so the
+// drive that starts must clear a stale one, or every later drive would stop
+// at once. A drive started while another is running (a scan inside a tidy)
+// keeps the press, because it is the outer drive's stop too.
+void beginDrive();
+void endDrive();
+int activeDrives();
+
+// Opens a drive for one scope.
+class Drive {
+public:
+    Drive() { beginDrive(); }
+    ~Drive() { endDrive(); }
+    Drive(const Drive&) = delete;
+    Drive& operator=(const Drive&) = delete;
+};
+
+// Clears the press and the drive count; tests only.
+void resetForTests();
+
+}  // namespace DriveStop
+}  // namespace tavrel

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace tavrel::test {
+
+// An HTTP server on 127.0.0.1 (a port the system picks) for tests that make
+// real exchanges. Every request, whatever its method, goes to one handler.
+class LoopbackHTTPServer {
+public:
+    struct Seen {
+        std::string method, path, body;
+        std::map<std::string, std::string> headers;  // names lower-cased
+    };
+    struct Answer {
+        int status = 200;
+        std::string body;
+        std::string contentType = "application/json";
+    };
+    using Handler = std::function<Answer(const Seen&)>;
+
+    explicit LoopbackHTTPServer(Handler handler);
+    ~LoopbackHTTPServer();  // stops and closes the port
+    LoopbackHTTPServer(const LoopbackHTTPServer&) = delete;
+    LoopbackHTTPServer& operator=(const LoopbackHTTPServer&) = delete;
+
+    int port() const { return port_; }
+    std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::vector<Seen> seen() const;
+
+private:
+    Handler handler_;
+    std::unique_ptr<httplib::Server> server_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<Seen> seen_;
+};
+
+}  // namespace tavrel::test
