@@ -1,0 +1,279 @@
+// What the simulated Logic does when it is driven: scrolling, stacks,
+// undo, the hidden-tracks view and mouse input.
+
+#include "Platform/SimulatedLogic/LogicHost.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrel::platform::simlogic {
+
+namespace {
+
+// Points one wheel line moves the list.
+constexpr double kLinePoints = 10;
+
+// Virtual key codes Logic answers.
+constexpr uint16_t kGKey = 5;
+constexpr uint16_t kReturnKey = 36;
+constexpr uint16_t kSlashKey = 44;
+constexpr uint16_t kPeriodKey = 47;
+constexpr uint16_t kEnterKey = 76;
+
+std::optional<ScreenRect> frameOf(const MemoryAXNode::Ptr& node) {
+    auto position = node->getAs<AXPoint>("AXPosition");
+    auto size = node->getAs<AXSize>("AXSize");
+    if (!position || !size) return std::nullopt;
+    return ScreenRect{*position, *size};
+}
+
+}  // namespace
+
+MemoryAXNode::Ptr clippedHit(const MemoryAXNode::Ptr& node, ScreenPoint point) {
+    if (!node || !node->isValid()) return nullptr;
+    const auto frame = frameOf(node);
+    if (node->role() == "AXScrollArea" && frame && !frame->contains(point)) return nullptr;
+    const auto children = node->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (auto found = clippedHit(*it, point)) return found;
+    return frame && frame->contains(point) ? node : nullptr;
+}
+
+Host::Host(MemoryAXSystem& ax, MemoryWindowServer& windows, RecordingEventPoster& events, int32_t pid)
+    : ax(ax), windows(windows), events(events), pid(pid) {
+    // The project window exists from the start, so that it can be set up
+    // (and sheets put on it) before Logic is installed.
+    window = MemoryAXNode::make("AXWindow");
+    WindowRecord project;
+    project.id = 1;
+    project.node = window;
+    project.title = projectName + " - Tracks";
+    windowStack.push_back(std::move(project));
+}
+
+void Host::install() {
+    Lock lock(mutex);
+    if (installed || gone) return;
+    buildApplication();
+    installed = true;
+
+    std::weak_ptr<Host> weak = weak_from_this();
+    const auto g = geometry();
+    windowID = windows.addWindow({0, pid, "Logic Pro", projectRecord().title, g.window, 1, 0, true});
+    windows.setRenderer(windowID, [weak](WindowImage& image) {
+        if (auto host = weak.lock()) host->render(image);
+    });
+    events.setHandler([weak](const InputEvent& event) {
+        if (auto host = weak.lock()) host->handleEvent(event);
+    });
+    // Asked system-wide, the point is looked up in Logic, taken as frontmost.
+    ax.setHitTest([weak](const MemoryAXNode::Ptr& application, AXPoint point) -> MemoryAXNode::Ptr {
+        if (application) return clippedHit(application, point);
+        auto host = weak.lock();
+        if (!host) return nullptr;
+        MemoryAXNode::Ptr root;
+        {
+            Lock lock(host->mutex);
+            root = host->app;
+        }
+        return clippedHit(root, point);
+    });
+    if (workspace) watchTheClock();
+    refresh();
+}
+
+void Host::quit() {
+    Lock lock(mutex);
+    if (!installed) {
+        scheduled.clear();
+        unwatchTheClock();
+        return;
+    }
+    installed = false;
+    gone = true;
+    // Windows away from this desktop are outside the tree: they go as well.
+    for (const auto& record : windowStack) record.node->invalidate();
+    for (const auto& [id, dialog] : dialogs) dialog.node->invalidate();
+    ax.removeApplication(pid);
+    ax.setHitTest({});
+    windows.removeWindow(windowID);
+    windowID = 0;
+    events.setHandler({});
+    if (workspace) workspace->remove(pid);
+    scheduled.clear();
+    activationPending = false;
+    unwatchTheClock();
+    rows.clear();
+}
+
+AXError Host::save(bool askWhere) {
+    Lock lock(mutex);
+    if (!findWindow(1)) return AXError::cannotComplete;
+    if (!askWhere && projectRecord().documentText) {
+        edited = false;
+        refresh();
+        return AXError::success;
+    }
+    for (const auto& [id, dialog] : dialogs)
+        if (dialog.savePanel) return AXError::success;
+    openSavePanel({});
+    return AXError::success;
+}
+
+bool Host::scrollTo(double top) {
+    std::function<void()> hook;
+    {
+        Lock lock(mutex);
+        if (!scrollable) return false;
+        const double wanted = clampScroll(top);
+        if (wanted == scrollTop) return false;
+        scrollTop = wanted;
+        refresh();
+        hook = scrollHook;
+    }
+    if (hook) hook();
+    return true;
+}
+
+bool Host::page(int direction) {
+    double top;
+    {
+        Lock lock(mutex);
+        const auto g = geometry();
+        const double step = layout.pageRows ? *layout.pageRows * g.rowHeight : g.area.size.height;
+        top = g.scrollTop + direction * step;
+    }
+    const bool moved = scrollTo(top);
+    if (moved) {
+        Lock lock(mutex);
+        ++pageMoves;
+    }
+    return moved;
+}
+
+void Host::toggleStack(int id, bool allNested) {
+    std::function<void(int)> hook;
+    int number = 0;
+    {
+        Lock lock(mutex);
+        const auto* stack = model.find(id);
+        if (!stack || !stack->isStack) return;
+        const bool changes = !stack->refusesToggle;
+        model.toggle(id, allNested);
+        if (changes) edited = true;
+        refresh();
+        hook = toggleHook;
+        number = model.number(id);
+    }
+    if (hook) hook(number);
+}
+
+AXError Host::undo() {
+    Lock lock(mutex);
+    if (!model.undo()) return AXError::cannotComplete;
+    edited = true;
+    refresh();
+    return AXError::success;
+}
+
+AXError Host::redo() {
+    Lock lock(mutex);
+    if (!model.redo()) return AXError::cannotComplete;
+    edited = true;
+    refresh();
+    return AXError::success;
+}
+
+void Host::setHiddenShown(bool shown) {
+    Lock lock(mutex);
+    if (model.hiddenShown == shown) return;
+    model.hiddenShown = shown;
+    if (installed) buildTracksArea();
+    refresh();
+}
+
+std::optional<int> Host::clickTarget(ScreenPoint point) const {
+    const auto g = geometry();
+    if (g.hideButton.contains(point)) return -1;
+    if (!g.area.contains(point)) return std::nullopt;
+    for (std::size_t i = g.firstHeld; i < g.endHeld; ++i) {
+        const auto& shown = g.shown[i];
+        const auto* track = model.find(shown.id);
+        if (track && track->isStack && triangleRect(g.row(i), shown.depth).contains(point)) return shown.id;
+    }
+    return std::nullopt;
+}
+
+void Host::handleEvent(const InputEvent& event) {
+    if (event.targetPid && *event.targetPid != pid) return;
+    std::optional<int> target;
+    bool allNested = false;
+    double scrollTarget = 0;
+    bool scroll = false;
+    bool stopKey = false;
+    MemoryAXNode::Ptr defaultButton;
+    {
+        Lock lock(mutex);
+        if (!installed) return;
+        const auto g = geometry();
+        const uint64_t keyFlags = event.flags | events.modifierFlags();
+        const bool command = (keyFlags & ModifierFlag::command) != 0;
+        // Keys reach Logic when aimed at it or while it is in front.
+        const bool keyForLogic = event.type == InputEventType::keyDown && (event.targetPid || frontmost);
+        if (keyForLogic && event.keyCode == kPeriodKey && command) stopKey = true;
+        if (keyForLogic && ((event.keyCode == kGKey && command && (keyFlags & ModifierFlag::shift)) ||
+                            (event.keyCode == kSlashKey && !command))) {
+            // The latest save panel without one gets its Go to Folder sheet.
+            for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+                if (it->second.savePanel && !it->second.goToFolder) {
+                    openGoToFolder(it->first);
+                    break;
+                }
+        }
+        // Return presses the default button of the latest dialog that has one.
+        if (keyForLogic && (event.keyCode == kReturnKey || event.keyCode == kEnterKey))
+            for (auto it = dialogs.rbegin(); it != dialogs.rend() && !defaultButton; ++it)
+                defaultButton = it->second.defaultButton;
+        switch (event.type) {
+            case InputEventType::leftMouseDown:
+                if (g.window.contains(event.location)) frontmost = true;
+                pressTarget_ = clickTarget(event.location);
+                // The flags the event carries, or the keys the user holds.
+                pressFlags_ = event.flags | events.modifierFlags();
+                break;
+            case InputEventType::leftMouseUp:
+                // A click acts when it is released on what it went down on.
+                if (pressTarget_ && clickTarget(event.location) == pressTarget_) {
+                    target = pressTarget_;
+                    allNested = (pressFlags_ & ModifierFlag::option) != 0;
+                }
+                pressTarget_.reset();
+                break;
+            case InputEventType::scrollWheel:
+                if (g.area.contains(event.location)) {
+                    const double unit = event.scrollUnit == ScrollUnit::line ? kLinePoints : 1;
+                    // A positive wheel delta moves the view toward the top.
+                    scrollTarget = g.scrollTop - event.scrollVertical * unit;
+                    scroll = true;
+                }
+                break;
+            default: break;
+        }
+    }
+    if (stopKey) stopBounceByKey();
+    if (defaultButton) defaultButton->element().performAction("AXPress");
+    if (scroll) scrollTo(scrollTarget);
+    if (!target) return;
+    if (*target == -1) {
+        bool shown;
+        {
+            Lock lock(mutex);
+            shown = model.hiddenShown;
+        }
+        setHiddenShown(!shown);
+    } else {
+        toggleStack(*target, allNested);
+    }
+}
+
+}  // namespace tavrel::platform::simlogic

@@ -1,0 +1,105 @@
+#pragma once
+
+// The state of a simulated Logic session: tracks in list order, track stacks
+// and their members, hidden tracks and the undo history. It knows nothing of
+// accessibility, input or pictures; the view turns it into those.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrel::platform::simlogic {
+
+struct Track {
+    int id = 0;  // stable identity; numbers change when tracks come and go
+    std::string name;
+    uint32_t colour = 0;  // 0xRRGGBB
+    bool isStack = false;
+    bool open = false;  // stacks only
+    bool hidden = false;
+    bool muted = false;
+    bool soloed = false;
+    bool recordEnabled = false;
+    bool hasFocus = false;
+    bool selected = false;
+    // A stack whose triangle takes clicks and presses without opening.
+    bool refusesToggle = false;
+    // Replaces the row's usual "Track N “Name”" description.
+    std::optional<std::string> description;
+    int parent = 0;  // the enclosing stack's id; 0 at the top level
+    std::vector<int> members;
+};
+
+// One row the list shows now.
+struct ShownRow {
+    int id = 0;
+    int number = 0;
+    int depth = 0;  // 0 at the top level, 1 inside one stack ...
+};
+
+struct UndoEntry {
+    std::string action;  // "Close/Disclose Track Stack" gives the title "Undo Close/Disclose Track Stack"
+    std::function<void()> undo;
+    std::function<void()> redo;
+};
+
+class LogicModel {
+public:
+    inline static const std::string stackToggleAction = "Close/Disclose Track Stack";
+
+    // Adds a track or stack inside `parent` (0: top level), before the
+    // member `before` when given, else at the end. Gives its id.
+    int add(std::string name, bool isStack, int parent = 0, std::optional<int> before = std::nullopt);
+    // Removes the track (a stack with its members); false when unknown.
+    bool remove(int id);
+
+    Track* find(int id);
+    const Track* find(int id) const;
+
+    // Every track id in list order (members right after their stack).
+    std::vector<int> order() const;
+    // The track number of an id (1-based, counting every track); 0 when unknown.
+    int number(int id) const;
+    std::optional<int> idOfNumber(int number) const;
+    std::optional<int> idOfName(const std::string& name) const;
+    // The rows Logic lists: no members of a shut stack, no hidden track
+    // unless hidden tracks are shown.
+    std::vector<ShownRow> shown() const;
+    // Every stack nested below the stack, depth first.
+    std::vector<int> nestedStacks(int id) const;
+
+    // Opens a shut stack or shuts an open one (with `allNested`, every stack
+    // inside it takes the same state) and records it for undo.
+    void toggle(int id, bool allNested);
+
+    bool hiddenShown = false;
+
+    // --- Undo -----------------------------------------------------------------
+    void pushUndo(UndoEntry entry);
+    // Reverts the latest entry; false when there is none.
+    bool undo();
+    bool redo();
+    // "Undo <action>", or "Undo" when there is nothing to undo.
+    std::string undoTitle() const;
+    std::string redoTitle() const;
+    bool canUndo() const { return !undo_.empty(); }
+    bool canRedo() const { return !redo_.empty(); }
+
+    // Stack toggles made by the user (clicks and presses), undo not counted.
+    int toggles = 0;
+    int undos = 0;
+
+private:
+    void collect(const std::vector<int>& ids, std::vector<int>& out) const;
+    std::vector<int>& siblings(int parent);
+
+    std::map<int, Track> tracks_;
+    std::vector<int> top_;
+    int nextId_ = 1;
+    std::vector<UndoEntry> undo_, redo_;
+};
+
+}  // namespace tavrel::platform::simlogic

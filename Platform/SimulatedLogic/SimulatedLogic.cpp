@@ -1,0 +1,471 @@
+#include "Platform/SimulatedLogic/SimulatedLogic.h"
+
+#include "Platform/SimulatedLogic/LogicHost.h"
+
+#include <algorithm>
+
+namespace tavrel::platform {
+
+using simlogic::Host;
+using Lock = Host::Lock;
+
+// --- SimulatedTrack ------------------------------------------------------------
+
+template <class F>
+SimulatedTrack& SimulatedTrack::edit(F&& change) {
+    if (auto host = host_.lock()) {
+        Lock lock(host->mutex);
+        if (auto* track = host->model.find(id_)) {
+            change(*track);
+            host->refresh();
+        }
+    }
+    return *this;
+}
+
+SimulatedTrack& SimulatedTrack::colour(uint32_t rgb) {
+    return edit([&](simlogic::Track& t) { t.colour = rgb & 0xFFFFFF; });
+}
+SimulatedTrack& SimulatedTrack::rename(std::string name) {
+    return edit([&](simlogic::Track& t) { t.name = std::move(name); });
+}
+SimulatedTrack& SimulatedTrack::muted(bool on) {
+    return edit([&](simlogic::Track& t) { t.muted = on; });
+}
+SimulatedTrack& SimulatedTrack::soloed(bool on) {
+    return edit([&](simlogic::Track& t) { t.soloed = on; });
+}
+SimulatedTrack& SimulatedTrack::recordEnabled(bool on) {
+    return edit([&](simlogic::Track& t) { t.recordEnabled = on; });
+}
+SimulatedTrack& SimulatedTrack::hasFocus(bool on) {
+    return edit([&](simlogic::Track& t) { t.hasFocus = on; });
+}
+SimulatedTrack& SimulatedTrack::selected(bool on) {
+    return edit([&](simlogic::Track& t) { t.selected = on; });
+}
+SimulatedTrack& SimulatedTrack::hidden(bool on) {
+    return edit([&](simlogic::Track& t) { t.hidden = on; });
+}
+SimulatedTrack& SimulatedTrack::open(bool on) {
+    return edit([&](simlogic::Track& t) { t.open = t.isStack && on; });
+}
+SimulatedTrack& SimulatedTrack::refusesToggle(bool on) {
+    return edit([&](simlogic::Track& t) { t.refusesToggle = on; });
+}
+SimulatedTrack& SimulatedTrack::description(std::string raw) {
+    return edit([&](simlogic::Track& t) { t.description = std::move(raw); });
+}
+
+SimulatedTrack SimulatedTrack::addTrack(std::string name) {
+    auto host = host_.lock();
+    if (!host) return {};
+    Lock lock(host->mutex);
+    const auto* stack = host->model.find(id_);
+    if (!stack || !stack->isStack) return {};
+    const int id = host->model.add(std::move(name), false, id_);
+    host->refresh();
+    return {host_, id};
+}
+
+SimulatedTrack SimulatedTrack::addStack(std::string name, std::initializer_list<std::string> members) {
+    auto host = host_.lock();
+    if (!host) return {};
+    Lock lock(host->mutex);
+    const auto* stack = host->model.find(id_);
+    if (!stack || !stack->isStack) return {};
+    const int id = host->model.add(std::move(name), true, id_);
+    for (const auto& member : members) host->model.add(member, false, id);
+    host->refresh();
+    return {host_, id};
+}
+
+void SimulatedTrack::remove() {
+    if (auto host = host_.lock()) {
+        Lock lock(host->mutex);
+        host->model.remove(id_);
+        host->refresh();
+    }
+}
+
+int SimulatedTrack::number() const {
+    auto host = host_.lock();
+    if (!host) return 0;
+    Lock lock(host->mutex);
+    return host->model.number(id_);
+}
+
+bool SimulatedTrack::exists() const { return number() != 0; }
+
+// --- SimulatedLogic --------------------------------------------------------------
+
+SimulatedLogic::SimulatedLogic(MemoryAXSystem& ax, MemoryWindowServer& windows, RecordingEventPoster& events,
+                               int32_t pid)
+    : host_(std::make_shared<Host>(ax, windows, events, pid)) {}
+
+SimulatedLogic::~SimulatedLogic() { host_->quit(); }
+
+SimulatedTrack SimulatedLogic::handle(int id) const { return SimulatedTrack(host_, id); }
+
+SimulatedTrack SimulatedLogic::addTrack(std::string name) {
+    Lock lock(host_->mutex);
+    const int id = host_->model.add(std::move(name), false);
+    host_->refresh();
+    return handle(id);
+}
+
+SimulatedTrack SimulatedLogic::addStack(std::string name, std::initializer_list<std::string> members) {
+    Lock lock(host_->mutex);
+    const int id = host_->model.add(std::move(name), true);
+    for (const auto& member : members) host_->model.add(member, false, id);
+    host_->refresh();
+    return handle(id);
+}
+
+SimulatedTrack SimulatedLogic::insertTrack(int number, std::string name) {
+    Lock lock(host_->mutex);
+    int id;
+    if (auto before = host_->model.idOfNumber(number))
+        id = host_->model.add(std::move(name), false, host_->model.find(*before)->parent, *before);
+    else
+        id = host_->model.add(std::move(name), false);
+    host_->refresh();
+    return handle(id);
+}
+
+SimulatedTrack SimulatedLogic::track(int number) const {
+    Lock lock(host_->mutex);
+    auto id = host_->model.idOfNumber(number);
+    return id ? handle(*id) : SimulatedTrack();
+}
+
+SimulatedTrack SimulatedLogic::trackNamed(const std::string& name) const {
+    Lock lock(host_->mutex);
+    auto id = host_->model.idOfName(name);
+    return id ? handle(*id) : SimulatedTrack();
+}
+
+void SimulatedLogic::removeTrack(int number) { track(number).remove(); }
+
+void SimulatedLogic::setProjectName(std::string name) {
+    Lock lock(host_->mutex);
+    host_->projectRecord().title = name + " - Tracks";
+    host_->projectName = std::move(name);
+    host_->refresh();
+}
+
+void SimulatedLogic::setProjectPath(std::string path) {
+    Lock lock(host_->mutex);
+    host_->projectRecord().documentText = "file://" + path + (path.ends_with('/') ? "" : "/");
+    host_->refresh();
+}
+
+SimulatedWindow SimulatedLogic::projectWindow() { return SimulatedWindow(host_, 1); }
+
+SimulatedWindow SimulatedLogic::addWindow(std::string title, std::optional<std::string> document) {
+    Lock lock(host_->mutex);
+    return SimulatedWindow(host_, host_->addDocumentWindow(std::move(title), std::move(document)));
+}
+
+SimulatedDialog SimulatedLogic::showDialog(DialogSpec spec) {
+    Lock lock(host_->mutex);
+    return SimulatedDialog(host_, host_->openDialog(std::move(spec)));
+}
+
+SimulatedDialog SimulatedLogic::showSavePanel(SavePanelSpec spec) {
+    Lock lock(host_->mutex);
+    return SimulatedDialog(host_, host_->openSavePanel(std::move(spec)));
+}
+
+SimulatedDialog SimulatedLogic::showSavePanel() { return showSavePanel(SavePanelSpec{}); }
+
+SimulatedDialog SimulatedLogic::startBounce() { return startBounce(BounceSpec{}); }
+
+SimulatedDialog SimulatedLogic::startBounce(BounceSpec spec) {
+    Lock lock(host_->mutex);
+    return SimulatedDialog(host_, host_->openBounce(spec));
+}
+
+std::vector<SimulatedDialog> SimulatedLogic::dialogs() const {
+    Lock lock(host_->mutex);
+    std::vector<SimulatedDialog> out;
+    for (auto it = host_->dialogs.rbegin(); it != host_->dialogs.rend(); ++it) out.push_back({host_, it->first});
+    return out;
+}
+
+void SimulatedLogic::setEdited(bool edited) {
+    Lock lock(host_->mutex);
+    host_->edited = edited;
+    host_->refresh();
+}
+
+void SimulatedLogic::setLayout(const Layout& layout) {
+    Lock lock(host_->mutex);
+    host_->layout = layout;
+    host_->layout.visibleRows = std::max(1, layout.visibleRows);
+    host_->layout.rowHeight = std::max(1.0, layout.rowHeight);
+    host_->refresh();
+}
+
+SimulatedLogic::Layout SimulatedLogic::layout() const {
+    Lock lock(host_->mutex);
+    return host_->layout;
+}
+
+void SimulatedLogic::setVisibleRows(int rows) {
+    Lock lock(host_->mutex);
+    host_->layout.visibleRows = std::max(1, rows);
+    host_->refresh();
+}
+
+void SimulatedLogic::setCallCost(Seconds cost) {
+    Lock lock(host_->mutex);
+    host_->callCost = cost;
+    host_->refresh();
+}
+
+void SimulatedLogic::setScrollable(bool scrollable) {
+    Lock lock(host_->mutex);
+    host_->scrollable = scrollable;
+}
+
+void SimulatedLogic::setFrontmost(bool frontmost) {
+    Lock lock(host_->mutex);
+    host_->frontmost = frontmost;
+    host_->activationPending = false;
+    host_->refresh();
+}
+
+void SimulatedLogic::setActivationDelay(std::optional<Seconds> delay) {
+    Lock lock(host_->mutex);
+    host_->activationDelay = delay;
+}
+
+void SimulatedLogic::attach(MemoryWorkspace& workspace, std::string bundlePath, std::string version) {
+    Lock lock(host_->mutex);
+    host_->workspace = &workspace;
+    host_->identity = {host_->pid, "com.apple.logic10", std::move(bundlePath), std::move(version), "Logic Pro",
+                       host_->frontmost, false};
+    // Activations made before now are history.
+    host_->seenActivations = workspace.activations().size();
+    if (host_->installed) host_->after(Seconds{0}, [] {});
+    host_->refresh();
+}
+
+void SimulatedLogic::setLanguage(std::string code) {
+    Lock lock(host_->mutex);
+    host_->language = std::move(code);
+    host_->applyLanguage();
+    host_->refresh();
+}
+
+void SimulatedLogic::after(Seconds delay, std::function<void()> change) { host_->after(delay, std::move(change)); }
+
+void SimulatedLogic::setHiddenShown(bool shown) { host_->setHiddenShown(shown); }
+
+void SimulatedLogic::pushUndo(std::string action, std::function<void()> undo, std::function<void()> redo) {
+    Lock lock(host_->mutex);
+    host_->model.pushUndo({std::move(action), std::move(undo), std::move(redo)});
+    host_->edited = true;
+    host_->refresh();
+}
+
+void SimulatedLogic::onScroll(std::function<void()> hook) {
+    Lock lock(host_->mutex);
+    host_->scrollHook = std::move(hook);
+}
+
+void SimulatedLogic::onToggle(std::function<void(int number)> hook) {
+    Lock lock(host_->mutex);
+    host_->toggleHook = std::move(hook);
+}
+
+void SimulatedLogic::install() { host_->install(); }
+
+void SimulatedLogic::quit() { host_->quit(); }
+
+void SimulatedLogic::handleEvent(const InputEvent& event) { host_->handleEvent(event); }
+
+int32_t SimulatedLogic::pid() const { return host_->pid; }
+
+uint32_t SimulatedLogic::windowID() const {
+    Lock lock(host_->mutex);
+    return host_->windowID;
+}
+
+std::string SimulatedLogic::undoTitle() const {
+    Lock lock(host_->mutex);
+    return host_->shownUndoTitle(host_->model.undoTitle());
+}
+
+bool SimulatedLogic::edited() const {
+    Lock lock(host_->mutex);
+    return host_->edited;
+}
+
+std::optional<std::string> SimulatedLogic::document() const {
+    Lock lock(host_->mutex);
+    const auto* project = host_->findWindow(1);
+    return project ? project->documentText : std::nullopt;
+}
+
+int SimulatedLogic::bounceStops() const {
+    Lock lock(host_->mutex);
+    return host_->bounceStops;
+}
+
+int SimulatedLogic::toggleCount() const {
+    Lock lock(host_->mutex);
+    return host_->model.toggles;
+}
+
+int SimulatedLogic::undoCount() const {
+    Lock lock(host_->mutex);
+    return host_->model.undos;
+}
+
+bool SimulatedLogic::stackOpen(int number) const {
+    Lock lock(host_->mutex);
+    auto id = host_->model.idOfNumber(number);
+    const auto* track = id ? host_->model.find(*id) : nullptr;
+    return track && track->isStack && track->open;
+}
+
+bool SimulatedLogic::hiddenShown() const {
+    Lock lock(host_->mutex);
+    return host_->model.hiddenShown;
+}
+
+bool SimulatedLogic::frontmost() const {
+    Lock lock(host_->mutex);
+    return host_->frontmost;
+}
+
+double SimulatedLogic::scrollPosition() const {
+    Lock lock(host_->mutex);
+    return host_->geometry().scrollTop;
+}
+
+int SimulatedLogic::pageMoves() const {
+    Lock lock(host_->mutex);
+    return host_->pageMoves;
+}
+
+std::vector<int> SimulatedLogic::listedNumbers() const {
+    Lock lock(host_->mutex);
+    std::vector<int> out;
+    for (const auto& shown : host_->model.shown()) out.push_back(shown.number);
+    return out;
+}
+
+std::vector<int> SimulatedLogic::heldNumbers() const {
+    Lock lock(host_->mutex);
+    const auto g = host_->geometry();
+    std::vector<int> out;
+    for (std::size_t i = g.firstHeld; i < g.endHeld; ++i) out.push_back(g.shown[i].number);
+    return out;
+}
+
+std::vector<int> SimulatedLogic::visibleNumbers() const {
+    Lock lock(host_->mutex);
+    const auto g = host_->geometry();
+    std::vector<int> out;
+    for (std::size_t i = g.firstHeld; i < g.endHeld; ++i)
+        if (g.onScreen(g.row(i))) out.push_back(g.shown[i].number);
+    return out;
+}
+
+std::optional<std::string> SimulatedLogic::trackName(int number) const {
+    Lock lock(host_->mutex);
+    auto id = host_->model.idOfNumber(number);
+    if (!id) return std::nullopt;
+    return host_->model.find(*id)->name;
+}
+
+std::optional<uint32_t> SimulatedLogic::trackColour(int number) const {
+    Lock lock(host_->mutex);
+    auto id = host_->model.idOfNumber(number);
+    if (!id) return std::nullopt;
+    return host_->model.find(*id)->colour;
+}
+
+std::vector<int> SimulatedLogic::selectedNumbers() const {
+    Lock lock(host_->mutex);
+    std::vector<int> out;
+    const auto order = host_->model.order();
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (host_->model.find(order[i])->selected) out.push_back(static_cast<int>(i) + 1);
+    return out;
+}
+
+ScreenRect SimulatedLogic::windowFrame() const {
+    Lock lock(host_->mutex);
+    return host_->geometry().window;
+}
+
+ScreenRect SimulatedLogic::tracksArea() const {
+    Lock lock(host_->mutex);
+    return host_->geometry().area;
+}
+
+std::optional<ScreenRect> SimulatedLogic::rowFrame(int number) const {
+    Lock lock(host_->mutex);
+    const auto g = host_->geometry();
+    for (std::size_t i = 0; i < g.shown.size(); ++i)
+        if (g.shown[i].number == number) return g.row(i);
+    return std::nullopt;
+}
+
+std::optional<ScreenPoint> SimulatedLogic::triangleCentre(int number) const {
+    Lock lock(host_->mutex);
+    const auto g = host_->geometry();
+    for (std::size_t i = 0; i < g.shown.size(); ++i) {
+        if (g.shown[i].number != number) continue;
+        if (!host_->model.find(g.shown[i].id)->isStack) return std::nullopt;
+        const auto r = simlogic::triangleRect(g.row(i), g.shown[i].depth);
+        return ScreenPoint{r.minX() + r.size.width / 2, r.minY() + r.size.height / 2};
+    }
+    return std::nullopt;
+}
+
+ScreenPoint SimulatedLogic::hideButtonCentre() const {
+    Lock lock(host_->mutex);
+    const auto r = host_->geometry().hideButton;
+    return {r.minX() + r.size.width / 2, r.minY() + r.size.height / 2};
+}
+
+MemoryAXNode::Ptr SimulatedLogic::applicationNode() const {
+    Lock lock(host_->mutex);
+    return host_->app;
+}
+
+MemoryAXNode::Ptr SimulatedLogic::windowNode() const {
+    Lock lock(host_->mutex);
+    return host_->window;
+}
+
+MemoryAXNode::Ptr SimulatedLogic::headerNode() const {
+    Lock lock(host_->mutex);
+    return host_->header;
+}
+
+MemoryAXNode::Ptr SimulatedLogic::scrollAreaNode() const {
+    Lock lock(host_->mutex);
+    return host_->area;
+}
+
+MemoryAXNode::Ptr SimulatedLogic::rowNode(int number) const {
+    Lock lock(host_->mutex);
+    auto id = host_->model.idOfNumber(number);
+    if (!id) return nullptr;
+    auto it = host_->rows.find(*id);
+    return it == host_->rows.end() ? nullptr : it->second.row;
+}
+
+SimulatedMenuBar& SimulatedLogic::menus() {
+    Lock lock(host_->mutex);
+    host_->ensureMenus();
+    return *host_->menus;
+}
+
+}  // namespace tavrel::platform
