@@ -22,31 +22,6 @@ void sleepFor(double seconds) { platform::clock().sleep(platform::Seconds(second
 platform::MonoTime deadlineAfter(double seconds) { return platform::clock().deadlineAfter(platform::Seconds(seconds)); }
 bool before(platform::MonoTime deadline) { return platform::clock().monotonicNow() < deadline; }
 
-bool isSpaceOrTab(UChar32 c) { return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR; }
-
-// Spaces and tabs only; a caption or label with a line break keeps it.
-std::string trimmedSpaces(std::string_view text) {
-    const char* data = text.data();
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t begin = 0;
-    while (begin < length) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(data, next, length, c);
-        if (c < 0 || !isSpaceOrTab(c)) break;
-        begin = next;
-    }
-    int32_t end = length;
-    while (end > begin) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(data, begin, previous, c);
-        if (c < 0 || !isSpaceOrTab(c)) break;
-        end = previous;
-    }
-    return std::string(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
-}
-
 std::optional<std::string> subrole(const AXElement& element) { return AXSafe::string(element, "AXSubrole"); }
 
 bool isModal(const AXElement& element) { return AXSafe::boolean(element, "AXModal") == true; }
@@ -72,7 +47,7 @@ const std::vector<std::string>& controlRoles() {
 std::string labelNormalForm(std::string_view text) {
     std::string label = LogicTitle::normalised(text);
     while (label.ends_with(':')) label.pop_back();
-    return trimmedSpaces(label);
+    return Text::trimmed(label, Text::Trim::spacesAndTabs);
 }
 
 bool collectControls(const AXElement& root, const std::string& pathPrefix, int depth, int maxDepth,
@@ -183,7 +158,7 @@ bool cancel(const AXElement& dialog) {
 
 std::string caption(const AXElement& dialog) {
     if (auto title = AXSafe::string(dialog, "AXTitle")) {
-        if (auto trimmed = trimmedSpaces(*title); !trimmed.empty()) {
+        if (auto trimmed = Text::trimmed(*title, Text::Trim::spacesAndTabs); !trimmed.empty()) {
             return Text::prefixCharacters(trimmed, captionCharacters);
         }
     }

@@ -65,13 +65,6 @@ std::string capitalisedWords(std::string_view text) {
     return out;
 }
 
-std::string trimmedSpacesAndTabs(std::string_view text) {
-    const auto begin = text.find_first_not_of(" \t");
-    if (begin == std::string_view::npos) return {};
-    const auto end = text.find_last_not_of(" \t");
-    return std::string(text.substr(begin, end - begin + 1));
-}
-
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
     return Text::canonicallyEqual(Text::lowercased(a), Text::lowercased(b));
 }
@@ -133,7 +126,7 @@ std::string render(std::string_view format, const Context& context) {
     // Placeholder-shaped text that a value brought in goes too.
     out = placeholderShape().replaceAll(out, "");
 
-    if (tidy) out = trimmedSpacesAndTabs(spaceRuns().replaceAll(out, " "));
+    if (tidy) out = Text::trimmed(spaceRuns().replaceAll(out, " "), Text::Trim::spacesAndTabs);
     return out;
 }
 

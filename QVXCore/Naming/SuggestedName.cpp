@@ -35,30 +35,6 @@ std::string joined(const std::vector<std::string>& words, std::string_view glue)
     return out;
 }
 
-// Removes horizontal white space (spaces, tabs and other space separators)
-// from both ends; line breaks stay.
-std::string trimmedBlanks(std::string_view text) {
-    const char* data = text.data();
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t begin = 0;
-    while (begin < length) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(data, next, length, c);
-        if (c < 0 || !u_isblank(c)) break;
-        begin = next;
-    }
-    int32_t end = length;
-    while (end > begin) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(data, 0, previous, c);
-        if (c < 0 || !u_isblank(c)) break;
-        end = previous;
-    }
-    return std::string(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
-}
-
 // Removes every byte of `characters` (ASCII only) from both ends.
 std::string trimmedOf(std::string_view text, std::string_view characters) {
     const auto begin = text.find_first_not_of(characters);
@@ -124,7 +100,7 @@ std::string SuggestionEngine::buildName(TrackRole role, const std::optional<std:
 }
 
 std::string SuggestionEngine::styleName(std::string_view text) const {
-    std::string styled = trimmedBlanks(text);
+    std::string styled = Text::trimmed(text, Text::Trim::blanks);
     switch (profile_.casing) {
         case NamingProfile::Casing::asIs: break;
         case NamingProfile::Casing::title: {

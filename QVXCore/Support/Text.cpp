@@ -142,7 +142,18 @@ std::string uppercased(std::string_view text) {
     return toUtf8(unicode);
 }
 
-std::string trimmed(std::string_view text) {
+namespace {
+bool trims(Trim what, UChar32 c) {
+    switch (what) {
+        case Trim::whiteSpace: return u_isUWhiteSpace(c);
+        case Trim::spacesAndTabs: return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR;
+        case Trim::blanks: return u_isblank(c);
+    }
+    return false;
+}
+}  // namespace
+
+std::string trimmed(std::string_view text, Trim what) {
     const char* data = text.data();
     const auto length = static_cast<int32_t>(text.size());
     int32_t begin = 0;
@@ -150,7 +161,7 @@ std::string trimmed(std::string_view text) {
         int32_t next = begin;
         UChar32 c;
         U8_NEXT(data, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        if (c < 0 || !trims(what, c)) break;
         begin = next;
     }
     int32_t end = length;
@@ -158,10 +169,42 @@ std::string trimmed(std::string_view text) {
         int32_t previous = end;
         UChar32 c;
         U8_PREV(data, begin, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        if (c < 0 || !trims(what, c)) break;
         end = previous;
     }
     return std::string(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+}
+
+std::vector<std::string_view> characters(std::string_view text) {
+    std::vector<std::string_view> result;
+    if (text.empty()) return result;
+    Utf8Text utext(text);
+    icu::BreakIterator* breaks = characterBreaks();
+    UErrorCode status = U_ZERO_ERROR;
+    if (breaks && utext.handle) {
+        breaks->setText(utext.handle, status);
+        if (U_SUCCESS(status)) {
+            int32_t start = breaks->first();
+            for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; end = breaks->next()) {
+                result.push_back(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+                start = end;
+            }
+        }
+        // Leave the iterator on an empty text rather than on the caller's bytes.
+        static const icu::UnicodeString empty;
+        breaks->setText(empty);
+    }
+    if (!result.empty()) return result;
+    // Without ICU's break data, fall back to code points.
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(text.data(), i, length, c);
+        (void)c;
+        result.push_back(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+    return result;
 }
 
 int compareForBrowser(std::string_view a, std::string_view b) {

@@ -21,8 +21,15 @@ std::string prefixCharacters(std::string_view text, std::size_t count);
 // Root-locale case mapping.
 std::string lowercased(std::string_view text);
 std::string uppercased(std::string_view text);
-// Trims Unicode white space (and new lines) from both ends.
-std::string trimmed(std::string_view text);
+// What trimming removes from the ends of a text.
+enum class Trim {
+    whiteSpace,     // Unicode white space, new lines included
+    spacesAndTabs,  // space separators and tabs; line breaks stay
+    blanks,         // horizontal white space (u_isblank); line breaks stay
+};
+std::string trimmed(std::string_view text, Trim what = Trim::whiteSpace);
+// The text's user-perceived characters, as views into it.
+std::vector<std::string_view> characters(std::string_view text);
 // Collation in the file browser's order (root locale, numbers compared by
 // value): negative, zero or positive.
 int compareForBrowser(std::string_view a, std::string_view b);

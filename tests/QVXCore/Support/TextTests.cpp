@@ -153,3 +153,33 @@ TEST(TextRegex, OneCompiledPatternServesManyThreads) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(TextTrim, EachKindKeepsWhatItShould) {
+    struct Case {
+        const char* text;
+        Text::Trim what;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {" \t Kick \n", Text::Trim::whiteSpace, "Kick"},
+        {" \t Kick \n", Text::Trim::spacesAndTabs, "Kick \n"},
+        {"\u00a0Kick\u2003", Text::Trim::spacesAndTabs, "Kick"},
+        {"\nKick\t", Text::Trim::blanks, "\nKick"},
+        {"   ", Text::Trim::blanks, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Text::trimmed(c.text, c.what), c.expected) << c.text;
+}
+
+TEST(TextCharacters, SplitsIntoUserPerceivedCharacters) {
+    const auto parts = Text::characters("e\u0301a\U0001F1E9\U0001F1EA");
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0], "e\u0301");
+    EXPECT_EQ(parts[2], "\U0001F1E9\U0001F1EA");
+    EXPECT_TRUE(Text::characters("").empty());
+}
+
+}  // namespace
+}  // namespace tavrel
