@@ -70,7 +70,14 @@ int Host::openDialog(SimulatedLogic::DialogSpec spec, int parentDialog) {
     if (spec.description) node->set("AXDescription", *spec.description);
     node->set("AXModal", spec.modal);
     std::weak_ptr<Host> weak = weak_from_this();
-    node->onAction("AXRaise");
+    // A dialog window raised comes in front, with Logic's other windows.
+    node->onAction("AXRaise", [weak, id]() -> AXError {
+        auto host = weak.lock();
+        if (!host) return AXError::invalidUIElement;
+        Lock lock(host->mutex);
+        if (host->findWindow(id)) host->toFront(id);
+        return AXError::success;
+    });
     node->onAction("AXCancel", [weak, id]() -> AXError {
         auto host = weak.lock();
         if (!host) return AXError::invalidUIElement;
@@ -414,6 +421,8 @@ void Host::finishSave(int id, bool replacing) {
         project.title = name + " - Tracks";
         projectName = name;
         edited = false;
+        keepSaved();
+        ++saves;
         panel->answer = "Save";
         onSave = spec.onSave;
         closeDialog(id);

@@ -14,11 +14,18 @@ namespace {
 constexpr double kLinePoints = 10;
 
 // Virtual key codes Logic answers.
+constexpr uint16_t kSKey = 1;
 constexpr uint16_t kGKey = 5;
 constexpr uint16_t kReturnKey = 36;
 constexpr uint16_t kSlashKey = 44;
 constexpr uint16_t kPeriodKey = 47;
+constexpr uint16_t kEscapeKey = 53;
 constexpr uint16_t kEnterKey = 76;
+
+// Windows that let clicks through: transparent ones and overlays from
+// layer 20 up.
+constexpr double kClearAlpha = 0.01;
+constexpr int32_t kOverlayLayer = 20;
 
 std::optional<ScreenRect> frameOf(const MemoryAXNode::Ptr& node) {
     auto position = node->getAs<AXPoint>("AXPosition");
@@ -56,37 +63,27 @@ void Host::install() {
     if (installed || gone) return;
     buildApplication();
     installed = true;
+    // A project with a file and no unsaved changes is what the file holds.
+    if (!edited) keepSaved();
 
     std::weak_ptr<Host> weak = weak_from_this();
-    const auto g = geometry();
-    windowID = windows.addWindow({0, pid, "Logic Pro", projectRecord().title, g.window, 1, 0, true});
-    windows.setRenderer(windowID, [weak](WindowImage& image) {
-        if (auto host = weak.lock()) host->render(image);
-    });
     events.setHandler([weak](const InputEvent& event) {
         if (auto host = weak.lock()) host->handleEvent(event);
     });
-    // Asked system-wide, the point is looked up in Logic, taken as frontmost.
     ax.setHitTest([weak](const MemoryAXNode::Ptr& application, AXPoint point) -> MemoryAXNode::Ptr {
-        if (application) return clippedHit(application, point);
-        auto host = weak.lock();
-        if (!host) return nullptr;
-        MemoryAXNode::Ptr root;
-        {
-            Lock lock(host->mutex);
-            root = host->app;
-        }
-        return clippedHit(root, point);
+        if (auto host = weak.lock()) return host->hitTest(application, point);
+        return application ? clippedHit(application, point) : nullptr;
     });
-    if (workspace) watchTheClock();
+    if (workspace) watchWorkspace();
     refresh();
 }
 
 void Host::quit() {
     Lock lock(mutex);
+    // Changes still waiting are dropped.
+    ++epoch;
     if (!installed) {
-        scheduled.clear();
-        unwatchTheClock();
+        unwatchWorkspace();
         return;
     }
     installed = false;
@@ -98,11 +95,13 @@ void Host::quit() {
     ax.setHitTest({});
     windows.removeWindow(windowID);
     windowID = 0;
+    for (const auto& [id, serverId] : serverIds) windows.removeWindow(serverId);
+    serverIds.clear();
+    editor.reset();
     events.setHandler({});
     if (workspace) workspace->remove(pid);
-    scheduled.clear();
     activationPending = false;
-    unwatchTheClock();
+    unwatchWorkspace();
     rows.clear();
 }
 
@@ -111,6 +110,8 @@ AXError Host::save(bool askWhere) {
     if (!findWindow(1)) return AXError::cannotComplete;
     if (!askWhere && projectRecord().documentText) {
         edited = false;
+        keepSaved();
+        ++saves;
         refresh();
         return AXError::success;
     }
@@ -118,6 +119,65 @@ AXError Host::save(bool askWhere) {
         if (dialog.savePanel) return AXError::success;
     openSavePanel({});
     return AXError::success;
+}
+
+bool Host::documentCommandsBlocked() const {
+    return std::ranges::any_of(dialogs, [](const auto& entry) {
+        return entry.second.isSheet || entry.second.spec.modal;
+    });
+}
+
+std::optional<WindowInfo> Host::windowAt(ScreenPoint point) const {
+    for (const auto& info : windows.windows()) {
+        if (!info.onScreen || !info.bounds.contains(point)) continue;
+        if (info.alpha <= kClearAlpha || info.layer >= kOverlayLayer) continue;
+        return info;
+    }
+    return std::nullopt;
+}
+
+bool Host::ownsPoint(ScreenPoint point) const {
+    const auto top = windowAt(point);
+    return top && top->ownerPid == pid;
+}
+
+MemoryAXNode::Ptr Host::hitTest(const MemoryAXNode::Ptr& application, ScreenPoint point) {
+    MemoryAXNode::Ptr root;
+    std::vector<std::pair<uint32_t, MemoryAXNode::Ptr>> listed;  // Logic's windows by list id
+    {
+        Lock lock(mutex);
+        root = app;
+        if (windowID != 0) listed.emplace_back(windowID, window);
+        for (const auto& [id, serverId] : serverIds) {
+            if (auto* record = findWindow(id)) listed.emplace_back(serverId, record->node);
+        }
+    }
+    auto nodeOf = [&](uint32_t serverId) -> MemoryAXNode::Ptr {
+        for (const auto& [id, node] : listed)
+            if (id == serverId) return node;
+        return nullptr;
+    };
+    if (application && application != root) return clippedHit(application, point);
+
+    if (application) {
+        // Within Logic: its front window at the point, whatever covers it.
+        for (const auto& info : windows.windows()) {
+            if (info.ownerPid != pid || !info.onScreen || !info.bounds.contains(point)) continue;
+            if (auto node = nodeOf(info.windowID))
+                if (auto hit = clippedHit(node, point)) return hit;
+        }
+        return clippedHit(root, point);
+    }
+    // System-wide: whoever's window takes the click there.
+    const auto top = windowAt(point);
+    if (!top) return clippedHit(root, point);  // the menu bar, or nothing
+    if (top->ownerPid != pid) {
+        auto other = ax.applicationNode(top->ownerPid);
+        return other ? clippedHit(other, point) : nullptr;
+    }
+    if (auto node = nodeOf(top->windowID))
+        if (auto hit = clippedHit(node, point)) return hit;
+    return clippedHit(root, point);
 }
 
 bool Host::scrollTo(double top) {
@@ -212,15 +272,26 @@ void Host::handleEvent(const InputEvent& event) {
     bool scroll = false;
     bool stopKey = false;
     MemoryAXNode::Ptr defaultButton;
+    std::optional<int> editName;
+    bool commitName = false, cancelName = false;
+    std::optional<bool> saveAsking;
     {
         Lock lock(mutex);
         if (!installed) return;
+        // A click or a wheel turn goes to the window that takes it there.
+        const bool pointed = event.isMouse() || event.type == InputEventType::scrollWheel;
+        if (pointed && !event.targetPid && !ownsPoint(event.location)) return;
         const auto g = geometry();
         const uint64_t keyFlags = event.flags | events.modifierFlags();
         const bool command = (keyFlags & ModifierFlag::command) != 0;
         // Keys reach Logic when aimed at it or while it is in front.
         const bool keyForLogic = event.type == InputEventType::keyDown && (event.targetPid || frontmost);
         if (keyForLogic && event.keyCode == kPeriodKey && command) stopKey = true;
+        // The name editor takes Escape and Return before anything else.
+        if (keyForLogic && editor && event.keyCode == kEscapeKey) cancelName = true;
+        if (keyForLogic && editor && (event.keyCode == kReturnKey || event.keyCode == kEnterKey)) commitName = true;
+        if (keyForLogic && event.keyCode == kSKey && command && findWindow(1) && !documentCommandsBlocked())
+            saveAsking = (keyFlags & ModifierFlag::shift) != 0;
         if (keyForLogic && ((event.keyCode == kGKey && command && (keyFlags & ModifierFlag::shift)) ||
                             (event.keyCode == kSlashKey && !command))) {
             // The latest save panel without one gets its Go to Folder sheet.
@@ -231,12 +302,16 @@ void Host::handleEvent(const InputEvent& event) {
                 }
         }
         // Return presses the default button of the latest dialog that has one.
-        if (keyForLogic && (event.keyCode == kReturnKey || event.keyCode == kEnterKey))
+        if (keyForLogic && !commitName && (event.keyCode == kReturnKey || event.keyCode == kEnterKey))
             for (auto it = dialogs.rbegin(); it != dialogs.rend() && !defaultButton; ++it)
                 defaultButton = it->second.defaultButton;
         switch (event.type) {
             case InputEventType::leftMouseDown:
                 if (g.window.contains(event.location)) frontmost = true;
+                if (event.clickCount >= 2 && g.area.contains(event.location))
+                    for (std::size_t i = g.firstHeld; i < g.endHeld; ++i)
+                        if (nameFieldRect(g.row(i), g.shown[i].depth).contains(event.location))
+                            editName = g.shown[i].id;
                 pressTarget_ = clickTarget(event.location);
                 // The flags the event carries, or the keys the user holds.
                 pressFlags_ = event.flags | events.modifierFlags();
@@ -261,6 +336,10 @@ void Host::handleEvent(const InputEvent& event) {
         }
     }
     if (stopKey) stopBounceByKey();
+    if (cancelName) closeNameEditor();
+    if (commitName) commitNameEditor();
+    if (editName) requestNameEditor(*editName);
+    if (saveAsking) save(*saveAsking);
     if (defaultButton) defaultButton->element().performAction("AXPress");
     if (scroll) scrollTo(scrollTarget);
     if (!target) return;

@@ -7,7 +7,6 @@
 #include "Platform/SimulatedLogic/LogicModel.h"
 #include "Platform/SimulatedLogic/SimulatedLogic.h"
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,6 +83,18 @@ struct DialogRecord {
     bool stopsOnCommandPeriod = true;
 };
 
+// The name editor open on a track's row.
+struct NameEditorState {
+    int trackId = 0;
+    MemoryAXNode::Ptr node;  // an "AXTextField" inside the row's name field
+};
+
+// What a saved project file holds.
+struct SavedProject {
+    LogicModel model;  // without its undo history
+    std::string name;
+};
+
 class Host : public std::enable_shared_from_this<Host> {
 public:
     using Lock = std::unique_lock<std::recursive_mutex>;
@@ -111,18 +122,57 @@ public:
     void handleEvent(const InputEvent& event);
     // File › Save (asks where when the project has no file) and Save As….
     AXError save(bool askWhere);
+    // Whether a sheet or a modal dialog holds the document commands back.
+    bool documentCommandsBlocked() const;
+
+    // --- Renaming (LogicEditing.cpp); each takes the lock --------------------
+    // The row's name field was focused or double-clicked: the editor opens
+    // after its delay, unless it never does.
+    void requestNameEditor(int id);
+    void openNameEditor(int id);
+    // Escape: the editor goes without writing.
+    void closeNameEditor();
+    // AXConfirm or Return: the editor goes and the name takes effect.
+    AXError commitNameEditor();
+    // Names the track, with an undo step "Renaming"; the rename hook runs
+    // after, outside the lock.
+    void applyRename(int id, std::string name);
+
+    // --- Selection (LogicSelection.cpp) --------------------------------------
+    // Edit › Select Tracks › kind ("Audio", "Instrument", "Unused").
+    AXError pressSelectTracks(const std::string& kind);
+    void applySelectTracks(const std::string& kind);
+    void deselectAll();
+
+    // --- Projects (LogicProject.cpp); each takes the lock -------------------
+    // The path of the project window's file; none without one.
+    std::optional<std::string> projectFile();
+    // Records the session as what the project's file holds.
+    void keepSaved();
+    // File › Close Project: closes, or asks first when there are unsaved changes.
+    AXError requestClose();
+    // The project goes: its window, its tracks and its history.
+    void closeProject();
+    // As the workspace asks Logic to open a file; whether Logic took it.
+    bool openProject(const std::string& path);
+    // The saved file's session becomes the open project (at once).
+    void loadProject(const std::string& path);
+    AXError revertToSaved();
 
     // --- Time and activation (LogicSchedule.cpp) -----------------------------
-    // Runs `change` (without the lock) once the clock reaches now + delay.
+    // Runs `change` (without the lock) once the clock reaches now + delay,
+    // unless the process has quit by then. Needs the process clock to be a
+    // ManualClock; throws std::logic_error otherwise.
     void after(Seconds delay, std::function<void()> change);
-    // Runs the changes that are due; from the watching clock, so it gives up
-    // at once when another thread holds the lock.
-    void runDue();
     // Asked to come forward (AXFrontmost set, or activated): after the
     // activation delay, unless the screen is locked. Call with the lock held.
     void requestActivation();
     // Keeps the workspace's entry for Logic in step. Call with the lock held.
     void syncWorkspace();
+    // While installed and attached, every sleep on the clock first looks
+    // at the workspace's activations. Call with the lock held.
+    void watchWorkspace();
+    void unwatchWorkspace();
 
     // --- Windows (LogicWindows.cpp); call with the lock held -----------------
     WindowRecord& projectRecord();
@@ -134,6 +184,19 @@ public:
     void toFront(int id);
     void closeWindow(int id);
     void refreshWindows();
+    // Logic's windows in the window list: registered, placed and titled as
+    // the records say; brought in front of others' when Logic comes forward.
+    void syncWindowServer();
+
+    // --- Hit testing (LogicHost.cpp) ------------------------------------------
+    // The first window of the window list that takes clicks at the point:
+    // on screen, not transparent (alpha above 0.01), below layer 20.
+    std::optional<WindowInfo> windowAt(ScreenPoint point) const;
+    // Whether a click at the point reaches Logic.
+    bool ownsPoint(ScreenPoint point) const;
+    // The element at a point, as the accessibility service asks: within the
+    // application when one is given, else system-wide through the window list.
+    MemoryAXNode::Ptr hitTest(const MemoryAXNode::Ptr& application, ScreenPoint point);
 
     // --- Dialogs (LogicDialogs.cpp) ------------------------------------------
     // Call with the lock held; the dialog shows at once when installed.
@@ -163,6 +226,8 @@ public:
     Geometry geometry() const;
     // Makes the tree, the window and the picture follow the model.
     void refresh();
+    // The project window's part of it: the tracks area and its rows.
+    void refreshTracks(const Geometry& g);
 
     // --- The picture (LogicPicture.cpp) -------------------------------------
     void render(WindowImage& image) const;
@@ -197,20 +262,37 @@ public:
     RunningApplication identity;
     std::size_t seenActivations = 0;
 
-    // Changes waiting for their time; `watching` is read without the lock.
-    struct Scheduled {
-        MonoTime due;
-        uint64_t order = 0;
-        std::function<void()> change;
-    };
-    std::vector<Scheduled> scheduled;
-    uint64_t nextOrder = 0;
-    std::shared_ptr<Clock> watchClock;
-    std::atomic<bool> watching{false};
+    // Changes made with after() run only while this is what it was then:
+    // quitting drops them.
+    uint64_t epoch = 0;
+    // The every-sleep job that notices the workspace's activations.
+    ManualClock* watchedClock = nullptr;
+    ManualClock::JobId watchJob = 0;
 
     std::vector<WindowRecord> windowStack;  // front to back
     std::map<int, DialogRecord> dialogs;
     std::map<int, DialogRecord> closedDialogs;  // kept for their answers
+    // Window-list ids of the windows other than the project window's.
+    std::map<int, uint32_t> serverIds;
+    bool raisesOverOthers = true;
+    bool raiseWanted = false;
+    bool wasFrontmost = false;
+
+    // Renaming.
+    SimulatedLogic::NameEditor nameEditorSpec;
+    std::optional<NameEditorState> editor;
+    int editorOpenings = 0;
+    int renames = 0;
+    std::function<void(int, const std::string&)> renameHook;
+
+    // Selection.
+    Seconds selectTracksDelay{0.1};
+
+    // Projects: what each saved file holds, by path.
+    std::map<std::string, SavedProject> files;
+    SimulatedLogic::ProjectTiming projectTiming;
+    int saves = 0;
+    int closeAlert = 0;  // the sheet asking about unsaved changes
     int nextId = 2;  // 1 is the project window
 
     struct RowNodes {
@@ -219,12 +301,14 @@ public:
     MemoryAXNode::Ptr app, window, menuBar, controlBar, toolbar, hideButton, area, header, scrollBar;
     std::map<int, RowNodes> rows;  // by track id, while the row is held
     std::unique_ptr<SimulatedMenuBar> menus;
-    MemoryAXNode::Ptr undoItem, redoItem, saveItem, saveAsItem;
+    MemoryAXNode::Ptr undoItem, redoItem, saveItem, saveAsItem, revertItem, closeItem;
     uint32_t windowID = 0;
 
 private:
     // LogicView.cpp
     void buildApplication();
+    // The project window's contents: the control bar and the tracks area.
+    void buildProjectWindow();
     void buildTracksArea();
     RowNodes makeRow(const Track& track);
     void updateRow(RowNodes& nodes, const Track& track, const ShownRow& shown, const ScreenRect& frame,
@@ -234,8 +318,6 @@ private:
     // LogicWindows.cpp
     void wireDocumentNode(const MemoryAXNode::Ptr& node, int id);
     // LogicSchedule.cpp
-    void watchTheClock();
-    void unwatchTheClock();
     void finishActivation();
     void noticeActivations();
     // LogicDialogs.cpp

@@ -159,6 +159,11 @@ bool LogicModel::redo() {
     return true;
 }
 
+void LogicModel::forgetHistory() {
+    undo_.clear();
+    redo_.clear();
+}
+
 std::string LogicModel::undoTitle() const { return undo_.empty() ? "Undo" : "Undo " + undo_.back().action; }
 
 std::string LogicModel::redoTitle() const { return redo_.empty() ? "Redo" : "Redo " + redo_.back().action; }

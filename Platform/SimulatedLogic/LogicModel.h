@@ -13,12 +13,17 @@
 
 namespace tavrel::platform::simlogic {
 
+// What a track plays: Edit › Select Tracks picks by it.
+enum class TrackKind { audio, instrument, midi, aux };
+
 struct Track {
     int id = 0;  // stable identity; numbers change when tracks come and go
     std::string name;
     uint32_t colour = 0;  // 0xRRGGBB
     bool isStack = false;
     bool open = false;  // stacks only
+    TrackKind kind = TrackKind::audio;
+    int regions = 0;  // regions on the track; none makes it unused
     bool hidden = false;
     bool muted = false;
     bool soloed = false;
@@ -49,6 +54,7 @@ struct UndoEntry {
 class LogicModel {
 public:
     inline static const std::string stackToggleAction = "Close/Disclose Track Stack";
+    inline static const std::string renameAction = "Renaming";
 
     // Adds a track or stack inside `parent` (0: top level), before the
     // member `before` when given, else at the end. Gives its id.
@@ -87,6 +93,9 @@ public:
     std::string redoTitle() const;
     bool canUndo() const { return !undo_.empty(); }
     bool canRedo() const { return !redo_.empty(); }
+    // Empties both stacks: a project just opened has no history (and a copy
+    // must not keep steps that act on the model it was copied from).
+    void forgetHistory();
 
     // Stack toggles made by the user (clicks and presses), undo not counted.
     int toggles = 0;

@@ -1,17 +1,17 @@
 // Things the simulated Logic does some time after it was asked: scheduled
 // changes, coming forward, and keeping the workspace's view of it in step.
 //
-// The in-memory accessibility service has no hook for reads, so the host
-// puts a thin clock in front of the process clock while it has changes
-// waiting: every sleep on it (each accessibility call charges one) first
-// runs what has come due. The clock it wraps stays in the service slot's
-// keeping, so holding it by reference is safe.
+// Changes are jobs on the process's manual clock, which runs them when a
+// sleep reaches their time; every accessibility call charges one, even of
+// no time, so a change that has come due shows on the next call. The
+// workspace has no notification for activations, so while one is attached
+// the host looks at its activations on every sleep.
 
 #include "Platform/SimulatedLogic/LogicHost.h"
 
 #include "Platform/Session/UserSession.h"
 
-#include <algorithm>
+#include <stdexcept>
 
 namespace tavrel::platform::simlogic {
 
@@ -20,72 +20,50 @@ namespace {
 // Screen-lock retries while the Mac is locked.
 constexpr Seconds kLockedRetry{0.1};
 
-thread_local bool runningDue = false;
-
-class WatchingClock final : public Clock {
-public:
-    WatchingClock(Clock& inner, std::weak_ptr<Host> host) : inner_(inner), host_(std::move(host)) {}
-
-    WallTime now() const override { return inner_.now(); }
-    MonoTime monotonicNow() const override { return inner_.monotonicNow(); }
-    void sleep(Seconds duration) override {
-        inner_.sleep(duration);
-        if (runningDue) return;
-        if (auto host = host_.lock(); host && host->watching.load()) host->runDue();
-    }
-
-    Clock& inner() const { return inner_; }
-
-private:
-    Clock& inner_;
-    std::weak_ptr<Host> host_;
-};
+ManualClock& manualClock() {
+    auto* manual = dynamic_cast<ManualClock*>(&clock());
+    if (!manual)
+        throw std::logic_error(
+            "SimulatedLogic: changes that take time run on a ManualClock; install a ScopedManualClock first");
+    return *manual;
+}
 
 }  // namespace
-
-void Host::watchTheClock() {
-    watching = true;
-    if (watchClock && &clock() == watchClock.get()) return;
-    watchClock = std::make_shared<WatchingClock>(clock(), weak_from_this());
-    setClock(watchClock);
-}
-
-void Host::unwatchTheClock() {
-    watching = false;
-    if (!watchClock) return;
-    // Only while nobody has put another clock in since.
-    if (&clock() == watchClock.get()) {
-        auto& inner = static_cast<WatchingClock&>(*watchClock).inner();
-        setClock(std::shared_ptr<Clock>(&inner, [](Clock*) {}));
-    }
-    watchClock.reset();
-}
 
 void Host::after(Seconds delay, std::function<void()> change) {
     Lock lock(mutex);
     if (gone) return;
-    scheduled.push_back({clock().deadlineAfter(delay), nextOrder++, std::move(change)});
-    watchTheClock();
+    std::weak_ptr<Host> weak = weak_from_this();
+    manualClock().schedule(delay, [weak, at = epoch, change = std::move(change)] {
+        auto host = weak.lock();
+        if (!host) return;
+        {
+            Lock check(host->mutex);
+            if (host->gone || host->epoch != at) return;
+        }
+        change();
+    });
 }
 
-void Host::runDue() {
-    std::vector<std::function<void()>> due;
-    {
-        Lock lock(mutex, std::try_to_lock);
-        if (!lock.owns_lock()) return;
-        noticeActivations();
-        const auto now = clock().monotonicNow();
-        std::ranges::sort(scheduled, [](const Scheduled& a, const Scheduled& b) {
-            return a.due != b.due ? a.due < b.due : a.order < b.order;
-        });
-        auto firstLater = std::ranges::find_if(scheduled, [&](const Scheduled& s) { return s.due > now; });
-        for (auto it = scheduled.begin(); it != firstLater; ++it) due.push_back(std::move(it->change));
-        scheduled.erase(scheduled.begin(), firstLater);
-        watching = !scheduled.empty() || workspace != nullptr;
-    }
-    runningDue = true;
-    for (auto& change : due) change();
-    runningDue = false;
+void Host::watchWorkspace() {
+    if (!workspace || !installed || gone || watchJob) return;
+    auto& manual = manualClock();
+    std::weak_ptr<Host> weak = weak_from_this();
+    watchJob = manual.onEverySleep([weak] {
+        auto host = weak.lock();
+        if (!host) return;
+        // Another thread busy with Logic: the next sleep looks again.
+        Lock lock(host->mutex, std::try_to_lock);
+        if (lock.owns_lock()) host->noticeActivations();
+    });
+    watchedClock = &manual;
+}
+
+void Host::unwatchWorkspace() {
+    // A clock replaced meanwhile lives on in the service slot's keeping.
+    if (watchedClock && watchJob) watchedClock->cancel(watchJob);
+    watchedClock = nullptr;
+    watchJob = 0;
 }
 
 void Host::requestActivation() {

@@ -114,10 +114,13 @@ void Host::buildApplication() {
     });
 
     ensureMenus();
-    wireDocumentNode(window, 1);
     app->addChild(menuBar);
     app->set("AXMenuBar", menuBar->element());
+    if (findWindow(1)) buildProjectWindow();
+}
 
+void Host::buildProjectWindow() {
+    wireDocumentNode(window, 1);
     controlBar = window->addChild(make("AXGroup"));
     controlBar->set("AXDescription", "Control Bar");
     buildTracksArea();
@@ -211,12 +214,14 @@ void Host::ensureMenus() {
 
     Bar::setShortcut(bar.addItem({"File"}, "New…"), "n");
     Bar::setShortcut(bar.addItem({"File"}, "Open…"), "o");
-    Bar::setShortcut(bar.addItem({"File"}, "Close Project"), "w", 2);
+    closeItem = bar.addItem({"File"}, "Close Project", onHost(weak, [](Host& host) { return host.requestClose(); }));
+    Bar::setShortcut(closeItem, "w", 2);
     bar.addSeparator({"File"});
     saveItem = bar.addItem({"File"}, "Save", onHost(weak, [](Host& host) { return host.save(false); }));
     Bar::setShortcut(saveItem, "s");
     saveAsItem = bar.addItem({"File"}, "Save As…", onHost(weak, [](Host& host) { return host.save(true); }));
     Bar::setShortcut(saveAsItem, "s", 1);
+    revertItem = bar.addItem({"File"}, "Revert to Saved", onHost(weak, [](Host& host) { return host.revertToSaved(); }));
 
     undoItem = bar.addItem({"Edit"}, "Undo", onHost(weak, [](Host& host) { return host.undo(); }), false);
     Bar::setShortcut(undoItem, "z");
@@ -229,6 +234,13 @@ void Host::ensureMenus() {
     // The Delete key: a control character shown through its glyph.
     Bar::setShortcut(bar.addItem({"Edit"}, "Delete"), "\x7f", 8, 23);
     Bar::setShortcut(bar.addItem({"Edit"}, "Select All"), "a");
+    bar.addItem({"Edit", "Select"}, "Deselect All", onHost(weak, [](Host& host) {
+        host.deselectAll();
+        return AXError::success;
+    }));
+    for (std::string kind : {"Audio", "Instrument", "Unused"})
+        bar.addItem({"Edit", "Select Tracks"}, kind,
+                    onHost(weak, [kind](Host& host) { return host.pressSelectTracks(kind); }));
 
     auto toggleHide = bar.addItem({"Track"}, "Toggle Hide View", onHost(weak, [](Host& host) {
         bool shown;
@@ -313,6 +325,22 @@ Host::RowNodes Host::makeRow(const Track& track) {
         }));
     }
     nodes.field = nodes.row->addChild(make("AXTextField"));
+    // Focusing the name field opens Logic's name editor inside it.
+    nodes.field->set("AXFocused", false);
+    nodes.field->onSet("AXFocused", [weak, id](const AXValue& value) -> AXError {
+        auto host = weak.lock();
+        if (!host) return AXError::invalidUIElement;
+        const bool* on = value.as<bool>();
+        if (!on) return AXError::illegalArgument;
+        Lock lock(host->mutex);
+        if (!*on) {
+            if (host->editor && host->editor->trackId == id) host->closeNameEditor();
+            return AXError::success;
+        }
+        if (host->nameEditorSpec.focusError) return *host->nameEditorSpec.focusError;
+        host->requestNameEditor(id);
+        return AXError::success;
+    });
 
     // Logic's header switches: each press flips the track's flag.
     auto control = [&](std::string role, std::string description, bool Track::*flag) {
@@ -340,7 +368,11 @@ void Host::updateRow(RowNodes& nodes, const Track& track, const ShownRow& shown,
                                                       : fmt::format("Track {} \u201C{}\u201D", shown.number, track.name));
     nodes.row->set("AXDescription", description).set("AXSelected", track.selected).frame(frame);
     if (nodes.triangle) nodes.triangle->set("AXValue", track.open ? 1 : 0).frame(triangleRect(frame, shown.depth));
-    nodes.field->set("AXDescription", track.name).set("AXValue", track.name).frame(nameFieldRect(frame, shown.depth));
+    nodes.field->set("AXDescription", track.name)
+        .set("AXValue", track.name)
+        .set("AXFocused", editor && editor->trackId == track.id)
+        .frame(nameFieldRect(frame, shown.depth));
+    if (editor && editor->trackId == track.id) editor->node->frame(nameFieldRect(frame, shown.depth));
     nodes.mute->set("AXValue", track.muted ? 1 : 0).frame(controlRect(frame, 0));
     nodes.solo->set("AXValue", track.soloed ? 1 : 0).frame(controlRect(frame, 1));
     if (nodes.record) nodes.record->set("AXValue", track.recordEnabled ? 1 : 0).frame(controlRect(frame, 2));
@@ -358,22 +390,41 @@ void Host::refresh() {
     if (!installed) return;
     scrollTop = clampScroll(scrollTop);
     const auto g = geometry();
+    const bool projectOpen = findWindow(1) != nullptr;
 
     app->set("AXFrontmost", frontmost);
-    window->frame(g.window);
+    if (frontmost && !wasFrontmost) raiseWanted = true;  // coming forward brings the windows along
+    wasFrontmost = frontmost;
     menuBar->frame({{0, 0}, {g.window.maxX(), 25}});
 
     SimulatedMenuBar::setTitle(undoItem, shownUndoTitle(model.undoTitle()));
     SimulatedMenuBar::setEnabled(undoItem, model.canUndo());
     SimulatedMenuBar::setTitle(redoItem, shownUndoTitle(model.redoTitle()));
-    // A sheet or a modal dialog holds the document commands back.
-    const bool blocked = std::ranges::any_of(dialogs, [](const auto& entry) {
-        return entry.second.isSheet || entry.second.spec.modal;
-    });
-    SimulatedMenuBar::setEnabled(saveItem, !blocked);
-    SimulatedMenuBar::setEnabled(saveAsItem, !blocked);
     SimulatedMenuBar::setEnabled(redoItem, model.canRedo());
+    // A sheet or a modal dialog holds the document commands back.
+    const bool blocked = documentCommandsBlocked();
+    SimulatedMenuBar::setEnabled(saveItem, projectOpen && !blocked);
+    SimulatedMenuBar::setEnabled(saveAsItem, projectOpen && !blocked);
+    SimulatedMenuBar::setEnabled(closeItem, projectOpen && !blocked);
+    const auto file = projectFile();
+    SimulatedMenuBar::setEnabled(revertItem, projectOpen && !blocked && edited && file && files.contains(*file));
 
+    if (projectOpen) refreshTracks(g);
+    if (editor && (!editor->node->isValid() || !rows.contains(editor->trackId))) {
+        // Its row went (scrolled away, or the list was rebuilt): so did the editor.
+        editor->node->destroy();
+        editor.reset();
+        app->remove("AXFocusedUIElement");
+    }
+
+    refreshWindows();
+    syncWorkspace();
+    syncWindowServer();
+    applyCost(app);
+}
+
+void Host::refreshTracks(const Geometry& g) {
+    window->frame(g.window);
     toolbar->frame(g.toolbar);
     hideButton->set("AXValue", model.hiddenShown ? 1 : 0).frame(g.hideButton);
     area->frame(g.area);
@@ -408,17 +459,6 @@ void Host::refresh() {
     }
     rows = std::move(held);
     header->set("AXSelectedChildren", std::move(selected));
-
-    refreshWindows();
-    syncWorkspace();
-    applyCost(app);
-
-    if (windowID != 0) {
-        const auto& project = projectRecord();
-        WindowInfo info{windowID, pid,      "Logic Pro", project.title, g.window, 1, 0,
-                        !project.minimized && !project.away};
-        windows.updateWindow(info);
-    }
 }
 
 }  // namespace tavrel::platform::simlogic

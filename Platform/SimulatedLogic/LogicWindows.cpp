@@ -83,6 +83,7 @@ void Host::toFront(int id) {
     it->minimized = false;
     it->away = false;
     std::rotate(windowStack.begin(), it, it + 1);
+    raiseWanted = true;
     refresh();
 }
 
@@ -103,6 +104,17 @@ void Host::closeWindow(int id) {
     if (id == 1 && windowID != 0) {
         windows.removeWindow(windowID);
         windowID = 0;
+    }
+    if (id == 1) {
+        // The project goes with its window; Logic keeps running without one.
+        const int toggles = model.toggles, undos = model.undos;
+        model = LogicModel{};
+        model.toggles = toggles;
+        model.undos = undos;
+        rows.clear();
+        edited = false;
+        scrollTop = 0;
+        closeAlert = 0;
     }
     refresh();
 }
@@ -168,6 +180,8 @@ void Host::refreshWindows() {
                 auto host = weak.lock();
                 if (!host) return AXError::invalidUIElement;
                 Lock lock(host->mutex);
+                // The project window's button closes the project, asking first.
+                if (id == 1) return host->requestClose();
                 host->closeWindow(id);
                 return AXError::success;
             });
@@ -199,6 +213,77 @@ void Host::refreshWindows() {
             SimulatedMenuBar::setMarked(record.menuEntry, &record == main);
         }
     }
+}
+
+void Host::syncWindowServer() {
+    auto frameOf = [](const MemoryAXNode::Ptr& node) {
+        return ScreenRect{node->getAs<AXPoint>("AXPosition").value_or(AXPoint{}),
+                          node->getAs<AXSize>("AXSize").value_or(AXSize{})};
+    };
+    auto floats = [](const WindowRecord& record) {
+        return !record.document && record.node->getAs<std::string>("AXSubrole") == "AXFloatingWindow";
+    };
+    auto infoOf = [&](const WindowRecord& record) {
+        WindowInfo info;
+        info.ownerPid = pid;
+        info.ownerName = "Logic Pro";
+        info.title = record.document ? record.title : record.node->getAs<std::string>("AXTitle").value_or("");
+        info.bounds = record.id == 1 ? geometry().window : frameOf(record.node);
+        info.alpha = 1;
+        info.layer = floats(record) ? 3 : 0;
+        info.onScreen = !record.minimized && !record.away;
+        return info;
+    };
+    std::weak_ptr<Host> weak = weak_from_this();
+    auto place = [&](WindowInfo info, bool isProject) {
+        const uint32_t id = windows.addWindow(std::move(info));
+        if (isProject)
+            windows.setRenderer(id, [weak](WindowImage& image) {
+                if (auto host = weak.lock()) host->render(image);
+            });
+        return id;
+    };
+
+    for (auto it = serverIds.begin(); it != serverIds.end();) {
+        if (findWindow(it->first)) {
+            ++it;
+            continue;
+        }
+        windows.removeWindow(it->second);
+        it = serverIds.erase(it);
+    }
+    // Back to front, so that a window new to the list ends in front.
+    for (auto it = windowStack.rbegin(); it != windowStack.rend(); ++it) {
+        const bool isProject = it->id == 1;
+        uint32_t known = isProject ? windowID : (serverIds.contains(it->id) ? serverIds.at(it->id) : 0);
+        auto info = infoOf(*it);
+        if (known != 0) {
+            info.windowID = known;
+            windows.updateWindow(info);
+            continue;
+        }
+        known = place(std::move(info), isProject);
+        if (isProject)
+            windowID = known;
+        else
+            serverIds[it->id] = known;
+        if (frontmost) raiseWanted = true;
+    }
+
+    if (raiseWanted && raisesOverOthers) {
+        // Logic's windows in front of everyone's, floating ones on top.
+        for (const bool floating : {false, true})
+            for (auto it = windowStack.rbegin(); it != windowStack.rend(); ++it) {
+                if (floats(*it) != floating) continue;
+                const bool isProject = it->id == 1;
+                const uint32_t known = isProject ? windowID : serverIds[it->id];
+                auto info = infoOf(*it);
+                info.windowID = known;
+                windows.removeWindow(known);
+                place(std::move(info), isProject);
+            }
+    }
+    raiseWanted = false;
 }
 
 }  // namespace tavrel::platform::simlogic

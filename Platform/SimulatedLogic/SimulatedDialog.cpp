@@ -102,6 +102,13 @@ MemoryAXNode::Ptr SimulatedDialog::node() const {
     return with([](Host&, DialogRecord& d) { return d.node; });
 }
 
+uint32_t SimulatedDialog::windowID() const {
+    return with([](Host& host, DialogRecord& d) -> uint32_t {
+        auto it = host.serverIds.find(d.id);
+        return it == host.serverIds.end() ? 0 : it->second;
+    });
+}
+
 MemoryAXNode::Ptr SimulatedDialog::nameField() const {
     return with([](Host&, DialogRecord& d) { return d.nameField; });
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Accessibility/MemoryAX.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -69,6 +70,8 @@ public:
     // window stopped by the key: "Command-Period"); none while unanswered.
     std::optional<std::string> answer() const;
     MemoryAXNode::Ptr node() const;
+    // Its id in the window list; 0 for a sheet (part of its window) or once closed.
+    uint32_t windowID() const;
     int id() const { return id_; }
     explicit operator bool() const { return isOpen(); }
 

@@ -57,6 +57,13 @@ SimulatedTrack& SimulatedTrack::description(std::string raw) {
     return edit([&](simlogic::Track& t) { t.description = std::move(raw); });
 }
 
+SimulatedTrack& SimulatedTrack::kind(SimulatedTrackKind kind) {
+    return edit([&](simlogic::Track& t) { t.kind = kind; });
+}
+SimulatedTrack& SimulatedTrack::regions(int count) {
+    return edit([&](simlogic::Track& t) { t.regions = std::max(0, count); });
+}
+
 SimulatedTrack SimulatedTrack::addTrack(std::string name) {
     auto host = host_.lock();
     if (!host) return {};
@@ -157,6 +164,7 @@ void SimulatedLogic::setProjectName(std::string name) {
 void SimulatedLogic::setProjectPath(std::string path) {
     Lock lock(host_->mutex);
     host_->projectRecord().documentText = "file://" + path + (path.ends_with('/') ? "" : "/");
+    host_->keepSaved();
     host_->refresh();
 }
 
@@ -196,7 +204,35 @@ std::vector<SimulatedDialog> SimulatedLogic::dialogs() const {
 void SimulatedLogic::setEdited(bool edited) {
     Lock lock(host_->mutex);
     host_->edited = edited;
+    if (!edited) host_->keepSaved();
     host_->refresh();
+}
+
+void SimulatedLogic::setNameEditor(NameEditor editor) {
+    Lock lock(host_->mutex);
+    host_->nameEditorSpec = std::move(editor);
+}
+
+void SimulatedLogic::onRename(std::function<void(int number, const std::string& name)> hook) {
+    Lock lock(host_->mutex);
+    host_->renameHook = std::move(hook);
+}
+
+void SimulatedLogic::setSelectTracksDelay(Seconds delay) {
+    Lock lock(host_->mutex);
+    host_->selectTracksDelay = delay;
+}
+
+void SimulatedLogic::setProjectTiming(ProjectTiming timing) {
+    Lock lock(host_->mutex);
+    host_->projectTiming = timing;
+}
+
+bool SimulatedLogic::openProject(const std::string& path) { return host_->openProject(path); }
+
+void SimulatedLogic::setRaisesOverOthers(bool raises) {
+    Lock lock(host_->mutex);
+    host_->raisesOverOthers = raises;
 }
 
 void SimulatedLogic::setLayout(const Layout& layout) {
@@ -248,7 +284,14 @@ void SimulatedLogic::attach(MemoryWorkspace& workspace, std::string bundlePath, 
                        host_->frontmost, false};
     // Activations made before now are history.
     host_->seenActivations = workspace.activations().size();
-    if (host_->installed) host_->after(Seconds{0}, [] {});
+    std::weak_ptr<simlogic::Host> weak = host_;
+    workspace.setOpenHandler([weak](const MemoryWorkspace::OpenRequest& request) {
+        // Files for other applications open elsewhere.
+        if (request.bundleIdentifier && *request.bundleIdentifier != "com.apple.logic10") return true;
+        auto host = weak.lock();
+        return host && host->openProject(request.path);
+    });
+    if (host_->installed) host_->watchWorkspace();
     host_->refresh();
 }
 
@@ -296,6 +339,39 @@ uint32_t SimulatedLogic::windowID() const {
 std::string SimulatedLogic::undoTitle() const {
     Lock lock(host_->mutex);
     return host_->shownUndoTitle(host_->model.undoTitle());
+}
+
+std::string SimulatedLogic::redoTitle() const {
+    Lock lock(host_->mutex);
+    return host_->shownUndoTitle(host_->model.redoTitle());
+}
+
+bool SimulatedLogic::projectOpen() const {
+    Lock lock(host_->mutex);
+    return host_->findWindow(1) != nullptr;
+}
+
+std::optional<int> SimulatedLogic::editingTrack() const {
+    Lock lock(host_->mutex);
+    if (!host_->editor) return std::nullopt;
+    return host_->model.number(host_->editor->trackId);
+}
+
+int SimulatedLogic::renameCount() const {
+    Lock lock(host_->mutex);
+    return host_->renames;
+}
+
+int SimulatedLogic::saveCount() const {
+    Lock lock(host_->mutex);
+    return host_->saves;
+}
+
+std::vector<std::string> SimulatedLogic::savedFiles() const {
+    Lock lock(host_->mutex);
+    std::vector<std::string> out;
+    for (const auto& [path, saved] : host_->files) out.push_back(path);
+    return out;
 }
 
 bool SimulatedLogic::edited() const {

@@ -26,12 +26,52 @@
 // bounce window (showDialog, showSavePanel, startBounce). LogicTitles.h
 // writes the string tables that go with the German titles.
 //
-// Logic's own menus: Logic Pro; File (Save saves at once, or asks where with
-// a save panel when the project has no file; Save As… always asks; both are
-// greyed out while a sheet or a modal dialog is open); Edit (Undo and Redo
-// first, then Cut … Select All); Track (Toggle Hide View); Window (Minimize,
-// Zoom, Bring All to Front, then every document window by title); Help. The
-// items carry Logic's key commands.
+// Logic's own menus: Logic Pro; File (Close Project; Save saves at once, or
+// asks where with a save panel when the project has no file; Save As… always
+// asks; Revert to Saved; all greyed out while a sheet or a modal dialog is
+// open); Edit (Undo and Redo first, then Cut … Select All, Select › Deselect
+// All, Select Tracks › Audio, Instrument, Unused); Track (Toggle Hide View);
+// Window (Minimize, Zoom, Bring All to Front, then every document window by
+// title); Help. The items carry Logic's key commands; Command-S and
+// Command-Shift-S save as the menu does.
+//
+// Renaming: each row's name field ("AXTextField", "AXValue" and
+// "AXDescription" the track's name) opens Logic's name editor when its
+// "AXFocused" is set true or it is double-clicked: an "AXTextField" inside
+// the field, the application's "AXFocusedUIElement" while open, showing the
+// name, its "AXValue" settable. "AXConfirm" on it (or Return) names the
+// track and leaves the undo step "Undo Renaming" (nothing when the name is
+// unchanged); Escape (or "AXCancel") closes it without writing. setNameEditor
+// makes the editor slow, absent, stale or refusing.
+//
+// Selecting: rows read "AXSelected"; the tracks header's "AXSelectedChildren"
+// lists the selected rows it holds and is settable (rows it does not hold
+// drop out of the selection). Edit › Select Tracks › "Audio", "Instrument" or
+// "Unused" (no regions; track stacks never count) selects the tracks of that
+// kind, all others deselected, after setSelectTracksDelay (0.1 s unless set);
+// Edit › Select › "Deselect All" clears the selection at once.
+//
+// Projects: Logic keeps what each saved file holds: the session as it was at
+// install for a project with a file, at every save (File › Save, Command-S,
+// the save panel), and whenever a test calls setEdited(false) or
+// setProjectPath. File › Close Project (the project window's close button
+// too) closes at once without unsaved changes; with them, a sheet asks "Do you
+// want to save the changes made to the project “<name>”?" with "Don’t Save",
+// "Cancel" and "Save" (an untitled project's Save opens the save panel and
+// stays open). Closed, Logic shows no project window and no tracks (track
+// handles read number 0), Logic keeps running. Opening a saved file (the
+// attached workspace's openFile of its .logicx path, or openProject) brings
+// back what it held after the open delay, with no history and no unsaved
+// changes; File › Revert to Saved does so at once. One project at a time.
+//
+// The window list: Logic's windows are listed in the window server with
+// alpha 1, document and dialog windows at layer 0, floating windows at layer
+// 3, newest in front; coming forward (activation, a raise, the Window menu)
+// brings them in front of other applications' windows unless
+// setRaisesOverOthers(false). A click lands in Logic only where the first
+// window of the list that takes clicks at that point (on screen, alpha above
+// 0.01, layer below 20) is Logic's; the system-wide hit test answers the
+// element of that window's application there.
 //
 // Every setter may be used before or after install(); after it, the
 // accessibility tree follows at once. Safe to use from any thread. The
@@ -40,15 +80,18 @@
 // test, quit() gives them up.
 //
 // Time: changes that take time (after(), activation, a dialog's close delay,
-// a save panel adding its extension) happen on the injected clock. While one
-// is waiting, the host watches the process clock: each sleep on it (every
-// accessibility call charges one, even of no time) runs what has come due.
-// The call that runs a change reads its values, but an element the change
-// removes still answers that one call. Install a ScopedManualClock before
-// scheduling anything.
+// a save panel adding its extension) are jobs on the process clock, which
+// must be a ManualClock (a ScopedManualClock made before anything is
+// scheduled or a workspace attached): after() and attaching throw
+// std::logic_error on any other clock. The clock runs a change when a sleep
+// reaches its time, and every accessibility call charges one, even of no
+// time, so a change that has come due shows on the next call. The call that
+// runs a change reads its values, but an element the change removes still
+// answers that one call. Changes still waiting when Logic quits are dropped.
 
 #include "Platform/Accessibility/MemoryAX.h"
 #include "Platform/Input/EventPoster.h"
+#include "Platform/SimulatedLogic/LogicModel.h"
 #include "Platform/SimulatedLogic/SimulatedDialog.h"
 #include "Platform/SimulatedLogic/SimulatedMenuBar.h"
 #include "Platform/SimulatedLogic/SimulatedWindow.h"
@@ -70,6 +113,8 @@ namespace tavrel::platform {
 namespace simlogic {
 class Host;
 }
+
+using SimulatedTrackKind = simlogic::TrackKind;
 
 // A handle to one track of the simulated session. It follows the track
 // when numbers change; once the track is removed, setters do nothing and
@@ -93,6 +138,10 @@ public:
     SimulatedTrack& refusesToggle(bool on = true);
     // Replaces the row's "Track N “Name”" description with this text.
     SimulatedTrack& description(std::string raw);
+    // Audio unless set.
+    SimulatedTrack& kind(SimulatedTrackKind kind);
+    // Regions on the track (none unless set): a track without any is unused.
+    SimulatedTrack& regions(int count);
 
     // Members, appended at the end of this stack.
     SimulatedTrack addTrack(std::string name);
@@ -177,6 +226,26 @@ public:
         bool stopsOnCommandPeriod = true;
     };
 
+    // How the track-name editor behaves (see Renaming above).
+    struct NameEditor {
+        Seconds openDelay{0};                     // it shows this long after it was asked for
+        std::optional<AXError> focusError{};      // focusing the name field answers this; nothing opens
+        bool opens = true;                        // false: the focus is taken but no editor shows
+        // The first openings show these texts, one each, instead of the name
+        // (an editor still holding another row's name).
+        std::vector<std::string> staleTexts{};
+        bool valueSettable = true;                // the editor's "AXValue"
+        std::optional<AXError> valueError{};      // setting the editor's value answers this
+        std::optional<AXError> confirmError{};    // "AXConfirm" answers this; nothing is written
+        Seconds commitDelay{0};                   // the row shows the new name this much later
+    };
+
+    // How long closing and opening a project take (see Projects above).
+    struct ProjectTiming {
+        Seconds closeDelay{0};                    // after "Don’t Save"
+        std::optional<Seconds> openDelay = Seconds{1};  // none: an open never finishes
+    };
+
     SimulatedLogic(MemoryAXSystem& ax, MemoryWindowServer& windows, RecordingEventPoster& events,
                    int32_t pid = 4242);
     ~SimulatedLogic();
@@ -197,6 +266,16 @@ public:
     void setProjectName(std::string name);  // window title "<name> - Tracks"
     void setProjectPath(std::string path);  // AXDocument "file://<path>/"
     void setEdited(bool edited);
+
+    // --- Renaming, selecting, projects (see above) ----------------------------
+    void setNameEditor(NameEditor editor);
+    // Called (outside any lock of the host) after a rename took effect, with
+    // the track's number and name; a test can change the session there.
+    void onRename(std::function<void(int number, const std::string& name)> hook);
+    void setSelectTracksDelay(Seconds delay);
+    void setProjectTiming(ProjectTiming timing);
+    // As the workspace asks Logic to open a file (a path or a file URL).
+    bool openProject(const std::string& path);
 
     // --- Windows and dialogs --------------------------------------------------
     SimulatedWindow projectWindow();
@@ -226,15 +305,20 @@ public:
     // unlocked.
     void setActivationDelay(std::optional<Seconds> delay);
     // Lists Logic in the workspace as running ("com.apple.logic10" with the
-    // bundle path and version), active while frontmost, and watches the
-    // workspace's activations of it.
+    // bundle path and version), active while frontmost, watches the
+    // workspace's activations of it and takes the files it is asked to open
+    // (it becomes the workspace's open handler).
     void attach(MemoryWorkspace& workspace, std::string bundlePath = "/Applications/Logic Pro.app",
                 std::string version = "11.1");
     // Menus, dialog titles and the Undo item in this language ("en", "de").
     void setLanguage(std::string code);
-    // Runs `change` once the clock has reached now + delay (see Time above).
+    // Runs `change` once the clock has reached now + delay (see Time above);
+    // throws std::logic_error unless the process clock is a ManualClock.
     void after(Seconds delay, std::function<void()> change);
     void setHiddenShown(bool shown);
+    // Whether coming forward puts Logic's windows in front of other
+    // applications' in the window list (true unless set).
+    void setRaisesOverOthers(bool raises);
     // An undoable step; the Undo item then reads "Undo <action>".
     void pushUndo(std::string action, std::function<void()> undo = {}, std::function<void()> redo = {});
     // Called (outside any lock of the host) after the list scrolled, and
@@ -255,7 +339,17 @@ public:
     uint32_t windowID() const;
     // The first item of the Edit menu ("Undo" when there is nothing to undo).
     std::string undoTitle() const;
+    std::string redoTitle() const;
     bool edited() const;
+    // Whether a project window is open (false once the project was closed).
+    bool projectOpen() const;
+    // The track whose name editor is open; none when it is closed.
+    std::optional<int> editingTrack() const;
+    // Renames that took effect, and saves (of any kind) that wrote the file.
+    int renameCount() const;
+    int saveCount() const;
+    // The files Logic saved or was given, by path.
+    std::vector<std::string> savedFiles() const;
     // The project window's "AXDocument"; none without one.
     std::optional<std::string> document() const;
     // Bounces stopped by a button or by Command-Period.

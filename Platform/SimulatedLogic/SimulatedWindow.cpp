@@ -71,6 +71,16 @@ bool SimulatedWindow::isMain() const {
     return main && main->id == id_;
 }
 
+uint32_t SimulatedWindow::windowID() const {
+    auto host = host_.lock();
+    if (!host) return 0;
+    Lock lock(host->mutex);
+    if (!host->findWindow(id_)) return 0;
+    if (id_ == 1) return host->windowID;
+    auto it = host->serverIds.find(id_);
+    return it == host->serverIds.end() ? 0 : it->second;
+}
+
 MemoryAXNode::Ptr SimulatedWindow::node() const {
     auto host = host_.lock();
     if (!host) return nullptr;

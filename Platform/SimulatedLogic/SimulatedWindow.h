@@ -2,6 +2,7 @@
 
 #include "Platform/Accessibility/MemoryAX.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,8 @@ public:
     bool isOpen() const;
     bool isMain() const;
     MemoryAXNode::Ptr node() const;
+    // Its id in the window list; 0 before install or once closed.
+    uint32_t windowID() const;
     int id() const { return id_; }
     explicit operator bool() const { return isOpen(); }
 

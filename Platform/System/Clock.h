@@ -1,8 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace tavrel::platform {
 
@@ -32,9 +36,28 @@ public:
     void sleep(Seconds duration) override;
 };
 
-// Time moves only when told to; sleep() advances it at once.
+// Time moves only when told to: sleep() and advance() move it at once, by
+// whole nanoseconds (rounded, so that repeated polls land exactly on a
+// deadline instead of a hair before it). Time never goes back.
+//
+// Jobs stand in for the world changing while code waits: a job runs when a
+// sleep() or advance() reaches its due time, on the thread that moved the
+// clock, in due order (ties in the order scheduled). A zero sleep runs what
+// is already due. While a job runs, time reads its due time (or the time
+// already reached, for a job scheduled in the past) and no lock of the clock
+// is held, so it may schedule further jobs (those due by the end of the
+// current sleep run in it) or call into a simulated application. Sleeps made
+// while jobs are running (from a job, or from another thread meanwhile) only
+// move time; the running thread picks up what falls due.
+//
+//   ScopedManualClock clock;
+//   clock->schedule(Seconds(0.5), [&] { dialog->destroy(); });
+//   ... code under test polls and sees the dialog go at 0.5 s ...
 class ManualClock final : public Clock {
 public:
+    using JobId = uint64_t;
+    using Job = std::function<void()>;
+
     explicit ManualClock(WallTime start = WallTime{std::chrono::seconds{1'800'000'000}});
     WallTime now() const override;
     MonoTime monotonicNow() const override;
@@ -42,12 +65,37 @@ public:
     void advance(Seconds duration);
     // Total time slept through sleep() (not advance()).
     Seconds slept() const;
+    // Time moved since the clock was made, by sleeps and advances.
+    Seconds elapsed() const;
+
+    // Runs `job` once time reaches now + after (a negative delay counts as 0).
+    JobId schedule(Seconds after, Job job);
+    // Runs `job` once time reaches `due`; a due time already passed runs on
+    // the next sleep, even a zero one.
+    JobId at(MonoTime due, Job job);
+    // Runs `job` at the start of every later sleep() and advance() (not those
+    // made while jobs run), before anything falls due, until cancelled: for
+    // watching state that has no notification of its own.
+    JobId onEverySleep(Job job);
+    // Forgets a job (or an every-sleep job) that has not run; whether it did.
+    bool cancel(JobId id);
+    // Forgets every scheduled job not yet run; every-sleep jobs stay.
+    void dropPending();
+    std::size_t pendingJobs() const;
 
 private:
+    using Nanos = std::chrono::nanoseconds;
+    void move(Nanos step);
+
     mutable std::mutex mutex_;
-    WallTime wall_;
-    MonoTime mono_;
+    WallTime wallStart_;
+    MonoTime monoStart_;
+    Nanos elapsed_{0};
     Seconds slept_{0};
+    bool running_ = false;  // some thread is running jobs
+    JobId nextId_ = 1;
+    std::map<std::pair<Nanos, JobId>, Job> jobs_;  // by due time, then order
+    std::map<JobId, Job> everySleep_;
 };
 
 // The process-wide clock. Defaults to the system clock.
@@ -64,6 +112,7 @@ public:
     ScopedManualClock& operator=(const ScopedManualClock&) = delete;
     ManualClock& operator*() const { return *clock_; }
     ManualClock* operator->() const { return clock_.get(); }
+    const std::shared_ptr<ManualClock>& shared() const { return clock_; }
 
 private:
     std::shared_ptr<ManualClock> clock_;

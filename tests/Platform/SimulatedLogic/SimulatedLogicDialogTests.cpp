@@ -122,7 +122,8 @@ TEST_F(SimulatedLogicDialogTest, DialogWindowsFloatAndCloseAsTold) {
     // The collector's press answers late and the window goes a little later.
     EXPECT_EQ(titled(listed[0], "AXButton", "Continue").performAction("AXPress"), AXError::cannotComplete);
     EXPECT_EQ(text(listed[0], "AXDescription"), "Alert Collector");
-    clock->sleep(0.5s);
+    // The next call takes the time; the change runs within it.
+    logic.setCallCost(0.5s);
     // The call that finds the time passed still reaches the window; the next does not.
     EXPECT_EQ(text(listed[0], "AXRole"), "AXWindow");
     EXPECT_EQ(listed[0].copyAttribute("AXRole").error(), AXError::invalidUIElement);

@@ -161,3 +161,128 @@ TEST_F(SimulatedLogicWindowTest, WorkspaceActivationAndTheScreenLock) {
 
 }  // namespace
 }  // namespace tavrel::platform
+
+namespace tavrel::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace raw;
+using Kind = SimulatedLogic::DialogSpec::Kind;
+
+class SimulatedLogicWindowListTest : public SimulatedLogicWindowTest {
+protected:
+    static constexpr int32_t otherPid = 77;
+
+    std::vector<WindowInfo> logicWindows() {
+        std::vector<WindowInfo> out;
+        for (const auto& w : windows.windows())
+            if (w.ownerPid == logic.pid()) out.push_back(w);
+        return out;
+    }
+    // Another application's window over a rectangle, with a button filling it.
+    uint32_t cover(ScreenRect bounds, double alpha = 1, int32_t layer = 0) {
+        auto other = ax.addApplication(otherPid);
+        other->addChild(MemoryAXNode::make("AXButton"))->frame(bounds);
+        return windows.addWindow({0, otherPid, "Sketchpad", "Notes", bounds, alpha, layer, true});
+    }
+    void click(ScreenPoint at) {
+        events.post(InputEvent::mouse(InputEventType::leftMouseDown, at));
+        events.post(InputEvent::mouse(InputEventType::leftMouseUp, at));
+    }
+    std::optional<int32_t> ownerAt(ScreenPoint at) {
+        auto hit = ax.elementAtPosition(AXElement(), static_cast<float>(at.x), static_cast<float>(at.y));
+        if (!hit) return std::nullopt;
+        auto owner = hit->pid();
+        return owner ? std::optional(*owner) : std::nullopt;
+    }
+};
+
+TEST_F(SimulatedLogicWindowListTest, LogicsWindowsAreListedWithTheirAlphaAndLayer) {
+    logic.setProjectName("Song");
+    logic.install();
+    auto colours = logic.showDialog({.kind = Kind::floating, .title = "Colors"});
+    auto key = logic.showDialog({.kind = Kind::dialog, .title = "Key Signature"});
+
+    const auto listed = logicWindows();
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].title, std::nullopt) << "titles need the screen-recording permission";
+    windows.setPermission(true);
+    const auto titled = logicWindows();
+    EXPECT_EQ(titled[0].title, "Colors");  // floating windows stay on top
+    EXPECT_EQ(titled[0].layer, 3);
+    EXPECT_EQ(titled[1].title, "Key Signature");
+    EXPECT_EQ(titled[1].layer, 0);
+    EXPECT_EQ(titled[2].title, "Song - Tracks");
+    EXPECT_EQ(titled[2].windowID, logic.windowID());
+    EXPECT_EQ(titled[2].bounds, logic.windowFrame());
+    for (const auto& w : titled) EXPECT_EQ(w.alpha, 1);
+    const auto frame = *key.node()->getAs<AXPoint>("AXPosition");
+    EXPECT_EQ(titled[1].bounds.origin, frame);
+    EXPECT_EQ(titled[1].windowID, key.windowID());
+    EXPECT_EQ(titled[2].windowID, logic.projectWindow().windowID());
+
+    // Raising a dialog window brings it to the front of Logic's windows.
+    EXPECT_EQ(colours.node()->element().performAction("AXRaise"), AXError::success);
+    EXPECT_EQ(text(elements(app(), "AXWindows").at(0), "AXTitle"), "Colors");
+
+    key.close();
+    colours.close();
+    EXPECT_EQ(logicWindows().size(), 1u);
+    logic.projectWindow().minimized();
+    EXPECT_FALSE(logicWindows().at(0).onScreen);
+}
+
+TEST_F(SimulatedLogicWindowListTest, AClickLandsInLogicOnlyWhereLogicsWindowTakesIt) {
+    logic.addStack("Drums", {"Snare"});
+    logic.install();
+    const auto at = *logic.triangleCentre(1);
+    const auto triangle = ax.elementAtPosition(app(), static_cast<float>(at.x), static_cast<float>(at.y));
+
+    // Another application's window over the triangle takes the click.
+    const auto covering = cover(logic.tracksArea());
+    click(at);
+    EXPECT_FALSE(logic.stackOpen(1));
+    EXPECT_EQ(ownerAt(at), otherPid);
+    // Asked within Logic, the triangle is still there.
+    EXPECT_EQ(ax.elementAtPosition(app(), static_cast<float>(at.x), static_cast<float>(at.y)), triangle);
+
+    // Transparent windows and overlays from layer 20 up let it through.
+    windows.removeWindow(covering);
+    cover(logic.tracksArea(), 0.01);
+    cover(logic.tracksArea(), 1, 25);
+    EXPECT_EQ(ownerAt(at), logic.pid());
+    click(at);
+    EXPECT_TRUE(logic.stackOpen(1));
+
+    // Raised, Logic's window comes over the other one...
+    cover(logic.tracksArea());
+    EXPECT_EQ(ownerAt(at), otherPid);
+    EXPECT_EQ(element(app(), "AXMainWindow").performAction("AXRaise"), AXError::success);
+    EXPECT_EQ(ownerAt(at), logic.pid());
+    click(at);
+    EXPECT_FALSE(logic.stackOpen(1));
+
+    // ...unless the other keeps in front.
+    logic.setRaisesOverOthers(false);
+    cover(logic.tracksArea());
+    element(app(), "AXMainWindow").performAction("AXRaise");
+    EXPECT_EQ(ownerAt(at), otherPid);
+}
+
+TEST_F(SimulatedLogicWindowListTest, ComingForwardBringsLogicsWindowsOverOthers) {
+    logic.setActivationDelay(0.5s);
+    logic.install();
+    logic.setFrontmost(false);
+    const ScreenPoint middle{logic.windowFrame().minX() + 100, logic.windowFrame().minY() + 100};
+    cover(logic.windowFrame());
+    EXPECT_EQ(ownerAt(middle), otherPid);
+
+    app().setAttribute("AXFrontmost", true);
+    EXPECT_EQ(ownerAt(middle), otherPid);
+    clock->sleep(0.5s);
+    EXPECT_EQ(flag(app(), "AXFrontmost"), true);
+    EXPECT_EQ(ownerAt(middle), logic.pid());
+}
+
+}  // namespace
+}  // namespace tavrel::platform

@@ -7,9 +7,7 @@
 #include "Platform/Accessibility/MemoryAX.h"
 #include "Platform/System/Clock.h"
 
-#include <algorithm>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,59 +15,34 @@
 
 namespace tavrel::test {
 
-// A manual clock that runs scheduled changes once time reaches them. Time
-// moves only through sleep(), which is also how the accessibility service
-// charges its calls.
-class TimelineClock final : public platform::Clock {
-public:
-    platform::WallTime now() const override { return inner_.now(); }
-    platform::MonoTime monotonicNow() const override { return inner_.monotonicNow(); }
-
-    void sleep(platform::Seconds duration) override {
-        inner_.sleep(duration);
-        runDue();
-    }
-
-    // Runs `change` the first time the clock reaches now + `after`.
-    void at(double after, std::function<void()> change) {
-        std::lock_guard lock(mutex_);
-        pending_.push_back({inner_.deadlineAfter(platform::Seconds(after)), std::move(change)});
-    }
-
-    // Seconds slept since the clock was made.
-    double elapsed() const { return inner_.slept().count(); }
-
-private:
-    void runDue() {
-        std::vector<std::pair<platform::MonoTime, std::function<void()>>> due;
-        {
-            std::lock_guard lock(mutex_);
-            const auto now = inner_.monotonicNow();
-            auto split = std::stable_partition(pending_.begin(), pending_.end(),
-                                               [&](const auto& entry) { return entry.first > now; });
-            due.assign(std::make_move_iterator(split), std::make_move_iterator(pending_.end()));
-            pending_.erase(split, pending_.end());
-        }
-        std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto& [when, change] : due) change();
-    }
-
-    platform::ManualClock inner_;
-    std::mutex mutex_;
-    std::vector<std::pair<platform::MonoTime, std::function<void()>>> pending_;
-};
-
+// The process clock for the dialog tests: a manual clock on which a test
+// schedules changes some time from now. Time moves only through sleep(),
+// which is also how the accessibility service charges its calls.
 class ScopedTimelineClock {
 public:
-    ScopedTimelineClock() : clock_(std::make_shared<TimelineClock>()) { platform::setClock(clock_); }
-    ~ScopedTimelineClock() { platform::resetClock(); }
+    class Timeline {
+    public:
+        explicit Timeline(platform::ManualClock& clock) : clock_(clock) {}
+        // Runs `change` the first time the clock reaches now + `after`.
+        void at(double after, std::function<void()> change) const {
+            clock_.schedule(platform::Seconds(after), std::move(change));
+        }
+        // Seconds slept since the clock was made.
+        double elapsed() const { return clock_.slept().count(); }
+
+    private:
+        platform::ManualClock& clock_;
+    };
+
+    ScopedTimelineClock() = default;
     ScopedTimelineClock(const ScopedTimelineClock&) = delete;
     ScopedTimelineClock& operator=(const ScopedTimelineClock&) = delete;
-    TimelineClock* operator->() const { return clock_.get(); }
-    TimelineClock& operator*() const { return *clock_; }
+    const Timeline* operator->() const { return &timeline_; }
+    platform::ManualClock& operator*() const { return *clock_; }
 
 private:
-    std::shared_ptr<TimelineClock> clock_;
+    platform::ScopedManualClock clock_;
+    Timeline timeline_{*clock_};
 };
 
 // One Logic process with windows built by hand. AXWindows follows the

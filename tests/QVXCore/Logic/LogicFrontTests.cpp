@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -24,43 +22,6 @@ namespace tavrel {
 namespace {
 
 using namespace platform;
-
-// A manual clock that also runs what a test scheduled once its time has
-// come: Logic answering an activation some while after it was asked.
-class ScriptedClock final : public Clock {
-public:
-    WallTime now() const override { return manual_.now(); }
-    MonoTime monotonicNow() const override { return manual_.monotonicNow(); }
-    void sleep(Seconds duration) override {
-        manual_.sleep(duration);
-        runDue();
-    }
-    void after(double seconds, std::function<void()> job) {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back({deadlineAfter(Seconds(seconds)), std::move(job)});
-    }
-    double elapsed() const { return Seconds(monotonicNow() - start_).count(); }
-
-private:
-    void runDue() {
-        std::vector<std::function<void()>> due;
-        {
-            std::lock_guard lock(mutex_);
-            const auto now = monotonicNow();
-            std::erase_if(jobs_, [&](auto& job) {
-                if (job.first > now) return false;
-                due.push_back(std::move(job.second));
-                return true;
-            });
-        }
-        for (auto& job : due) job();
-    }
-
-    ManualClock manual_;
-    MonoTime start_ = manual_.monotonicNow();
-    std::mutex mutex_;
-    std::vector<std::pair<MonoTime, std::function<void()>>> jobs_;
-};
 
 constexpr int32_t logicPid = 4242;
 constexpr double never = -1;
@@ -84,7 +45,7 @@ protected:
             ++frontmostRequests;
             if (value.as<bool>() && *value.as<bool>() && answerDelay != never) {
                 if (answerDelay == 0) return AXError::success;
-                clock->after(answerDelay, [this] { app->set("AXFrontmost", true); });
+                clock->schedule(Seconds(answerDelay), [this] { app->set("AXFrontmost", true); });
             }
             return AXError::cannotComplete;
         });
@@ -124,8 +85,10 @@ protected:
     }
 
     void setFront(bool front) { app->set("AXFrontmost", front); }
+    double elapsed() const { return clock->elapsed().count(); }
 
-    std::shared_ptr<ScriptedClock> clock = std::make_shared<ScriptedClock>();
+    // Logic answers an activation some while after it was asked: a job on the clock.
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     ScopedMemoryAccessibility ax;
     std::shared_ptr<MemoryWorkspace> workspace = std::make_shared<MemoryWorkspace>();
     std::shared_ptr<MemoryUserSession> session = std::make_shared<MemoryUserSession>();
@@ -139,7 +102,7 @@ TEST_F(LogicFrontTest, AlreadyFrontWithWindowRaisesNothingAndSettles) {
     setFront(true);
     addMainWindow();
     EXPECT_TRUE(LogicFront::bringForward(logicPid, 4));
-    EXPECT_DOUBLE_EQ(clock->elapsed(), 0.25);
+    EXPECT_DOUBLE_EQ(elapsed(), 0.25);
     EXPECT_TRUE(workspace->activations().empty());
     EXPECT_EQ(frontmostRequests, 0);
 }
@@ -149,7 +112,7 @@ TEST_F(LogicFrontTest, ComesForwardOnTheFirstPollAfterItAnswers) {
     answerDelay = 0.5;
     EXPECT_TRUE(LogicFront::bringForward(logicPid, 4));
     // Polls every 0.1 s: front at 0.5, then the 0.25 s settle.
-    EXPECT_NEAR(clock->elapsed(), 0.75, 1e-9);
+    EXPECT_NEAR(elapsed(), 0.75, 1e-9);
     EXPECT_EQ(workspace->activations(), std::vector<int32_t>{logicPid});
     EXPECT_EQ(frontmostRequests, 1);
 }
@@ -158,7 +121,7 @@ TEST_F(LogicFrontTest, ReactivatesOnceAfterPointEightSeconds) {
     addMainWindow();
     answerDelay = never;
     EXPECT_FALSE(LogicFront::bringForward(logicPid, 4));
-    EXPECT_NEAR(clock->elapsed(), 4.0, 1e-9);
+    EXPECT_NEAR(elapsed(), 4.0, 1e-9);
     EXPECT_EQ(workspace->activations(), (std::vector<int32_t>{logicPid, logicPid}));
     EXPECT_EQ(frontmostRequests, 2);
 }
@@ -166,9 +129,9 @@ TEST_F(LogicFrontTest, ReactivatesOnceAfterPointEightSeconds) {
 TEST_F(LogicFrontTest, TheSecondActivationCanBringItForward) {
     addMainWindow();
     answerDelay = never;
-    clock->after(0.75, [this] { answerDelay = 0; });  // Logic answers the second request only
+    clock->schedule(Seconds(0.75), [this] { answerDelay = 0; });  // Logic answers the second request only
     EXPECT_TRUE(LogicFront::bringForward(logicPid, 4));
-    EXPECT_NEAR(clock->elapsed(), 0.9 + 0.25, 1e-9);
+    EXPECT_NEAR(elapsed(), 0.9 + 0.25, 1e-9);
     EXPECT_EQ(frontmostRequests, 2);
 }
 
@@ -176,7 +139,7 @@ TEST_F(LogicFrontTest, ShortLimitNeverUsesTheFallbacks) {
     answerDelay = never;
     auto entry = addProjectEntry("Song - Tracks");
     EXPECT_FALSE(LogicFront::bringForward(logicPid, 0.75));
-    EXPECT_NEAR(clock->elapsed(), 0.8, 1e-9);
+    EXPECT_NEAR(elapsed(), 0.8, 1e-9);
     EXPECT_EQ(workspace->activations().size(), 1u);
     EXPECT_EQ(entry->actionCount("AXPress"), 0);
 }
@@ -196,13 +159,13 @@ TEST_F(LogicFrontTest, PressingTheProjectEntryBringsTheWindow) {
     auto entry = addProjectEntry("Song - Tracks");
     double pressedAt = 0;
     entry->onAction("AXPress", [&] {
-        pressedAt = clock->elapsed();
+        pressedAt = elapsed();
         addMainWindow();
         return AXError::cannotComplete;  // the menu closed before Logic answered
     });
     EXPECT_TRUE(LogicFront::bringForward(logicPid, 4));
     EXPECT_NEAR(pressedAt, 1.2, 1e-9);
-    EXPECT_NEAR(clock->elapsed(), 1.3 + 0.25, 1e-9);
+    EXPECT_NEAR(elapsed(), 1.3 + 0.25, 1e-9);
 }
 
 TEST_F(LogicFrontTest, ShowProjectWindowChoosesAmongEntries) {
@@ -239,7 +202,7 @@ TEST_F(LogicFrontTest, ShowProjectWindowReportsAFailedPress) {
 TEST_F(LogicFrontTest, LogicNotRunningGivesFalseAtOnce) {
     workspace->remove(logicPid);
     EXPECT_FALSE(LogicFront::bringForward(logicPid, 4));
-    EXPECT_EQ(clock->elapsed(), 0);
+    EXPECT_EQ(elapsed(), 0);
     LogicFront::raise(logicPid);
     EXPECT_TRUE(workspace->activations().empty());
     EXPECT_EQ(frontmostRequests, 0);
@@ -261,12 +224,12 @@ TEST_F(LogicFrontTest, WaitsForTheUserToKeepStillBeforeRaising) {
     UserActivity::noteInput(clock->monotonicNow());
     double raisedAt = -1;
     app->onSet("AXFrontmost", [&](const AXValue&) {
-        raisedAt = clock->elapsed();
+        raisedAt = elapsed();
         return AXError::success;
     });
     EXPECT_TRUE(LogicFront::bringForward(logicPid, 4));
     EXPECT_NEAR(raisedAt, 0.6, 1e-9);
-    EXPECT_NEAR(clock->elapsed(), 0.6 + 0.25, 1e-9);
+    EXPECT_NEAR(elapsed(), 0.6 + 0.25, 1e-9);
 }
 
 TEST_F(LogicFrontTest, AFrontLogicDoesNotWaitForStillness) {
@@ -274,13 +237,13 @@ TEST_F(LogicFrontTest, AFrontLogicDoesNotWaitForStillness) {
     addMainWindow();
     UserActivity::noteInput(clock->monotonicNow());
     EXPECT_TRUE(LogicFront::bringForward(logicPid, 4));
-    EXPECT_DOUBLE_EQ(clock->elapsed(), 0.25);
+    EXPECT_DOUBLE_EQ(elapsed(), 0.25);
 }
 
 TEST_F(LogicFrontTest, EnsureFrontAnswersAtOnceWhenFront) {
     setFront(true);  // no window: ensureFront only asks for frontmost
     EXPECT_TRUE(LogicFront::ensureFront(logicPid, 4));
-    EXPECT_EQ(clock->elapsed(), 0);
+    EXPECT_EQ(elapsed(), 0);
 
     setFront(false);
     addMainWindow();

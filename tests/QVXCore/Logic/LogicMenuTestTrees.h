@@ -1,17 +1,15 @@
 #pragma once
 
 // Hand-built Logic menu bars on the in-memory accessibility service, and a
-// clock that runs scripted changes at given moments, for the menu tests.
+// manual clock with changes scripted at given moments, for the menu tests.
 
 #include "Platform/Accessibility/MemoryAX.h"
 #include "Platform/System/Clock.h"
 #include "Platform/Workspace/MemoryWorkspace.h"
 #include "QVXCore/Logic/LogicLocale.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,60 +19,34 @@ inline std::filesystem::path logicFixtures() {
     return std::filesystem::path(TAVREL_SOURCE_DIR) / "tests" / "QVXCore" / "Logic" / "fixtures";
 }
 
-// A manual clock whose sleeps run the changes that fall due meanwhile, so a
-// test can make an item appear or a title change after a delay.
-class ScriptedMenuClock final : public platform::Clock {
-public:
-    platform::WallTime now() const override {
-        std::lock_guard lock(mutex_);
-        return start_ + std::chrono::duration_cast<platform::WallTime::duration>(elapsed_);
-    }
-    platform::MonoTime monotonicNow() const override {
-        std::lock_guard lock(mutex_);
-        return platform::MonoTime{} + std::chrono::duration_cast<platform::MonoTime::duration>(elapsed_);
-    }
-    void sleep(platform::Seconds duration) override {
-        std::vector<std::function<void()>> due;
-        {
-            std::lock_guard lock(mutex_);
-            // Whole nanoseconds, rounded, so that repeated polls land exactly on
-            // a deadline instead of a hair before it.
-            elapsed_ += std::chrono::round<std::chrono::nanoseconds>(duration);
-            auto it = std::stable_partition(changes_.begin(), changes_.end(),
-                                            [&](const auto& change) { return change.first > elapsed_; });
-            for (auto at = it; at != changes_.end(); ++at) due.push_back(std::move(at->second));
-            changes_.erase(it, changes_.end());
-        }
-        for (auto& change : due) change();
-    }
-    // Runs `change` during the first sleep that reaches `at` (seconds from
-    // the start).
-    void at(double seconds, std::function<void()> change) {
-        std::lock_guard lock(mutex_);
-        changes_.emplace_back(std::chrono::round<std::chrono::nanoseconds>(platform::Seconds(seconds)), std::move(change));
-    }
-    double elapsed() const {
-        std::lock_guard lock(mutex_);
-        return std::chrono::duration<double>(elapsed_).count();
-    }
-
-private:
-    mutable std::mutex mutex_;
-    platform::WallTime start_{std::chrono::seconds{1'800'000'000}};
-    std::chrono::nanoseconds elapsed_{0};
-    std::vector<std::pair<std::chrono::nanoseconds, std::function<void()>>> changes_;
-};
-
+// The process clock for the menu tests: a manual clock on which a test
+// scripts changes at moments counted from the clock's start, so that an item
+// can appear or a title change after a delay.
 class ScopedScriptedMenuClock {
 public:
-    ScopedScriptedMenuClock() : clock_(std::make_shared<ScriptedMenuClock>()) { platform::setClock(clock_); }
-    ~ScopedScriptedMenuClock() { platform::resetClock(); }
+    class Script {
+    public:
+        explicit Script(platform::ManualClock& clock) : clock_(clock), start_(clock.monotonicNow()) {}
+        // Runs `change` during the first sleep that reaches `seconds` from the start.
+        void at(double seconds, std::function<void()> change) const {
+            clock_.at(start_ + std::chrono::round<std::chrono::nanoseconds>(platform::Seconds(seconds)),
+                      std::move(change));
+        }
+        double elapsed() const { return clock_.elapsed().count(); }
+
+    private:
+        platform::ManualClock& clock_;
+        platform::MonoTime start_;
+    };
+
+    ScopedScriptedMenuClock() = default;
     ScopedScriptedMenuClock(const ScopedScriptedMenuClock&) = delete;
     ScopedScriptedMenuClock& operator=(const ScopedScriptedMenuClock&) = delete;
-    ScriptedMenuClock* operator->() const { return clock_.get(); }
+    const Script* operator->() const { return &script_; }
 
 private:
-    std::shared_ptr<ScriptedMenuClock> clock_;
+    platform::ScopedManualClock clock_;
+    Script script_{*clock_};
 };
 
 // A running-applications list for one test, restored after.
