@@ -95,7 +95,7 @@ std::string RenameRun::summary() const {
         if (!notAttempted.empty()) text += fmt::format(" {} change(s) were not applied.", notAttempted.size());
     } else {
         text = fmt::format("Renamed {} track(s){}.", applied, writtenClause(unread, applied));
-        if (Verify::isOn() && unread == 0) text += " Every one was read back and matched.";
+        if (Verify::isOn() && applied > 0 && unread == 0) text += " Every one was read back and matched.";
     }
 
     const auto failed = failures();

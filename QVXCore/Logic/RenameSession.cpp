@@ -170,7 +170,8 @@ private:
         entry.after = outcome.nameAfter.value_or(std::string(AuditEntry::unchanged));
         entry.verified = outcome.succeeded();
         entry.note = std::move(note);
-        (void)auditLog_->append(entry);
+        // A lost audit line is told once, with the run's result.
+        if (auto written = auditLog_->append(entry); !written && !auditProblem_) auditProblem_ = written.error();
     }
 
     // One read of the whole list; every rename it does not show as asked is
@@ -277,7 +278,7 @@ private:
         if (progress_) progress_(requests_.size(), requests_.size());
         const double seconds = elapsed();
         putListBack();
-        return RenameRun(outcomes_, applied_, false, std::nullopt, {}, seconds);
+        return withAuditProblem(RenameRun(outcomes_, applied_, false, std::nullopt, {}, seconds));
     }
 
     // Stops the run; the requests from `next` on were never tried.
@@ -285,7 +286,12 @@ private:
         const double seconds = elapsed();
         putListBack();
         std::vector<RenameRequest> left(requests_.begin() + static_cast<std::ptrdiff_t>(next), requests_.end());
-        return RenameRun(outcomes_, applied_, true, std::move(reason), std::move(left), seconds);
+        return withAuditProblem(RenameRun(outcomes_, applied_, true, std::move(reason), std::move(left), seconds));
+    }
+
+    RenameRun withAuditProblem(RenameRun run) const {
+        if (auditProblem_) run.notes.push_back(*auditProblem_);
+        return run;
     }
 
     const RenameSession& session_;
@@ -298,6 +304,7 @@ private:
 
     std::shared_ptr<TrackListSurface> surface_;
     RenameExecutor executor_;
+    mutable std::optional<std::string> auditProblem_;
     std::vector<int> openedStacks_;
     bool hiddenShown_ = false;
     bool deferred_ = true;

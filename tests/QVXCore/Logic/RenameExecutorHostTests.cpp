@@ -244,7 +244,7 @@ TEST_F(RenameRunHostTest, aRenameFailingTwiceIsReportedAsTriedTwice) {
     const auto result = run({{4, "Audio 4", "Bass"}});
     EXPECT_EQ(result.applied, 0);
     EXPECT_EQ(result.summary(),
-              "Renamed 0 track(s). Every one was read back and matched. Not renamed (tried twice), the rest went on: "
+              "Renamed 0 track(s). Not renamed (tried twice), the rest went on: "
               "track 4 — The editor that opened contains \"Audio 7\" but track 4 is named \"Audio 4\". Refusing to "
               "write into something that is not this track.");
     EXPECT_EQ(logic.trackName(4), "Audio 4");

@@ -386,6 +386,21 @@ TEST_F(RenameSessionTest, OutsideVerificationModeRenamesAreWrittenNotReadBack) {
     EXPECT_EQ(entries[1].after, "Snare");
 }
 
+TEST_F(RenameSessionTest, ALostAuditLineIsToldWithTheResult) {
+    // A folder where the log file should be: every line is lost.
+    std::filesystem::create_directories(dir / "blocked" / "renames.jsonl");
+    AuditLog blocked{dir / "blocked" / "renames.jsonl"};
+    const auto result = session().run({req(1, "Kick"), req(2, "Snare")}, 4242, "Song", &blocked, {});
+    EXPECT_EQ(result.applied, 2);
+    ASSERT_EQ(result.notes.size(), 1u) << "told once, not once per line";
+    EXPECT_NE(result.summary().find("renames.jsonl"), std::string::npos) << result.summary();
+}
+
+TEST_F(RenameSessionTest, NothingRenamedClaimsNoReadBack) {
+    Verify::setOn(true);
+    EXPECT_EQ(run({}).summary(), "Renamed 0 track(s).");
+}
+
 TEST_F(RenameSessionTest, ShortRunsInVerificationModeReadBackEachRename) {
     Verify::setOn(true);
     const auto result = run({req(1, "Kick"), req(2, "Snare")});
