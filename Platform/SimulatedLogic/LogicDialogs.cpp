@@ -340,6 +340,12 @@ void Host::closeDialog(int id) {
     std::erase_if(windowStack, [&](const WindowRecord& r) { return r.id == id; });
     auto entry = dialogs.extract(id);
     closedDialogs.insert(std::move(entry));
+    if (id == colourDialog) {
+        colourDialog = 0;
+        swatchNodes.clear();
+        swatchPressed.reset();
+    }
+    if (id == gotoDialog) gotoDialog = 0;
     refresh();
 }
 

@@ -54,7 +54,7 @@ void Host::openNameEditor(int id) {
         return AXError::success;
     });
     row->second.field->addChild(node);
-    app->set("AXFocusedUIElement", node->element());
+    setFocus(node);
     editor = NameEditorState{id, node};
     refresh();
 }
@@ -62,9 +62,10 @@ void Host::openNameEditor(int id) {
 void Host::closeNameEditor() {
     Lock lock(mutex);
     if (!editor) return;
-    editor->node->destroy();
+    const auto node = editor->node;
     editor.reset();
-    if (app) app->remove("AXFocusedUIElement");
+    if (focus() == node) setFocus(nullptr);
+    node->destroy();
     refresh();
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tavrel::platform::simlogic {
 
@@ -134,6 +135,17 @@ std::optional<WindowInfo> Host::windowAt(ScreenPoint point) const {
         return info;
     }
     return std::nullopt;
+}
+
+int Host::logicWindowAt(ScreenPoint point) const {
+    for (const auto& info : windows.windows()) {
+        if (info.ownerPid != pid || !info.onScreen || !info.bounds.contains(point)) continue;
+        if (info.alpha <= kClearAlpha || info.layer >= kOverlayLayer) continue;
+        if (info.windowID == windowID) return 1;
+        for (const auto& [id, serverId] : serverIds)
+            if (serverId == info.windowID) return id;
+    }
+    return 0;
 }
 
 bool Host::ownsPoint(ScreenPoint point) const {
@@ -275,6 +287,7 @@ void Host::handleEvent(const InputEvent& event) {
     std::optional<int> editName;
     bool commitName = false, cancelName = false;
     std::optional<bool> saveAsking;
+    double mixerDelta = 0;
     {
         Lock lock(mutex);
         if (!installed) return;
@@ -286,6 +299,23 @@ void Host::handleEvent(const InputEvent& event) {
         const bool command = (keyFlags & ModifierFlag::command) != 0;
         // Keys reach Logic when aimed at it or while it is in front.
         const bool keyForLogic = event.type == InputEventType::keyDown && (event.targetPid || frontmost);
+        // The Go To Position dialog takes its keys while it has the keyboard.
+        if (keyForLogic && !command && typeIntoPosition(event.keyCode)) return;
+        // Which of Logic's windows a pointer event is for: the colour window
+        // takes its own clicks; the rest go to the project window.
+        const int hitWindow = pointed ? logicWindowAt(event.location) : 0;
+        const bool inColours = colourDialog != 0 && hitWindow == colourDialog;
+        const bool inProject = !inColours && (hitWindow == 1 || (hitWindow == 0 && event.targetPid));
+        if (inColours && event.type == InputEventType::leftMouseDown) swatchPressed = swatchAt(event.location);
+        if (inColours && event.type == InputEventType::leftMouseUp) {
+            // A swatch clicks when the press is released on it.
+            const auto pressed = std::exchange(swatchPressed, std::nullopt);
+            if (pressed && swatchAt(event.location) == pressed) clickSwatch(*pressed);
+        }
+        if (pointed && !inProject) {
+            if (event.type == InputEventType::leftMouseUp) pressTarget_.reset();
+            return;
+        }
         if (keyForLogic && event.keyCode == kPeriodKey && command) stopKey = true;
         // The name editor takes Escape and Return before anything else.
         if (keyForLogic && editor && event.keyCode == kEscapeKey) cancelName = true;
@@ -304,10 +334,12 @@ void Host::handleEvent(const InputEvent& event) {
         // Return presses the default button of the latest dialog that has one.
         if (keyForLogic && !commitName && (event.keyCode == kReturnKey || event.keyCode == kEnterKey))
             for (auto it = dialogs.rbegin(); it != dialogs.rend() && !defaultButton; ++it)
-                defaultButton = it->second.defaultButton;
+                // Go To Position answers Return only while it has the keyboard.
+                if (it->first != gotoDialog) defaultButton = it->second.defaultButton;
         switch (event.type) {
             case InputEventType::leftMouseDown:
                 if (g.window.contains(event.location)) frontmost = true;
+                if (g.arrange.contains(event.location)) clickRegions(event.location, keyFlags);
                 if (event.clickCount >= 2 && g.area.contains(event.location))
                     for (std::size_t i = g.firstHeld; i < g.endHeld; ++i)
                         if (nameFieldRect(g.row(i), g.shown[i].depth).contains(event.location))
@@ -324,17 +356,22 @@ void Host::handleEvent(const InputEvent& event) {
                 }
                 pressTarget_.reset();
                 break;
-            case InputEventType::scrollWheel:
-                if (g.area.contains(event.location)) {
-                    const double unit = event.scrollUnit == ScrollUnit::line ? kLinePoints : 1;
+            case InputEventType::scrollWheel: {
+                const double unit = event.scrollUnit == ScrollUnit::line ? kLinePoints : 1;
+                if (g.mixer && g.mixer->contains(event.location)) {
+                    // The second wheel moves the strips sideways.
+                    mixerDelta = event.scrollHorizontal * unit;
+                } else if (g.area.contains(event.location) || g.arrange.contains(event.location)) {
                     // A positive wheel delta moves the view toward the top.
                     scrollTarget = g.scrollTop - event.scrollVertical * unit;
                     scroll = true;
                 }
                 break;
+            }
             default: break;
         }
     }
+    if (mixerDelta != 0) scrollMixer(mixerDelta);
     if (stopKey) stopBounceByKey();
     if (cancelName) closeNameEditor();
     if (commitName) commitNameEditor();

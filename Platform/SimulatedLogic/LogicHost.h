@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace tavrel::platform::simlogic {
 
@@ -19,6 +20,9 @@ struct Geometry {
     ScreenRect toolbar;     // the strip above the rows, holding the hide button
     ScreenRect area;        // the visible part of the list
     ScreenRect hideButton;
+    ScreenRect controlBar;
+    ScreenRect arrange;     // the visible part of the lanes, right of the list
+    std::optional<ScreenRect> mixer;  // while the mixer shows
     double rowHeight = 0;
     double scrollTop = 0;   // points scrolled from the top of the list
     double maxScroll = 0;
@@ -34,6 +38,9 @@ struct Geometry {
 ScreenRect triangleRect(const ScreenRect& row, int depth);
 ScreenRect nameFieldRect(const ScreenRect& row, int depth);
 ScreenRect controlRect(const ScreenRect& row, int slot);  // Mute 0, Solo 1, Record Enable 2, Has Focus 3
+// A track's lane beside its row, and a region on it.
+ScreenRect laneRect(const ScreenRect& row, const ScreenRect& arrange);
+ScreenRect regionRect(const ScreenRect& lane, const Region& region);
 
 // The deepest element whose frame holds the point, later siblings on top,
 // nothing outside a scroll area showing through it.
@@ -81,6 +88,23 @@ struct DialogRecord {
     // Bounce progress windows.
     bool bounce = false;
     bool stopsOnCommandPeriod = true;
+    // The Go To Position dialog: its two position fields.
+    MemoryAXNode::Ptr currentField, newField;
+};
+
+// A menu the host opened under a control (a tracks-area menu button, the
+// key signature display, an insert slot): its node and what closes it.
+struct OpenMenu {
+    MemoryAXNode::Ptr menu;
+    std::string owner;  // "area:Edit", "key", "slot" ...
+};
+
+// The typing state of the Go To Position dialog's New field.
+struct PositionEntry {
+    std::vector<int> shown{1, 1, 1, 1};  // what the field shows
+    std::vector<std::string> typed;       // the parts typed since the field took the keyboard
+    std::size_t part = 0;                 // the part typing goes into
+    int digits = 0;                       // digits taken since then
 };
 
 // The name editor open on a track's row.
@@ -194,6 +218,11 @@ public:
     std::optional<WindowInfo> windowAt(ScreenPoint point) const;
     // Whether a click at the point reaches Logic.
     bool ownsPoint(ScreenPoint point) const;
+    // The record id of Logic's front window that takes clicks at the point
+    // (1 for the project window); 0 when none of Logic's does.
+    int logicWindowAt(ScreenPoint point) const;
+    // Draws one of Logic's windows for the window server.
+    void renderWindow(int id, WindowImage& image) const;
     // The element at a point, as the accessibility service asks: within the
     // application when one is given, else system-wide through the window list.
     MemoryAXNode::Ptr hitTest(const MemoryAXNode::Ptr& application, ScreenPoint point);
@@ -222,6 +251,80 @@ public:
     // Stops the first bounce that heeds Command-Period; whether one did.
     bool stopBounceByKey();
 
+    // --- Colours (LogicColours.cpp); each takes the lock ---------------------
+    // Track › Assign Track Color…: the colour window opens after its delay.
+    AXError requestColourWindow();
+    void openColourWindow();
+    std::vector<uint32_t> swatchColours() const;
+    // A swatch's frame in the open colour window.
+    std::optional<ScreenRect> swatchRect(int index);
+    // The swatch under a point of the open colour window.
+    std::optional<int> swatchAt(ScreenPoint point);
+    // A click on a swatch: the selected tracks take its colour.
+    void clickSwatch(int index);
+    void renderColourWindow(WindowImage& image) const;
+    // The tracks area's region commands: the selected regions take their
+    // track's colour, or its name, after the command delay.
+    AXError pressRegionCommand(bool colour);
+    // The command's change, after the command delay (call with the lock held).
+    void scheduleRegionCommand(bool colour);
+
+    // --- Regions and the tracks area's menus (LogicArrange.cpp) --------------
+    // Regions follow their tracks' selection as set (call with the lock held).
+    void followTrackSelection();
+    void selectAllRegions();
+    void deselectAllRegions();
+    // A click in the lanes: a region is selected alone (Shift: toggled), an
+    // empty place deselects every region. Call with the lock held.
+    void clickRegions(ScreenPoint point, uint64_t flags);
+    // Builds the tracks-area menu buttons (call with the lock held).
+    void buildAreaMenus();
+    AXError openAreaMenu(const std::string& title, bool showMenu);
+    // Builds a menu of items under `holder` (a submenu for a title whose
+    // handler is empty and whose children are given); posts nothing.
+    struct MenuEntry {
+        std::string title;
+        std::function<AXError()> onPress{};
+        std::vector<MenuEntry> submenu{};
+        bool enabled = true;
+    };
+    MemoryAXNode::Ptr makeMenu(const std::vector<MenuEntry>& entries, ScreenPoint at, const std::string& owner);
+    // Closes an open menu of that owner: "AXMenuClosed", then it goes.
+    void closeOpenMenu(const std::string& owner);
+    MemoryAXNode::Ptr openMenuOf(const std::string& owner) const;
+
+    // --- The mixer and deleting tracks (LogicMixer.cpp) ----------------------
+    AXError pressMixerButton();
+    void showMixer(bool shown);
+    bool scrollMixer(double delta);
+    // Strips in mixer order: (track id or minus (1 + channel index), name, inserts).
+    struct StripInfo {
+        int key = 0;
+        std::string name;
+        std::vector<std::string> inserts;
+    };
+    std::vector<StripInfo> stripList() const;
+    ScreenRect stripRect(const Geometry& g, std::size_t index) const;
+    AXError openSlotMenu(int key, std::size_t slot);
+    void chooseForSlot(int key, std::size_t slot, std::optional<std::string> plugin);
+    AXError deleteSelectedTracks();
+    // Call with the lock held.
+    void refreshMixer(const Geometry& g);
+
+    // --- Key signature and Go To Position (LogicControls.cpp) ----------------
+    AXError openKeyMenu();
+    void pickKey(const std::string& title);
+    std::vector<std::string> keyItems() const;
+    AXError requestGoToPosition();
+    void openGoToPosition();
+    void refreshGoToPosition();
+    // A key for the Go To Position dialog; whether it took it. Call with the lock held.
+    bool typeIntoPosition(uint16_t keyCode);
+    void confirmGoToPosition();
+    // Keyboard focus: the application's "AXFocusedUIElement" (null: none).
+    void setFocus(const MemoryAXNode::Ptr& node);
+    MemoryAXNode::Ptr focus() const;
+
     // --- The accessibility view (LogicView.cpp); call with the lock held ----
     Geometry geometry() const;
     // Makes the tree, the window and the picture follow the model.
@@ -231,6 +334,8 @@ public:
 
     // --- The picture (LogicPicture.cpp) -------------------------------------
     void render(WindowImage& image) const;
+    // The mixer's part of it (LogicMixer.cpp); call with the lock held.
+    void renderMixer(WindowImage& image, const Geometry& g) const;
 
     mutable std::recursive_mutex mutex;
 
@@ -295,11 +400,61 @@ public:
     int closeAlert = 0;  // the sheet asking about unsaved changes
     int nextId = 2;  // 1 is the project window
 
+    // Colours.
+    SimulatedLogic::ColourWindow colourSpec;
+    int colourDialog = 0;  // the open colour window; 0 when none
+    int colourOpenings = 0;
+    bool colourPending = false;
+    int swatchClicks = 0;
+    std::optional<int> swatchPressed;  // the swatch a mouse press went down on
+    std::vector<MemoryAXNode::Ptr> swatchNodes;
+
+    // Regions and the tracks area.
+    SimulatedLogic::TracksAreaMenus areaSpec;
+    SimulatedLogic::RegionsFollow regionsFollow = SimulatedLogic::RegionsFollow::exactly;
+    bool regionSelectionSettable = true;
+    int regionCommands = 0;
+    std::function<void(bool)> regionCommandHook;
+    std::vector<OpenMenu> openMenus;
+
+    // The mixer.
+    SimulatedLogic::Mixer mixerSpec;
+    double mixerLeft = 0;  // points scrolled from the mixer's left end
+    bool mixerPending = false;
+    std::set<int> loadedStrips, loadingStrips;  // by strip key
+    Seconds deleteDelay{0};
+
+    // The key signature and the playhead.
+    SimulatedLogic::KeySignature keySpec;
+    SimulatedLogic::GoToPosition gotoSpec;
+    std::vector<int> playheadPosition{1, 1, 1, 1};
+    int gotoDialog = 0;
+    bool gotoPending = false;
+    PositionEntry entry;
+    std::weak_ptr<MemoryAXNode> focusNode;
+
     struct RowNodes {
         MemoryAXNode::Ptr row, triangle, field, mute, solo, record, focus;
     };
     MemoryAXNode::Ptr app, window, menuBar, controlBar, toolbar, hideButton, area, header, scrollBar;
     std::map<int, RowNodes> rows;  // by track id, while the row is held
+    // The lanes beside the rows (a scroll area of "Track N" layout areas)
+    // and the regions on them, by region id; the tracks area's menu buttons.
+    MemoryAXNode::Ptr arrange;
+    struct LaneNodes {
+        MemoryAXNode::Ptr lane;
+        std::map<int, MemoryAXNode::Ptr> regions;
+    };
+    std::map<int, LaneNodes> lanes;  // by track id, while the row is held
+    std::map<std::string, MemoryAXNode::Ptr> areaButtons;
+    // The control bar's Mixer button and key display; the mixer area and its
+    // strips (by strip key, each with its slot groups).
+    MemoryAXNode::Ptr mixerButton, keyDisplay, mixerArea;
+    struct StripNodes {
+        MemoryAXNode::Ptr strip, mute, volume;
+        std::vector<MemoryAXNode::Ptr> slots;
+    };
+    std::map<int, StripNodes> stripNodes;
     std::unique_ptr<SimulatedMenuBar> menus;
     MemoryAXNode::Ptr undoItem, redoItem, saveItem, saveAsItem, revertItem, closeItem;
     uint32_t windowID = 0;
@@ -314,6 +469,9 @@ private:
     void updateRow(RowNodes& nodes, const Track& track, const ShownRow& shown, const ScreenRect& frame,
                    const Geometry& g);
     void applyCost(const MemoryAXNode::Ptr& node) const;
+    // LogicArrange.cpp
+    void refreshLanes(const Geometry& g);
+    MemoryAXNode::Ptr makeRegionNode(int trackId, int regionId);
 
     // LogicWindows.cpp
     void wireDocumentNode(const MemoryAXNode::Ptr& node, int id);

@@ -135,6 +135,23 @@ void LogicModel::toggle(int id, bool allNested) {
     pushUndo({stackToggleAction, restore, apply});
 }
 
+int LogicModel::addRegion(int trackId, Region region) {
+    auto* track = find(trackId);
+    if (!track) return 0;
+    region.id = nextRegionId_++;
+    if (region.name.empty()) region.name = track->name;
+    if (!region.colour) region.colour = track->colour;
+    *region.colour &= 0xFFFFFF;
+    region.length = std::max(1.0, region.length);
+    track->regions.push_back(std::move(region));
+    return track->regions.back().id;
+}
+
+void LogicModel::restore(TrackTable table) {
+    tracks_ = std::move(table.tracks);
+    top_ = std::move(table.top);
+}
+
 void LogicModel::pushUndo(UndoEntry entry) {
     undo_.push_back(std::move(entry));
     redo_.clear();

@@ -16,6 +16,23 @@ namespace tavrel::platform::simlogic {
 // What a track plays: Edit › Select Tracks picks by it.
 enum class TrackKind { audio, instrument, midi, aux };
 
+// One region on a track's lane.
+struct Region {
+    std::string name{};                // the track's name when added empty
+    double start = 0;                  // points from the lane's left edge
+    double length = 80;                // points
+    std::optional<uint32_t> colour{};  // 0xRRGGBB; the track's colour when added without one
+    bool muted = false;
+    bool selected = false;
+    int id = 0;                        // given by the session
+};
+
+// A channel strip of the mixer that belongs to no track (an aux, an output).
+struct Channel {
+    std::string name;
+    std::vector<std::string> inserts;  // plug-in names, slot 1 first
+};
+
 struct Track {
     int id = 0;  // stable identity; numbers change when tracks come and go
     std::string name;
@@ -23,7 +40,8 @@ struct Track {
     bool isStack = false;
     bool open = false;  // stacks only
     TrackKind kind = TrackKind::audio;
-    int regions = 0;  // regions on the track; none makes it unused
+    std::vector<Region> regions;  // left to right as added; none makes the track unused
+    std::vector<std::string> inserts;  // the plug-ins of its channel strip, slot 1 first
     bool hidden = false;
     bool muted = false;
     bool soloed = false;
@@ -45,6 +63,12 @@ struct ShownRow {
     int depth = 0;  // 0 at the top level, 1 inside one stack ...
 };
 
+// The tracks of a session without its history, to put back on undo.
+struct TrackTable {
+    std::map<int, Track> tracks;
+    std::vector<int> top;
+};
+
 struct UndoEntry {
     std::string action;  // "Close/Disclose Track Stack" gives the title "Undo Close/Disclose Track Stack"
     std::function<void()> undo;
@@ -55,6 +79,12 @@ class LogicModel {
 public:
     inline static const std::string stackToggleAction = "Close/Disclose Track Stack";
     inline static const std::string renameAction = "Renaming";
+    inline static const std::string colourAction = "Track Color";
+    inline static const std::string regionColourAction = "Color Regions by Track Color";
+    inline static const std::string regionNameAction = "Name Regions by Track Name";
+    inline static const std::string deleteAction = "Delete Track";
+    inline static const std::string pluginAction = "Change Channel Strip Setting";
+    inline static const std::string keyAction = "Key Signature Change";
 
     // Adds a track or stack inside `parent` (0: top level), before the
     // member `before` when given, else at the end. Gives its id.
@@ -76,6 +106,15 @@ public:
     std::vector<ShownRow> shown() const;
     // Every stack nested below the stack, depth first.
     std::vector<int> nestedStacks(int id) const;
+
+    // A region on the track, its colour the track's unless given; its id.
+    int addRegion(int trackId, Region region);
+    // The tracks as they are, and putting them back (regions and strips too).
+    TrackTable table() const { return {tracks_, top_}; }
+    void restore(TrackTable table);
+
+    // Strips that belong to no track, after the tracks' strips.
+    std::vector<Channel> channels;
 
     // Opens a shut stack or shuts an open one (with `allNested`, every stack
     // inside it takes the same state) and records it for undo.
@@ -108,6 +147,7 @@ private:
     std::map<int, Track> tracks_;
     std::vector<int> top_;
     int nextId_ = 1;
+    int nextRegionId_ = 1;
     std::vector<UndoEntry> undo_, redo_;
 };
 

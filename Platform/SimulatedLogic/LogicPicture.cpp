@@ -28,7 +28,29 @@ void paintClipped(WindowImage& image, const ScreenRect& rect, const ScreenRect& 
     if (auto visible = intersect(rect, clip)) paint(image, *visible, rgb);
 }
 
+// The colour moved toward another by a fraction.
+uint32_t mix(uint32_t rgb, uint32_t toward, double amount) {
+    uint32_t out = 0;
+    for (int shift : {16, 8, 0}) {
+        const double from = (rgb >> shift) & 0xFF, to = (toward >> shift) & 0xFF;
+        out |= static_cast<uint32_t>(from + (to - from) * amount + 0.5) << shift;
+    }
+    return out;
+}
+
+constexpr double kRegionBar = 8;          // the coloured bar along a region's top
+constexpr uint32_t kMutedRegion = 0x6E6E6E;
+
 }  // namespace
+
+void Host::renderWindow(int id, WindowImage& image) const {
+    if (id == 1) {
+        render(image);
+        return;
+    }
+    Lock lock(mutex);
+    if (id == colourDialog) renderColourWindow(image);
+}
 
 void Host::render(WindowImage& image) const {
     Lock lock(mutex);
@@ -47,6 +69,23 @@ void Host::render(WindowImage& image) const {
         paintClipped(image, body, g.area, track->selected ? 0x4F4F4F : 0x3A3A3A);
         paintClipped(image, {body.origin, {kStripWidth, body.size.height}}, g.area, track->colour);
     }
+
+    // The lanes and their regions: a bar in the region's colour along the
+    // top, the body darker, or lighter while selected; muted ones grey.
+    paint(image, g.arrange, 0x232323);
+    for (std::size_t i = g.firstHeld; i < g.endHeld; ++i) {
+        const auto* track = model.find(g.shown[i].id);
+        if (!track) continue;
+        const auto lane = laneRect(g.row(i), g.arrange);
+        paintClipped(image, {lane.origin, {lane.size.width, lane.size.height - 1}}, g.arrange, 0x2C2C2C);
+        for (const auto& region : track->regions) {
+            const auto r = regionRect(lane, region);
+            const uint32_t base = region.muted ? kMutedRegion : region.colour.value_or(track->colour);
+            paintClipped(image, r, g.arrange, region.selected ? mix(base, 0xFFFFFF, 0.45) : mix(base, 0x000000, 0.45));
+            paintClipped(image, {r.origin, {r.size.width, std::min(kRegionBar, r.size.height)}}, g.arrange, base);
+        }
+    }
+    renderMixer(image, g);
 }
 
 }  // namespace tavrel::platform::simlogic

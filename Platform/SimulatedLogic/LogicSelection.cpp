@@ -9,7 +9,7 @@ namespace {
 
 bool picks(const Track& track, const std::string& kind) {
     if (track.isStack) return false;
-    if (kind == "Unused") return track.regions == 0;
+    if (kind == "Unused") return track.regions.empty();
     if (kind == "Audio") return track.kind == TrackKind::audio;
     if (kind == "Instrument") return track.kind == TrackKind::instrument;
     return false;
@@ -37,12 +37,17 @@ void Host::applySelectTracks(const std::string& kind) {
         auto* track = model.find(id);
         track->selected = picks(*track, kind);
     }
+    followTrackSelection();
     refresh();
 }
 
 void Host::deselectAll() {
     Lock lock(mutex);
-    for (int id : model.order()) model.find(id)->selected = false;
+    for (int id : model.order()) {
+        auto* track = model.find(id);
+        track->selected = false;
+        for (auto& region : track->regions) region.selected = false;
+    }
     refresh();
 }
 

@@ -13,6 +13,7 @@ constexpr TitleTranslation kTitles[] = {
     {"File", "Ablage", ""},
     {"Edit", "Bearbeiten", ""},
     {"Track", "Spur", ""},
+    {"Navigate", "Navigieren", ""},
     {"Window", "Fenster", ""},
     {"Help", "Hilfe", ""},
     {"About Logic Pro", "Über Logic Pro", ""},

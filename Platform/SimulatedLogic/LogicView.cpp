@@ -56,6 +56,15 @@ ScreenRect controlRect(const ScreenRect& row, int slot) {
     return {{row.minX() + 190 + slot * 24, row.minY() + row.size.height / 2 - 8}, {16, 16}};
 }
 
+ScreenRect laneRect(const ScreenRect& row, const ScreenRect& arrange) {
+    return {{arrange.minX(), row.minY()}, {arrange.size.width, row.size.height}};
+}
+
+ScreenRect regionRect(const ScreenRect& lane, const Region& region) {
+    // A point of the lane shows above and below every region.
+    return {{lane.minX() + region.start, lane.minY() + 1}, {region.length, std::max(1.0, lane.size.height - 2)}};
+}
+
 double Host::clampScroll(double top) const {
     const auto g = geometry();
     return std::clamp(top, 0.0, g.maxScroll);
@@ -66,11 +75,15 @@ Geometry Host::geometry() const {
     const int visible = std::max(1, layout.visibleRows);
     const double areaHeight = visible * layout.rowHeight;
     const auto origin = layout.windowOrigin;
+    const double mixerHeight = mixerSpec.shown ? std::max(0.0, mixerSpec.height) : 0.0;
     g.window = {origin,
-                {layout.windowWidth,
-                 layout.windowHeight.value_or(kControlBarHeight + kToolbarHeight + areaHeight + kFooterHeight)}};
+                {layout.windowWidth, layout.windowHeight.value_or(kControlBarHeight + kToolbarHeight + areaHeight +
+                                                                  mixerHeight + kFooterHeight)}};
+    g.controlBar = {origin, {layout.windowWidth, kControlBarHeight}};
     g.toolbar = {{origin.x, origin.y + kControlBarHeight}, {layout.headerWidth, kToolbarHeight}};
     g.area = {{origin.x, g.toolbar.maxY()}, {layout.headerWidth, areaHeight}};
+    g.arrange = {{g.area.maxX(), g.area.minY()}, {std::max(0.0, g.window.maxX() - g.area.maxX()), areaHeight}};
+    if (mixerSpec.shown) g.mixer = ScreenRect{{origin.x, g.area.maxY()}, {layout.windowWidth, mixerHeight}};
     g.hideButton = {{g.toolbar.maxX() - 26, g.toolbar.minY() + 16}, {16, 16}};
     g.rowHeight = layout.rowHeight;
     g.shown = model.shown();
@@ -123,6 +136,19 @@ void Host::buildProjectWindow() {
     wireDocumentNode(window, 1);
     controlBar = window->addChild(make("AXGroup"));
     controlBar->set("AXDescription", "Control Bar");
+    std::weak_ptr<Host> weak = weak_from_this();
+    mixerButton = controlBar->addChild(make("AXCheckBox"));
+    mixerButton->set("AXDescription", "Mixer").set("AXHelp", "Mixer (X)").set("AXValue", 0);
+    mixerButton->onAction("AXPress", onHost(weak, [](Host& host) { return host.pressMixerButton(); }));
+    keyDisplay = controlBar->addChild(make("AXPopUpButton"));
+    keyDisplay->set("AXDescription", "Key Signature").set("AXValue", keySpec.value);
+    keyDisplay->onAction("AXPress", onHost(weak, [](Host& host) { return host.openKeyMenu(); }));
+    keyDisplay->onAction("AXShowMenu", onHost(weak, [](Host& host) { return host.openKeyMenu(); }));
+    keyDisplay->onAction("AXCancel", onHost(weak, [](Host& host) {
+        Lock lock(host.mutex);
+        host.closeOpenMenu("key");
+        return AXError::success;
+    }));
     buildTracksArea();
 }
 
@@ -130,7 +156,10 @@ void Host::buildTracksArea() {
     // Showing or hiding hidden tracks rebuilds the list: the old elements go.
     if (toolbar) toolbar->destroy();
     if (area) area->destroy();
+    if (arrange) arrange->destroy();
     rows.clear();
+    lanes.clear();
+    areaButtons.clear();
 
     std::weak_ptr<Host> weak = weak_from_this();
     // After the control bar, whatever else the window holds.
@@ -169,6 +198,7 @@ void Host::buildTracksArea() {
         // Rows not held cannot be chosen; Logic drops them from the selection.
         for (int id : host->model.order())
             if (!host->rows.contains(id)) host->model.find(id)->selected = false;
+        host->followTrackSelection();
         host->refresh();
         return AXError::success;
     });
@@ -198,6 +228,11 @@ void Host::buildTracksArea() {
         host.page(-1);
         return AXError::success;
     }));
+
+    // The lanes beside the rows, where the regions are.
+    arrange = window->insertChild(at + 2, make("AXScrollArea"));
+    arrange->set("AXDescription", "Tracks contents");
+    buildAreaMenus();
 }
 
 void Host::ensureMenus() {
@@ -233,7 +268,11 @@ void Host::ensureMenus() {
     Bar::setShortcut(bar.addItem({"Edit"}, "Paste"), "v");
     // The Delete key: a control character shown through its glyph.
     Bar::setShortcut(bar.addItem({"Edit"}, "Delete"), "\x7f", 8, 23);
-    Bar::setShortcut(bar.addItem({"Edit"}, "Select All"), "a");
+    Bar::setShortcut(bar.addItem({"Edit"}, "Select All", onHost(weak, [](Host& host) {
+                         host.selectAllRegions();
+                         return AXError::success;
+                     })),
+                     "a");
     bar.addItem({"Edit", "Select"}, "Deselect All", onHost(weak, [](Host& host) {
         host.deselectAll();
         return AXError::success;
@@ -252,6 +291,17 @@ void Host::ensureMenus() {
         return AXError::success;
     }));
     Bar::setShortcut(toggleHide, "h", 8);
+    Bar::setShortcut(bar.addItem({"Track"}, "Assign Track Color\u2026",
+                                 onHost(weak, [](Host& host) { return host.requestColourWindow(); })),
+                     "c", 10);
+    // Pressed with no track selected it does nothing.
+    Bar::setShortcut(
+        bar.addItem({"Track"}, "Delete Track", onHost(weak, [](Host& host) { return host.deleteSelectedTracks(); })),
+        "\x7f", 0, 23);
+
+    Bar::setShortcut(bar.addItem({"Navigate", "Go To"}, "Position\u2026",
+                                 onHost(weak, [](Host& host) { return host.requestGoToPosition(); })),
+                     "/", 8);
 
     Bar::setShortcut(bar.addItem({"Window"}, "Minimize", onHost(weak, [](Host& host) {
                          Lock lock(host.mutex);
@@ -297,6 +347,7 @@ Host::RowNodes Host::makeRow(const Track& track) {
         if (!on) return AXError::illegalArgument;
         Lock lock(host->mutex);
         if (auto* t = host->model.find(id)) t->selected = *on;
+        host->followTrackSelection();
         host->refresh();
         return AXError::success;
     });
@@ -414,8 +465,11 @@ void Host::refresh() {
         // Its row went (scrolled away, or the list was rebuilt): so did the editor.
         editor->node->destroy();
         editor.reset();
-        app->remove("AXFocusedUIElement");
     }
+    // The focus goes with the element that held it.
+    if (auto held = focusNode.lock(); held && !held->isValid()) setFocus(nullptr);
+    if (focusNode.expired() && app->get("AXFocusedUIElement")) setFocus(nullptr);
+    refreshGoToPosition();
 
     refreshWindows();
     syncWorkspace();
@@ -425,6 +479,11 @@ void Host::refresh() {
 
 void Host::refreshTracks(const Geometry& g) {
     window->frame(g.window);
+    controlBar->frame(g.controlBar);
+    mixerButton->set("AXValue", mixerSpec.shown ? 1 : 0)
+        .frame({{g.controlBar.minX() + 20, g.controlBar.minY() + 16}, {22, 20}});
+    keyDisplay->set("AXValue", keySpec.value)
+        .frame({{g.controlBar.minX() + g.controlBar.size.width / 2 + 60, g.controlBar.minY() + 14}, {90, 24}});
     toolbar->frame(g.toolbar);
     hideButton->set("AXValue", model.hiddenShown ? 1 : 0).frame(g.hideButton);
     area->frame(g.area);
@@ -459,6 +518,8 @@ void Host::refreshTracks(const Geometry& g) {
     }
     rows = std::move(held);
     header->set("AXSelectedChildren", std::move(selected));
+    refreshLanes(g);
+    refreshMixer(g);
 }
 
 }  // namespace tavrel::platform::simlogic

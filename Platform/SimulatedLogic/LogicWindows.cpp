@@ -106,7 +106,15 @@ void Host::closeWindow(int id) {
         windowID = 0;
     }
     if (id == 1) {
-        // The project goes with its window; Logic keeps running without one.
+        // The project goes with its window, and so do the windows and menus
+        // that work on it; Logic keeps running without one.
+        for (int dialog : {colourDialog, gotoDialog})
+            if (dialog) closeDialog(dialog);
+        while (!openMenus.empty()) closeOpenMenu(openMenus.front().owner);
+        lanes.clear();
+        areaButtons.clear();
+        stripNodes.clear();
+        mixerArea = nullptr;
         const int toggles = model.toggles, undos = model.undos;
         model = LogicModel{};
         model.toggles = toggles;
@@ -235,12 +243,11 @@ void Host::syncWindowServer() {
         return info;
     };
     std::weak_ptr<Host> weak = weak_from_this();
-    auto place = [&](WindowInfo info, bool isProject) {
+    auto place = [&](WindowInfo info, int recordId) {
         const uint32_t id = windows.addWindow(std::move(info));
-        if (isProject)
-            windows.setRenderer(id, [weak](WindowImage& image) {
-                if (auto host = weak.lock()) host->render(image);
-            });
+        windows.setRenderer(id, [weak, recordId](WindowImage& image) {
+            if (auto host = weak.lock()) host->renderWindow(recordId, image);
+        });
         return id;
     };
 
@@ -262,7 +269,7 @@ void Host::syncWindowServer() {
             windows.updateWindow(info);
             continue;
         }
-        known = place(std::move(info), isProject);
+        known = place(std::move(info), it->id);
         if (isProject)
             windowID = known;
         else
@@ -280,7 +287,7 @@ void Host::syncWindowServer() {
                 auto info = infoOf(*it);
                 info.windowID = known;
                 windows.removeWindow(known);
-                place(std::move(info), isProject);
+                place(std::move(info), it->id);
             }
     }
     raiseWanted = false;

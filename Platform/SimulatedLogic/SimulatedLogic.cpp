@@ -61,7 +61,40 @@ SimulatedTrack& SimulatedTrack::kind(SimulatedTrackKind kind) {
     return edit([&](simlogic::Track& t) { t.kind = kind; });
 }
 SimulatedTrack& SimulatedTrack::regions(int count) {
-    return edit([&](simlogic::Track& t) { t.regions = std::max(0, count); });
+    if (auto host = host_.lock()) {
+        Lock lock(host->mutex);
+        if (auto* track = host->model.find(id_)) {
+            track->regions.clear();
+            for (int i = 0; i < count; ++i) host->model.addRegion(id_, {.start = 10.0 + 90.0 * i, .length = 80});
+            host->refresh();
+        }
+    }
+    return *this;
+}
+
+SimulatedTrack& SimulatedTrack::addRegion(SimulatedRegion region) {
+    if (auto host = host_.lock()) {
+        Lock lock(host->mutex);
+        host->model.addRegion(id_, std::move(region));
+        host->refresh();
+    }
+    return *this;
+}
+
+SimulatedTrack& SimulatedTrack::editRegion(std::size_t index, const std::function<void(SimulatedRegion&)>& change) {
+    return edit([&](simlogic::Track& t) {
+        if (index >= t.regions.size()) return;
+        auto& region = t.regions[index];
+        const int id = region.id;
+        change(region);
+        region.id = id;
+        region.length = std::max(1.0, region.length);
+        if (region.colour) *region.colour &= 0xFFFFFF;
+    });
+}
+
+SimulatedTrack& SimulatedTrack::inserts(std::vector<std::string> plugins) {
+    return edit([&](simlogic::Track& t) { t.inserts = std::move(plugins); });
 }
 
 SimulatedTrack SimulatedTrack::addTrack(std::string name) {
@@ -229,6 +262,85 @@ void SimulatedLogic::setProjectTiming(ProjectTiming timing) {
 }
 
 bool SimulatedLogic::openProject(const std::string& path) { return host_->openProject(path); }
+
+void SimulatedLogic::setColourWindow(ColourWindow spec) {
+    Lock lock(host_->mutex);
+    host_->colourSpec = std::move(spec);
+    host_->swatchClicks = 0;  // ignored clicks count from now
+}
+
+void SimulatedLogic::setTracksAreaMenus(TracksAreaMenus spec) {
+    Lock lock(host_->mutex);
+    host_->areaSpec = std::move(spec);
+    // The buttons are made afresh for the new set.
+    if (host_->installed && host_->findWindow(1)) {
+        for (auto& [title, button] : host_->areaButtons) button->destroy();
+        host_->areaButtons.clear();
+        host_->openMenus.clear();
+        host_->buildAreaMenus();
+    }
+    host_->refresh();
+}
+
+void SimulatedLogic::setRegionsFollowTracks(RegionsFollow follow) {
+    Lock lock(host_->mutex);
+    host_->regionsFollow = follow;
+}
+
+void SimulatedLogic::setRegionSelectionSettable(bool settable) {
+    Lock lock(host_->mutex);
+    host_->regionSelectionSettable = settable;
+    host_->refresh();
+}
+
+void SimulatedLogic::onRegionCommand(std::function<void(bool colour)> hook) {
+    Lock lock(host_->mutex);
+    host_->regionCommandHook = std::move(hook);
+}
+
+void SimulatedLogic::setMixer(Mixer spec) {
+    Lock lock(host_->mutex);
+    const bool wasShown = host_->mixerSpec.shown;
+    host_->mixerSpec = std::move(spec);
+    const bool shown = host_->mixerSpec.shown;
+    host_->mixerSpec.shown = wasShown;
+    host_->showMixer(shown);
+}
+
+void SimulatedLogic::addChannel(std::string name, std::vector<std::string> inserts) {
+    Lock lock(host_->mutex);
+    host_->model.channels.push_back({std::move(name), std::move(inserts)});
+    host_->refresh();
+}
+
+void SimulatedLogic::setDeleteDelay(Seconds delay) {
+    Lock lock(host_->mutex);
+    host_->deleteDelay = delay;
+}
+
+void SimulatedLogic::setKeySignature(KeySignature spec) {
+    Lock lock(host_->mutex);
+    host_->keySpec = std::move(spec);
+    host_->refresh();
+}
+
+void SimulatedLogic::setGoToPosition(GoToPosition spec) {
+    Lock lock(host_->mutex);
+    host_->gotoSpec = std::move(spec);
+}
+
+void SimulatedLogic::setPlayhead(std::vector<int> position) {
+    Lock lock(host_->mutex);
+    if (position.size() != 4) return;
+    host_->playheadPosition = std::move(position);
+    host_->refresh();
+}
+
+void SimulatedLogic::setKeyboardFocus(MemoryAXNode::Ptr node) {
+    Lock lock(host_->mutex);
+    host_->setFocus(node);
+    host_->refresh();
+}
 
 void SimulatedLogic::setRaisesOverOthers(bool raises) {
     Lock lock(host_->mutex);
@@ -472,6 +584,96 @@ std::vector<int> SimulatedLogic::selectedNumbers() const {
     for (std::size_t i = 0; i < order.size(); ++i)
         if (host_->model.find(order[i])->selected) out.push_back(static_cast<int>(i) + 1);
     return out;
+}
+
+SimulatedDialog SimulatedLogic::colourWindow() const {
+    Lock lock(host_->mutex);
+    return host_->colourDialog ? SimulatedDialog(host_, host_->colourDialog) : SimulatedDialog();
+}
+
+int SimulatedLogic::colourWindowOpenings() const {
+    Lock lock(host_->mutex);
+    return host_->colourOpenings;
+}
+
+std::vector<uint32_t> SimulatedLogic::swatchColours() const {
+    Lock lock(host_->mutex);
+    return host_->swatchColours();
+}
+
+std::optional<ScreenRect> SimulatedLogic::swatchFrame(int index) const { return host_->swatchRect(index); }
+
+std::vector<SimulatedRegion> SimulatedLogic::regions(int number) const {
+    Lock lock(host_->mutex);
+    auto id = host_->model.idOfNumber(number);
+    if (!id) return {};
+    return host_->model.find(*id)->regions;
+}
+
+std::optional<ScreenRect> SimulatedLogic::regionFrame(int number, std::size_t index) const {
+    Lock lock(host_->mutex);
+    const auto g = host_->geometry();
+    for (std::size_t i = g.firstHeld; i < g.endHeld; ++i) {
+        if (g.shown[i].number != number) continue;
+        const auto& regions = host_->model.find(g.shown[i].id)->regions;
+        if (index >= regions.size()) return std::nullopt;
+        return simlogic::regionRect(simlogic::laneRect(g.row(i), g.arrange), regions[index]);
+    }
+    return std::nullopt;
+}
+
+int SimulatedLogic::regionCommandCount() const {
+    Lock lock(host_->mutex);
+    return host_->regionCommands;
+}
+
+bool SimulatedLogic::mixerShown() const {
+    Lock lock(host_->mutex);
+    return host_->mixerSpec.shown;
+}
+
+double SimulatedLogic::mixerScroll() const {
+    Lock lock(host_->mutex);
+    return host_->mixerLeft;
+}
+
+std::optional<ScreenRect> SimulatedLogic::mixerFrame() const {
+    Lock lock(host_->mutex);
+    return host_->geometry().mixer;
+}
+
+std::vector<SimulatedChannel> SimulatedLogic::strips() const {
+    Lock lock(host_->mutex);
+    std::vector<SimulatedChannel> out;
+    for (auto& strip : host_->stripList()) out.push_back({std::move(strip.name), std::move(strip.inserts)});
+    return out;
+}
+
+std::optional<ScreenRect> SimulatedLogic::stripFrame(std::size_t index) const {
+    Lock lock(host_->mutex);
+    const auto g = host_->geometry();
+    if (!g.mixer || index >= host_->stripList().size()) return std::nullopt;
+    return host_->stripRect(g, index);
+}
+
+std::string SimulatedLogic::keySignature() const {
+    Lock lock(host_->mutex);
+    return host_->keySpec.value;
+}
+
+std::vector<int> SimulatedLogic::playhead() const {
+    Lock lock(host_->mutex);
+    return host_->playheadPosition;
+}
+
+SimulatedDialog SimulatedLogic::goToPositionDialog() const {
+    Lock lock(host_->mutex);
+    return host_->gotoDialog ? SimulatedDialog(host_, host_->gotoDialog) : SimulatedDialog();
+}
+
+MemoryAXNode::Ptr SimulatedLogic::keyboardFocus() const {
+    Lock lock(host_->mutex);
+    return host_->focus();
 }
 
 ScreenRect SimulatedLogic::windowFrame() const {

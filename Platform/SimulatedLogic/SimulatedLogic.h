@@ -15,6 +15,9 @@
 //   auto drums = logic.addStack("Drums", {"Snare", "Hat"});
 //   drums.addStack("Toms", {"Tom 1", "Tom 2"});
 //   logic.setVisibleRows(12);
+//   const auto& table = TrackColors::palette(DAWKind::logic);  // the test's own
+//   logic.setColourWindow({.palette = {table.begin(), table.end()}});
+//   logic.trackNamed("Kick").addRegion({.name = "Kick 1", .start = 20, .length = 120});
 //   logic.install();
 //   ... drive it through ax.application(logic.pid()) and the poster ...
 //   EXPECT_EQ(logic.undoTitle(), "Undo Close/Disclose Track Stack");
@@ -73,6 +76,67 @@
 // 0.01, layer below 20) is Logic's; the system-wide hit test answers the
 // element of that window's application there.
 //
+// Colouring: Track › Assign Track Color… (⌥C) opens the colour window, a
+// floating window (layer 3 in the window list) titled "Color": its close
+// button ("AXButton" described "close") first, then a group of swatches,
+// undescribed "AXButton"s in palette order row by row, drawn in the
+// window's own picture in their colours. Swatches take mouse clicks, not
+// presses: a click (down and up on the same swatch) gives the tracks
+// selected at that moment the swatch's colour, with the undo step "Undo
+// Track Color"; the window stays open. The project window's picture draws
+// each row's colour strip at the row's left edge. setColourWindow gives the
+// palette (Logic's table, from the test) and makes the window slow, absent,
+// late to paint or deaf to clicks.
+//
+// Regions: each held row has a lane beside it, right of the track list
+// (inside the scroll area "Tracks contents"): an "AXLayoutArea" described as
+// the row is ("Track N “Name”") whose children are the track's regions,
+// "AXLayoutItem"s described by the region's name (", muted" appended while
+// muted), with "AXSelected" (settable unless set otherwise) and a frame. The
+// picture draws a region as a bar of its colour along its top (grey while
+// muted) over a darker body (lighter while selected). A click selects a
+// region alone and makes its track the selected one, Shift adds, a click
+// on an empty place clears; selecting tracks through the rows or the tracks
+// header selects exactly their regions (setRegionsFollowTracks); Edit ›
+// Select All selects every region, Edit › Select › Deselect All clears
+// tracks and regions. The tracks area's own menus are the "AXMenuButton"s
+// "Edit", "Functions" and "View" above the rows: "AXPress" (or
+// "AXShowMenu") opens an "AXMenu" under the button with "AXMenuOpened";
+// "AXCancel", a pick, or a second press closes it with "AXMenuClosed". Edit
+// holds Select › All (every region) and Select Tracks › Audio, Instrument,
+// Unused; Functions holds "Color Regions/Cells by Track Color" and "Name
+// Regions/Cells by Track Name", which give the regions selected at the press
+// their track's colour or name (undo "Undo Color Regions by Track Color",
+// "Undo Name Regions by Track Name").
+//
+// Mixer: the control bar's "Mixer" check box shows and hides the mixer at
+// the bottom of the main window (the window grows by its height): an
+// "AXLayoutArea" described "Mixer" holding one "AXLayoutItem" strip for every
+// track in track order (described by the track's name), then one for every
+// channel added with addChannel. A strip's insert slots are "AXGroup"s
+// described by their plug-in, each with an "open" and a "list" button; a
+// strip that has not been in view yet reads "audio plug-in" in every slot.
+// Horizontal scroll-wheel events over the mixer move the strips. Pressing a
+// slot's "list" opens a plug-in menu under the application with
+// "AXMenuOpened": "No Plug-in" empties the slot (the slot group goes), the
+// plug-ins of its submenus replace it; undo "Undo Change Channel Strip
+// Setting". Track › Delete Track deletes the selected tracks (undo "Undo
+// Delete Track"); with none selected the press answers cannotComplete (a
+// test retitles it "Delete Tracks" or greys it through menus()).
+//
+// The key signature: the control bar's "AXPopUpButton" described "Key
+// Signature" shows the key ("C Major"); a press opens its menu of keys
+// ("D♭ Major", "C♯ Major" …), a pick sets it (undo "Undo Key Signature
+// Change"). Navigate › Go To › Position… opens the dialog window "Go To
+// Position" with the rows "Current:" and "New:", each an "AXStaticText" and
+// beside it an "AXGroup" of four "AXSlider"s (bar, beat, division, tick),
+// the group's "AXValue" the four numbers ("5 2 1 1"); Cancel and OK.
+// Setting "AXFocused" on a New part gives the field the keyboard (the
+// application's "AXFocusedUIElement"): typed digits then fill that part and
+// space moves to the next; Return (or OK) moves the playhead there and
+// closes the dialog. Keys reach Logic only while it is frontmost and reach
+// the field only while it has the focus.
+//
 // Every setter may be used before or after install(); after it, the
 // accessibility tree follows at once. Safe to use from any thread. The
 // accessibility system, window server, poster (and an attached workspace)
@@ -115,6 +179,8 @@ class Host;
 }
 
 using SimulatedTrackKind = simlogic::TrackKind;
+using SimulatedRegion = simlogic::Region;
+using SimulatedChannel = simlogic::Channel;
 
 // A handle to one track of the simulated session. It follows the track
 // when numbers change; once the track is removed, setters do nothing and
@@ -141,7 +207,14 @@ public:
     // Audio unless set.
     SimulatedTrack& kind(SimulatedTrackKind kind);
     // Regions on the track (none unless set): a track without any is unused.
+    // `count` regions named after the track, 80 points long, 90 apart from
+    // 10 points in, replacing any it had.
     SimulatedTrack& regions(int count);
+    SimulatedTrack& addRegion(SimulatedRegion region);
+    // Changes the region at the index (left to right as added), if any.
+    SimulatedTrack& editRegion(std::size_t index, const std::function<void(SimulatedRegion&)>& change);
+    // The plug-ins in its channel strip's insert slots, slot 1 first.
+    SimulatedTrack& inserts(std::vector<std::string> plugins);
 
     // Members, appended at the end of this stack.
     SimulatedTrack addTrack(std::string name);
@@ -277,6 +350,99 @@ public:
     // As the workspace asks Logic to open a file (a path or a file URL).
     bool openProject(const std::string& path);
 
+    // --- Colours (see Colouring above) ----------------------------------------
+    // Logic's colour window.
+    struct ColourWindow {
+        // The swatch colours (0xRRGGBB) in swatch order; a palette of the
+        // host's own (97 colours) when empty.
+        std::vector<uint32_t> palette{};
+        int columns = 12;
+        double swatchSize = 18;  // points, square
+        double gap = 4;
+        std::optional<ScreenPoint> origin{};  // over the project window's regions unless set
+        bool opens = true;                    // false: the menu item is pressed but no window shows
+        Seconds openDelay{0};                 // it shows this long after the menu press
+        Seconds closeDelay{0};                // its close button takes it away this much later
+        Seconds paintDelay{0};                // a swatch click shows on the tracks this much later
+        int ignoredClicks = 0;                // the first swatch clicks change nothing
+        // Clicks paint this colour instead of the swatch's (a window that
+        // paints something else).
+        std::optional<uint32_t> paints{};
+    };
+    void setColourWindow(ColourWindow spec);
+
+    // The tracks area's own menus (see Regions above).
+    struct TracksAreaMenus {
+        bool functions = true;  // which menu buttons the tracks area shows
+        bool edit = true;
+        bool view = true;
+        // The commands' titles in the Functions menu; none when empty.
+        std::string colourCommand = "Color Regions/Cells by Track Color";
+        std::string nameCommand = "Name Regions/Cells by Track Name";
+        Seconds commandDelay{0};   // the selected regions change this much later
+        bool pressOpens = true;    // false: only "AXShowMenu" opens a menu button's menu
+        bool underApplication = false;  // open menus hang from the application, not the button
+    };
+    void setTracksAreaMenus(TracksAreaMenus spec);
+    // How selecting tracks (the header rows' "AXSelected", the tracks
+    // header's "AXSelectedChildren", Select Tracks) selects their regions:
+    // exactly theirs, theirs besides those already selected, or none.
+    enum class RegionsFollow { exactly, adding, never };
+    void setRegionsFollowTracks(RegionsFollow follow);
+    // Whether a region's "AXSelected" is settable (true unless set).
+    void setRegionSelectionSettable(bool settable);
+    // Called (outside any lock of the host) after a region command was
+    // pressed: true for the colour command, false for the name command.
+    void onRegionCommand(std::function<void(bool colour)> hook);
+
+    // --- The mixer (see Mixer above) ------------------------------------------
+    struct Mixer {
+        bool shown = false;
+        double height = 260;
+        double stripWidth = 70;
+        Seconds showDelay{0};      // the mixer shows this long after its button is pressed
+        // A strip scrolled into view shows its plug-ins this much later;
+        // until then (and while never seen) its slots read "audio plug-in".
+        Seconds loadDelay{0};
+        bool menusOpen = true;     // a slot's "list" control opens its plug-in menu
+        std::string noPlugIn = "No Plug-in";  // the menu item that empties a slot; none when empty
+        Seconds removalDelay{0};   // a slot emptied from its menu reads so this much later
+    };
+    void setMixer(Mixer spec);
+    // A strip of no track (an aux, an output), after the tracks' strips.
+    void addChannel(std::string name, std::vector<std::string> inserts = {});
+    // Track › Delete Track takes this long (0 unless set).
+    void setDeleteDelay(Seconds delay);
+
+    // --- The key signature and the playhead -----------------------------------
+    struct KeySignature {
+        std::string value = "C Major";  // what the display shows
+        // The menu's titles, in order; every spelling of every key ("C Major",
+        // "D♭ Major", "C♯ Major" ... "B Minor") when empty.
+        std::vector<std::string> items{};
+        Seconds changeDelay{0};         // the display shows a pick this much later
+        bool takesPicks = true;         // false: a pick closes the menu and changes nothing
+    };
+    void setKeySignature(KeySignature spec);
+    struct GoToPosition {
+        Seconds openDelay{0};          // the dialog shows this long after the menu press
+        bool takesFocus = true;        // false: focusing the New field gives it no keyboard
+        // Typed digits after this many are lost (a field that drops keys).
+        std::optional<int> keepsDigits{};
+        // false: Return and OK leave the dialog open and move nothing.
+        bool closesOnReturn = true;
+        // The playhead goes here instead of where the New field says.
+        std::optional<std::vector<int>> landsAt{};
+    };
+    void setGoToPosition(GoToPosition spec);
+    // Bar, beat, division, tick (1 1 1 1 unless set).
+    void setPlayhead(std::vector<int> position);
+    // Gives Logic's keyboard focus to the node (none: no element has it), as
+    // the user clicking elsewhere in Logic. Keys only reach Logic while it is
+    // frontmost: setFrontmost(false) (or another application activated in an
+    // attached workspace) sends typing elsewhere.
+    void setKeyboardFocus(MemoryAXNode::Ptr node);
+
     // --- Windows and dialogs --------------------------------------------------
     SimulatedWindow projectWindow();
     // Another document window, in front of the others.
@@ -370,6 +536,32 @@ public:
     std::optional<std::string> trackName(int number) const;
     std::optional<uint32_t> trackColour(int number) const;
     std::vector<int> selectedNumbers() const;
+
+    // The colour window while open; an empty handle otherwise.
+    SimulatedDialog colourWindow() const;
+    int colourWindowOpenings() const;
+    // The colours the swatches show, and a swatch's frame while the window is open.
+    std::vector<uint32_t> swatchColours() const;
+    std::optional<ScreenRect> swatchFrame(int index) const;
+    // A track's regions as they are, left to right as added.
+    std::vector<SimulatedRegion> regions(int number) const;
+    // Where a region is on screen while its track's lane is held.
+    std::optional<ScreenRect> regionFrame(int number, std::size_t index) const;
+    // Presses of the region commands (Color Regions…, Name Regions…).
+    int regionCommandCount() const;
+    bool mixerShown() const;
+    // Points the mixer is scrolled from its left end.
+    double mixerScroll() const;
+    std::optional<ScreenRect> mixerFrame() const;
+    // Every strip, in mixer order: the tracks' (with their names), then the channels'.
+    std::vector<SimulatedChannel> strips() const;
+    std::optional<ScreenRect> stripFrame(std::size_t index) const;
+    std::string keySignature() const;
+    std::vector<int> playhead() const;
+    // The open Go To Position dialog; an empty handle otherwise.
+    SimulatedDialog goToPositionDialog() const;
+    // The element holding Logic's keyboard focus; null when none does.
+    MemoryAXNode::Ptr keyboardFocus() const;
 
     ScreenRect windowFrame() const;
     ScreenRect tracksArea() const;  // the visible part of the list

@@ -47,7 +47,7 @@ TEST_F(SimulatedLogicMenuTest, GermanLogicShowsTranslatedTitlesAndStillPresses) 
     logic.setLanguage("de");
     logic.install();
     EXPECT_EQ(titles(kids(bar())),
-              (std::vector<std::string>{"Logic Pro", "Ablage", "Bearbeiten", "Spur", "Fenster", "Hilfe"}));
+              (std::vector<std::string>{"Logic Pro", "Ablage", "Bearbeiten", "Spur", "Navigieren", "Fenster", "Hilfe"}));
     EXPECT_EQ(text(walk({"Bearbeiten"}), "AXTitle"), "Bearbeiten");
     const auto edit = menuItems(walk({"Bearbeiten"}));
     EXPECT_EQ(text(edit.at(0), "AXTitle"), "Widerrufen");
@@ -112,14 +112,14 @@ TEST_F(SimulatedLogicMenuTest, DisabledFailingAndLateItems) {
         return AXError::success;
     };
     auto greyed = logic.menus().addItem({"Track"}, "New Track", count, false);
-    auto failing = logic.menus().addItem({"Track"}, "Delete Track", count);
+    auto failing = logic.menus().addItem({"Track"}, "Freeze Track", count);
     SimulatedMenuBar::failPress(failing, AXError::failure);
     logic.after(0.6s, [&] { logic.menus().addItem({"Track", "Other"}, "Late", count); });
     logic.install();
 
     EXPECT_EQ(flag(walk({"Track", "New Track"}), "AXEnabled"), false);
     EXPECT_EQ(walk({"Track", "New Track"}).performAction("AXPress"), AXError::cannotComplete);
-    EXPECT_EQ(walk({"Track", "Delete Track"}).performAction("AXPress"), AXError::failure);
+    EXPECT_EQ(walk({"Track", "Freeze Track"}).performAction("AXPress"), AXError::failure);
     EXPECT_EQ(runs, 0);
     SimulatedMenuBar::setEnabled(greyed, true);
     EXPECT_EQ(walk({"Track", "New Track"}).performAction("AXPress"), AXError::success);

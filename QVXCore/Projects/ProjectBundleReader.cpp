@@ -1,0 +1,196 @@
+#include "QVXCore/Projects/ProjectBundleReader.h"
+
+#include "QVXCore/Support/Files.h"
+
+#include <fmt/format.h>
+#include <plist/plist.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+namespace tavrel::ProjectBundleReader {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Property lists of a project are small; anything larger is not one.
+constexpr std::uintmax_t plistSizeLimit = 64u << 20;
+
+using PlistOwner = std::unique_ptr<void, void (*)(plist_t)>;
+
+// The file parsed (binary or XML), only when its top is a dictionary.
+std::optional<PlistOwner> readDictionary(const fs::path& file) {
+    const auto bytes = Files::read(file, plistSizeLimit);
+    if (!bytes || bytes->empty()) return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
+    PlistOwner owner(root, plist_free);
+    if (!root || plist_get_node_type(root) != PLIST_DICT) return std::nullopt;
+    return owner;
+}
+
+std::optional<std::string> text(plist_t dict, const char* key) {
+    plist_t node = plist_dict_get_item(dict, key);
+    if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
+    char* value = nullptr;
+    plist_get_string_val(node, &value);
+    if (!value) return std::nullopt;
+    std::string out(value);
+    std::free(value);
+    return out;
+}
+
+// A whole number. Logic writes some counts as reals (BundleVersion 1.0); a
+// real without a fraction is taken as the whole number it holds.
+std::optional<int64_t> wholeNumber(plist_t dict, const char* key) {
+    plist_t node = plist_dict_get_item(dict, key);
+    if (!node) return std::nullopt;
+    if (plist_get_node_type(node) == PLIST_UINT) {
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return static_cast<int64_t>(value);  // negative numbers come back in two's complement
+    }
+    if (plist_get_node_type(node) == PLIST_REAL) {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        if (std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < 9.0e18)
+            return static_cast<int64_t>(value);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> real(plist_t dict, const char* key) {
+    plist_t node = plist_dict_get_item(dict, key);
+    if (!node) return std::nullopt;
+    if (plist_get_node_type(node) == PLIST_REAL) {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return value;
+    }
+    if (plist_get_node_type(node) == PLIST_UINT) {
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return static_cast<double>(static_cast<int64_t>(value));
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> flag(plist_t dict, const char* key) {
+    plist_t node = plist_dict_get_item(dict, key);
+    if (!node || plist_get_node_type(node) != PLIST_BOOLEAN) return std::nullopt;
+    uint8_t value = 0;
+    plist_get_bool_val(node, &value);
+    return value != 0;
+}
+
+// The array's text entries in order; an array holding anything else, or no
+// array, gives none.
+std::optional<std::vector<std::string>> texts(plist_t dict, const char* key) {
+    plist_t node = plist_dict_get_item(dict, key);
+    if (!node || plist_get_node_type(node) != PLIST_ARRAY) return std::nullopt;
+    std::vector<std::string> out;
+    const uint32_t count = plist_array_get_size(node);
+    for (uint32_t i = 0; i < count; ++i) {
+        plist_t item = plist_array_get_item(node, i);
+        if (!item || plist_get_node_type(item) != PLIST_STRING) return std::nullopt;
+        char* value = nullptr;
+        plist_get_string_val(item, &value);
+        out.emplace_back(value ? value : "");
+        std::free(value);
+    }
+    return out;
+}
+
+bool isDirectory(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+bool existsQuietly(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+// The names directly inside, hidden ones dropped, in plain byte order.
+std::vector<std::string> alternativeNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        auto name = it->path().filename().string();
+        if (!name.starts_with(".")) names.push_back(std::move(name));
+    }
+    std::ranges::sort(names);
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> redactedAudioFiles(const std::vector<std::string>& entries, const Redactor& redactor) {
+    std::vector<std::string> out;
+    out.reserve(entries.size());
+    for (const auto& entry : entries) out.push_back(redactor.redactAudioFile(entry));
+    return out;
+}
+
+std::expected<ProjectBundleInfo, ProjectBundleError> read(const fs::path& bundle, const Redactor& redactor) {
+    const std::string path = bundle.string();
+    if (!isDirectory(bundle)) return std::unexpected(ProjectBundleError{ProjectBundleError::Kind::notADirectory, path});
+    const auto alternatives = bundle / "Alternatives";
+    const auto resources = bundle / "Resources";
+    if (!existsQuietly(alternatives) && !existsQuietly(resources))
+        return std::unexpected(ProjectBundleError{ProjectBundleError::Kind::notALogicProject, path});
+
+    ProjectBundleInfo info;
+    // The name is the last component without its extension, also for a
+    // path given with a trailing separator.
+    auto trimmed = bundle;
+    if (!trimmed.has_filename()) trimmed = trimmed.parent_path();
+    info.projectName = redactor.redactProject(trimmed.stem().string()).value_or("");
+    info.bundlePath = redactor.redactPath(trimmed.string());
+
+    if (auto project = readDictionary(resources / "ProjectInformation.plist")) {
+        info.lastSavedFrom = text(project->get(), "LastSavedFrom");
+        info.bundleVersion = wholeNumber(project->get(), "BundleVersion");
+        info.hasProjectFolder = flag(project->get(), "HasProjectFolder");
+    } else {
+        info.warnings.emplace_back("ProjectInformation.plist missing or unreadable");
+    }
+
+    const auto names = alternativeNames(alternatives);
+    if (names.empty()) return std::unexpected(ProjectBundleError{ProjectBundleError::Kind::noAlternatives, path});
+    info.alternative = names.front();
+    info.alternativeCount = static_cast<int64_t>(names.size());
+    if (names.size() > 1)
+        info.warnings.push_back(fmt::format(
+            "Project has {} alternatives; read '{}'. The alternative Logic currently has open may differ.",
+            names.size(), names.front()));
+
+    if (auto meta = readDictionary(alternatives / names.front() / "MetaData.plist")) {
+        plist_t dict = meta->get();
+        info.numberOfTracks = wholeNumber(dict, "NumberOfTracks");
+        info.beatsPerMinute = real(dict, "BeatsPerMinute");
+        info.sampleRate = wholeNumber(dict, "SampleRate");
+        info.songKey = text(dict, "SongKey");
+        info.songGender = text(dict, "SongGenderKey");
+        info.signatureNumerator = wholeNumber(dict, "SongSignatureNumerator");
+        info.signatureDenominator = wholeNumber(dict, "SongSignatureDenominator");
+        info.hasARAPlugins = flag(dict, "HasARAPlugins");
+        const auto files = texts(dict, "AudioFiles").value_or(std::vector<std::string>{});
+        info.audioFileCount = static_cast<int64_t>(files.size());
+        info.audioFiles = redactedAudioFiles(files, redactor);
+    } else {
+        info.warnings.push_back("MetaData.plist missing or unreadable in Alternatives/" + names.front());
+    }
+
+    if (!info.numberOfTracks)
+        info.warnings.emplace_back(
+            "NumberOfTracks unavailable \u2014 scan completeness cannot be verified for this project.");
+    return info;
+}
+
+}  // namespace tavrel::ProjectBundleReader
