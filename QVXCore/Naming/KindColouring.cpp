@@ -1,5 +1,10 @@
 #include "QVXCore/Naming/KindColouring.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
 #include "Platform/System/Clock.h"
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/AXTrackListSurface.h"
@@ -9,11 +14,6 @@
 #include "QVXCore/Naming/ColourKind.h"
 #include "QVXCore/Naming/KindColours.h"
 #include "QVXCore/Naming/TrackColors.h"
-
-#include <fmt/format.h>
-
-#include <algorithm>
-#include <utility>
 
 namespace tavrel::KindColouring {
 
@@ -131,8 +131,10 @@ Plan plan(const std::vector<LiveTrack>& tracks, const std::map<int, TrackRole>& 
         const auto colour = colours.colour(*kind, DAWKind::logic);
         if (!colour) continue;
         const Target change{track.trackNumber, track.name, *colour};
-        if (alreadyRight(change)) result.tracksAlreadyRight.insert(change.number);
-        else result.tracks.push_back(change);
+        if (alreadyRight(change))
+            result.tracksAlreadyRight.insert(change.number);
+        else
+            result.tracks.push_back(change);
     }
 
     if (members) {
@@ -141,8 +143,10 @@ Plan plan(const std::vector<LiveTrack>& tracks, const std::map<int, TrackRole>& 
             const auto found = byNumber.find(stack);
             if (found == byNumber.end()) continue;
             const Target change{stack, found->second->name, colour};
-            if (alreadyRight(change)) ++result.stacksAlreadyRight;
-            else result.stacks.push_back(change);
+            if (alreadyRight(change))
+                ++result.stacksAlreadyRight;
+            else
+                result.stacks.push_back(change);
         }
     }
     return result;

@@ -1,11 +1,5 @@
 #pragma once
 
-#include "QVXCore/Logic/LiveTrack.h"
-#include "QVXCore/Logic/LogicRegionColor.h"
-#include "QVXCore/Logic/LogicTrackColor.h"
-#include "QVXCore/Naming/TrackRole.h"
-#include "QVXCore/Organise/StackMembers.h"
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,6 +8,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "QVXCore/Logic/LiveTrack.h"
+#include "QVXCore/Logic/LogicRegionColor.h"
+#include "QVXCore/Logic/LogicTrackColor.h"
+#include "QVXCore/Naming/TrackRole.h"
+#include "QVXCore/Organise/StackMembers.h"
 
 namespace tavrel {
 
@@ -40,10 +40,10 @@ struct Result {
     };
 
     LogicTrackColor::Outcome outcome;
-    std::set<int> stacks;  // the stacks that were to be coloured
+    std::set<int> stacks;                                  // the stacks that were to be coloured
     std::optional<LogicRegionColor::EveryRegion> regions;  // none when the region colouring did not run
-    std::optional<std::string> stackProblem;  // why not every stack's members could be read
-    int alreadyRight = 0;  // tracks and stacks that already showed their colour
+    std::optional<std::string> stackProblem;               // why not every stack's members could be read
+    int alreadyRight = 0;                                  // tracks and stacks that already showed their colour
     Seconds seconds;
 
     // The changes the track colouring made (also those before a stop).
@@ -85,8 +85,7 @@ struct Drivers {
     std::function<StackMembers::Result(int32_t pid, int lastTrackNumber)> readMembers;
     // Colours the tracks, leaving Logic's selection to the caller.
     std::function<LogicTrackColor::Outcome(const std::vector<Target>& targets, int32_t pid)> colourTracks;
-    std::function<LogicRegionColor::EveryRegion(const LogicRegionColor::TrackSet& tracks, int32_t pid)>
-        colourRegions;
+    std::function<LogicRegionColor::EveryRegion(const LogicRegionColor::TrackSet& tracks, int32_t pid)> colourRegions;
     // Deselects every track and region in Logic.
     std::function<void(int32_t pid)> clearSelection;
 

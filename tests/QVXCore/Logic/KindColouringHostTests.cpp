@@ -4,8 +4,14 @@
 // through Color Regions by Track Color, and the sentences with read-back on
 // and off and after Esc.
 
-#include "LogicMenuTestTrees.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
+#include "LogicMenuTestTrees.h"
 #include "Platform/SimulatedLogic/SimulatedLogic.h"
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/AXTrackListSurface.h"
@@ -22,21 +28,12 @@
 #include "QVXCore/Naming/TrackColors.h"
 #include "QVXCore/Organise/Stopwatch.h"
 
-#include <fmt/format.h>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <map>
-#include <string>
-#include <vector>
-
 namespace tavrel::test {
 namespace {
 
 using platform::SimulatedLogic;
 using platform::SimulatedRegion;
 using ::testing::IsEmpty;
-using ::testing::StartsWith;
 
 constexpr uint32_t grey = 0x303030;
 constexpr uint32_t oldRegionColour = 0x7D441E;
@@ -86,7 +83,7 @@ protected:
     }
 
     void addStack(const std::string& name, std::initializer_list<std::string> members) {
-        auto stack = logic.addStack(name).colour(grey);
+        auto stack = logic.addStack(name).colour(grey).open();
         for (const auto& member : members) withRegions(stack.addTrack(member).colour(grey));
     }
     static void withRegions(platform::SimulatedTrack track) {
@@ -105,7 +102,8 @@ protected:
         surface.readsColours = true;
         tracks = SessionScanner::liveTracks(TrackListReader::read(surface, false, false));
         roles.clear();
-        for (const auto& track : tracks) roles[track.trackNumber] = TrackClassifier::classify(track.name).role;
+        for (const auto& track : tracks)
+            roles.insert_or_assign(track.trackNumber, TrackClassifier::classify(track.name).role);
     }
 
     KindColouring::Result colour() {
@@ -143,8 +141,9 @@ protected:
         for (const auto& [number, colour] : expected) {
             EXPECT_EQ(colourOf(number), colour) << "track " << number;
             const auto wanted = static_cast<uint32_t>(number == 10 ? oldRegionColour : colour);
-            if (number != 1 && number != 5)
+            if (number != 1 && number != 5) {
                 EXPECT_EQ(regionColours(number), std::vector<uint32_t>(2, wanted)) << "regions of " << number;
+            }
         }
         EXPECT_TRUE(logic.stackOpen(1));
         EXPECT_TRUE(logic.stackOpen(5));
@@ -174,9 +173,11 @@ TEST_F(KindColouringHostTest, TracksStacksAndRegionsAreColouredAndReadBack) {
     EXPECT_EQ(result.alreadyRight, 1);
     EXPECT_FALSE(result.stackProblem);
     EXPECT_TRUE(result.regionsAgree());
+    // The regions of all seven tracks are coloured in one press; those of
+    // the four on screen are compared.
     EXPECT_EQ(result.summary(),
               "Coloured 6 track(s) by kind in Logic, each read back (1 already had it). 2 bus(es) or folder(s) took "
-              "their tracks' colour. Every region now has its track's colour (14 in view checked).");
+              "their tracks' colour. Every region now has its track's colour (8 in view checked).");
 }
 
 TEST_F(KindColouringHostTest, WithReadBackOffTheSentencesSayNothingWasChecked) {
@@ -204,7 +205,7 @@ TEST_F(KindColouringHostTest, ASecondColouringFindsEverythingRightAndOnlyTouches
     expectColouredByKind();
     EXPECT_EQ(result.summary(),
               "Coloured 0 track(s) by kind in Logic, each read back (9 already had it). Every region now has its "
-              "track's colour (14 in view checked).");
+              "track's colour (8 in view checked).");
 }
 
 TEST_F(KindColouringHostTest, EscStopsTheColouringAndLeavesTheRegionsAlone) {
@@ -216,12 +217,15 @@ TEST_F(KindColouringHostTest, EscStopsTheColouringAndLeavesTheRegionsAlone) {
 
     ASSERT_TRUE(result.outcome.isStopped()) << result.summary();
     EXPECT_FALSE(result.regions);
-    const int recoloured = tracksRecoloured();
-    EXPECT_GT(recoloured, 0);
-    EXPECT_LT(recoloured, 8);
-    EXPECT_THAT(result.summary(), StartsWith(fmt::format("Coloured {}, then stopped: Stopped: you pressed Esc.",
-                                                         result.changes().size())));
-    EXPECT_EQ(static_cast<int>(result.changes().size()), recoloured) << "every change made is counted";
+    // The first screen (both stacks and four tracks) was coloured; Bass and
+    // Snare on the second were not.
+    EXPECT_EQ(tracksRecoloured(), 6);
+    EXPECT_EQ(colourOf(7), static_cast<int>(grey));
+    EXPECT_EQ(colourOf(8), static_cast<int>(grey));
+    EXPECT_EQ(result.changes().size(), 6u) << "every change made is counted";
+    EXPECT_EQ(result.summary(),
+              "Coloured 6, then stopped: Stopped: you pressed Esc. The rest were left alone. The colours were not "
+              "read back.");
     for (int number : {2, 3, 4, 6, 7, 8})
         EXPECT_EQ(regionColours(number), std::vector<uint32_t>(2, oldRegionColour)) << number;
     EXPECT_THAT(logic.selectedNumbers(), IsEmpty());

@@ -3,20 +3,19 @@
 // members, when the regions and the selection are dealt with, and the
 // sentences told afterwards.
 
-#include "QVXCore/Naming/KindColouring.h"
-
-#include "Platform/System/Clock.h"
-#include "QVXCore/Export/DriveStop.h"
-#include "QVXCore/Logic/Verify.h"
-#include "QVXCore/Naming/KindColours.h"
-#include "QVXCore/Naming/TrackColors.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include "Platform/System/Clock.h"
+#include "QVXCore/Export/DriveStop.h"
+#include "QVXCore/Logic/Verify.h"
+#include "QVXCore/Naming/KindColouring.h"
+#include "QVXCore/Naming/KindColours.h"
+#include "QVXCore/Naming/TrackColors.h"
 
 namespace tavrel {
 namespace {
@@ -50,10 +49,10 @@ LiveTrack stack(int number, std::string name, std::optional<int> colour = std::n
 // --- The plan -------------------------------------------------------------------
 
 TEST(KindColouringPlanTest, RolesGiveKindsAndTheUsersColoursInListOrder) {
-    const std::vector<LiveTrack> tracks{track(4, "Vox"),  track(1, "Kick"),  track(2, "Bass"), track(3, "Gtr"),
+    const std::vector<LiveTrack> tracks{track(4, "Vox"),   track(1, "Kick"),  track(2, "Bass"), track(3, "Gtr"),
                                         track(5, "Bus A"), track(6, "Noise"), track(7, "Keys")};
-    const std::map<int, TrackRole> roles{{4, R::vocalLead}, {1, R::kick},   {2, R::bass},
-                                         {3, R::guitar},    {5, R::bus},    {7, R::keys}};
+    const std::map<int, TrackRole> roles{{4, R::vocalLead}, {1, R::kick}, {2, R::bass},
+                                         {3, R::guitar},    {5, R::bus},  {7, R::keys}};
     // Drums chosen, bass kept, keys on a colour outside the palette (ignored).
     const Chosen chosen{{"logic.drums", 0xA33A19}, {"logic.bass", -1}, {"logic.keys", 0x123456}};
 
@@ -80,22 +79,31 @@ TEST(KindColouringPlanTest, ATrackOnTheWantedSlotIsAlreadyRight) {
 }
 
 TEST(KindColouringPlanTest, StacksTakeTheColourTheirMembersAgreeOn) {
-    const std::vector<LiveTrack> tracks{
-        stack(1, "Band"), track(2, "Gtr"), track(3, "Keys"), track(4, "Pad"),               // instruments
-        stack(5, "Rhythm"), track(6, "Kick"), track(7, "Snare"), track(8, "Bass"),          // mostly drums
-        stack(9, "Mix"), track(10, "Kick 2"), track(11, "Vox"),                             // no majority
-        stack(12, "Already", 0xC93C12), track(13, "Hat"),                                   // shows it already
-        stack(14, "Odd"), track(15, "Thing")};                                              // no roles
-    const std::map<int, TrackRole> roles{{2, R::guitar}, {3, R::keys},   {4, R::pad},   {6, R::kick},
-                                         {7, R::snare},  {8, R::bass},   {10, R::kick}, {11, R::vocalLead},
-                                         {13, R::hat}};
+    const std::vector<LiveTrack> tracks{stack(1, "Band"),
+                                        track(2, "Gtr"),
+                                        track(3, "Keys"),
+                                        track(4, "Pad"),  // instruments
+                                        stack(5, "Rhythm"),
+                                        track(6, "Kick"),
+                                        track(7, "Snare"),
+                                        track(8, "Bass"),  // mostly drums
+                                        stack(9, "Mix"),
+                                        track(10, "Kick 2"),
+                                        track(11, "Vox"),  // no majority
+                                        stack(12, "Already", 0xC93C12),
+                                        track(13, "Hat"),  // shows it already
+                                        stack(14, "Odd"),
+                                        track(15, "Thing")};  // no roles
+    const std::map<int, TrackRole> roles{{2, R::guitar}, {3, R::keys},  {4, R::pad},        {6, R::kick}, {7, R::snare},
+                                         {8, R::bass},   {10, R::kick}, {11, R::vocalLead}, {13, R::hat}};
     const Members members{{9, {10, 11}}, {5, {6, 7, 8}}, {1, {2, 3, 4}}, {12, {13}}, {14, {15}}};
 
     const auto plan = KindColouring::plan(tracks, roles, {}, members);
     EXPECT_EQ(plan.stacks, (std::vector<Target>{{1, "Band", 0x5AC90D}, {5, "Rhythm", 0xC93C12}}));
     EXPECT_EQ(plan.stacksAlreadyRight, 1);
     // Stacks are never coloured by their own role.
-    EXPECT_THAT(plan.tracks, ::testing::Each(::testing::Field(&Target::number, ::testing::Not(::testing::AnyOf(1, 5, 9, 12, 14)))));
+    EXPECT_THAT(plan.tracks,
+                ::testing::Each(::testing::Field(&Target::number, ::testing::Not(::testing::AnyOf(1, 5, 9, 12, 14)))));
 
     EXPECT_THAT(KindColouring::plan(tracks, roles, {}, std::nullopt).stacks, IsEmpty());
 }
@@ -171,7 +179,7 @@ protected:
 };
 
 TEST_F(KindColouringTest, TracksThenStacksAreColouredThenTheirRegions) {
-    const std::vector<LiveTrack> tracks{stack(1, "Band"), track(2, "Gtr"), track(3, "Keys"), track(4, "Pad"),
+    const std::vector<LiveTrack> tracks{stack(1, "Band"),           track(2, "Gtr"),  track(3, "Keys"), track(4, "Pad"),
                                         track(6, "Kick", 0xC93C12), track(5, "Snare")};
     const std::map<int, TrackRole> roles{{2, R::guitar}, {3, R::keys}, {4, R::pad}, {5, R::snare}, {6, R::kick}};
     membersRead.members = {{1, {2, 3, 4}}};
@@ -214,9 +222,9 @@ TEST_F(KindColouringTest, ProblemsReadingStacksAreToldAndTheFoundMembersUsed) {
     const auto result = run(tracks, roles);
     EXPECT_EQ(coloured.back(), (Target{1, "Drums", 0xC93C12}));
     EXPECT_EQ(result.stackProblem, "stack 3 did not shut");
-    EXPECT_THAT(result.summary(), ::testing::HasSubstr(
-                                      " took their tracks' colour. The colours were not read back. Not every bus "
-                                      "could be read: stack 3 did not shut. Color Regions"));
+    EXPECT_THAT(result.summary(),
+                ::testing::HasSubstr(" took their tracks' colour. The colours were not read back. Not every bus "
+                                     "could be read: stack 3 did not shut. Color Regions"));
 
     // A refusal still tells of a stack that may have been left shut.
     EXPECT_EQ(run(tracks, {}).summary(),
@@ -237,7 +245,9 @@ TEST_F(KindColouringTest, NothingToColourIsRefusedAtOnce) {
         {"no roles", {}, {}, "No track has a kind to colour by."},
         {"only routing", {{3, R::bus}}, {}, "No track has a kind to colour by."},
         {"the only kind is kept", {{1, R::kick}}, {{"logic.drums", -1}}, "No track has a kind to colour by."},
-        {"every kind kept", {{1, R::kick}}, keepAll,
+        {"every kind kept",
+         {{1, R::kick}},
+         keepAll,
          "Every kind is set to keep its own colour, so nothing was coloured."},
     };
     for (const auto& c : cases) {
@@ -274,14 +284,15 @@ TEST_F(KindColouringTest, EveryTrackAlreadyRightStillGetsItsRegionsColoured) {
     result = run(tracks, roles);
     // The region run pressed nothing, so the selection is cleared here.
     EXPECT_THAT(calls, ElementsAre("regions", "deselect"));
-    EXPECT_EQ(result.summary(), "Coloured 0 track(s) by kind in Logic (2 already had it). No region colours were changed.");
+    EXPECT_EQ(result.summary(),
+              "Coloured 0 track(s) by kind in Logic (2 already had it). No region colours were changed.");
 }
 
 TEST_F(KindColouringTest, SentencesSayWhatWasColouredAndWhatWasChecked) {
     Result base;
     base.stacks = {1};
-    const std::vector<Change> changes{{1, "Band", 3, 80}, {2, "Gtr", 0, 75}, {3, "Keys", std::nullopt, 77},
-                                      {4, "Pad", 93, 93}};
+    const std::vector<Change> changes{
+        {1, "Band", 3, 80}, {2, "Gtr", 0, 75}, {3, "Keys", std::nullopt, 77}, {4, "Pad", 93, 93}};
     EveryRegion checked;
     checked.compared = true;
     checked.checked = 6;
