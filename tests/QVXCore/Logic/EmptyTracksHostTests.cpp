@@ -4,6 +4,8 @@
 
 #include "QVXCore/Logic/EmptyTracks.h"
 
+#include "SimulatedLogicTest.h"
+
 #include "Platform/Accessibility/MemoryAX.h"
 #include "Platform/Input/EventPoster.h"
 #include "Platform/SimulatedLogic/SimulatedLogic.h"
@@ -12,8 +14,6 @@
 #include "Platform/Workspace/MemoryWorkspace.h"
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/FolderMemory.h"
-#include "QVXCore/Logic/LogicLocale.h"
-#include "QVXCore/Logic/TracksAreaMenus.h"
 #include "QVXCore/Logic/UserActivity.h"
 
 #include <fmt/format.h>
@@ -33,29 +33,15 @@ using Names = std::vector<std::string>;
 
 // 1 Kick, 2 Snare, 3 Pad, 4 Bass, 5 Verb Bus, 6 Keys, 7 Strings, 8 Vox;
 // 3, 5 and 7 hold no regions.
-class EmptyTracksHostTest : public ::testing::Test {
+class EmptyTracksHostTest : public test::SimulatedLogicTest {
 protected:
     void SetUp() override {
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        LogicLocale::resetForTests();
-        TracksAreaMenus::resetForTests();
-        FolderMemory::forgetAll();
-        setWindowServer(windows);
-        setEventPoster(events);
         setWorkspace(workspace);
     }
 
     void TearDown() override {
         logic.quit();
-        FolderMemory::forgetAll();
-        TracksAreaMenus::resetForTests();
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        LogicLocale::resetForTests();
         resetWorkspace();
-        resetEventPoster();
-        resetWindowServer();
     }
 
     void session(const Names& names = {"Kick", "Snare", "Pad", "Bass", "Verb Bus", "Keys", "Strings", "Vox"},
@@ -91,18 +77,14 @@ protected:
         const auto item = menuItem(path);
         return item ? item->actionCount("AXPress") : 0;
     }
+
     int deletePresses() { return presses({"Track", "Delete Track"}) + presses({"Track", "Delete Tracks"}); }
 
     int32_t pid() const { return logic.pid(); }
 
     static const Names everyTrack;
 
-    ScopedManualClock clock;
-    ScopedMemoryAccessibility ax;
-    std::shared_ptr<MemoryWindowServer> windows = std::make_shared<MemoryWindowServer>();
-    std::shared_ptr<RecordingEventPoster> events = std::make_shared<RecordingEventPoster>();
     std::shared_ptr<MemoryWorkspace> workspace = std::make_shared<MemoryWorkspace>();
-    SimulatedLogic logic{*ax, *windows, *events};
 };
 
 const Names EmptyTracksHostTest::everyTrack{"Kick", "Snare", "Pad", "Bass", "Verb Bus", "Keys", "Strings", "Vox"};

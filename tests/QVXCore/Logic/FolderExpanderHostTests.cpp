@@ -1,5 +1,7 @@
 #include "QVXCore/Logic/FolderExpander.h"
 
+#include "SimulatedLogicTest.h"
+
 #include "Platform/Accessibility/MemoryAX.h"
 #include "Platform/Input/EventPoster.h"
 #include "Platform/SimulatedLogic/SimulatedLogic.h"
@@ -7,9 +9,7 @@
 #include "Platform/WindowServer/MemoryWindowServer.h"
 #include "Platform/Workspace/MemoryWorkspace.h"
 #include "QVXCore/Export/DriveStop.h"
-#include "QVXCore/Logic/LogicLocale.h"
 #include "QVXCore/Logic/TrackSelection.h"
-#include "QVXCore/Logic/UserActivity.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +29,9 @@ constexpr double settle = 0.2;
 // real clicks at their triangles:
 //   1 Kick, 2 Drums [3 Snare, 4 Toms [5 Tom 1, 6 Tom 2]], 7 Bass,
 //   8 Keys [9 Piano, 10 Organ [11 Leslie]], 12 Vox
-class FolderExpanderHostTest : public ::testing::Test {
+class FolderExpanderHostTest : public test::SimulatedLogicTest {
 protected:
     void SetUp() override {
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        LogicLocale::resetForTests();
-        setWindowServer(windows);
-        setEventPoster(events);
         setWorkspace(workspace);
 
         logic.addTrack("Kick");
@@ -57,12 +52,7 @@ protected:
 
     void TearDown() override {
         logic.quit();
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        LogicLocale::resetForTests();
         resetWorkspace();
-        resetEventPoster();
-        resetWindowServer();
     }
 
     int32_t pid() const { return logic.pid(); }
@@ -87,12 +77,7 @@ protected:
         return open;
     }
 
-    ScopedManualClock clock;
-    ScopedMemoryAccessibility ax;
-    std::shared_ptr<MemoryWindowServer> windows = std::make_shared<MemoryWindowServer>();
-    std::shared_ptr<RecordingEventPoster> events = std::make_shared<RecordingEventPoster>();
     std::shared_ptr<MemoryWorkspace> workspace = std::make_shared<MemoryWorkspace>();
-    SimulatedLogic logic{*ax, *windows, *events};
     std::vector<int> toggled;
     int escAfterToggles = 0;
 };

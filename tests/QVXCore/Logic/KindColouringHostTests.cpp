@@ -15,18 +15,14 @@
 #include "Platform/SimulatedLogic/SimulatedLogic.h"
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/AXTrackListSurface.h"
-#include "QVXCore/Logic/FolderKeeper.h"
-#include "QVXCore/Logic/FolderMemory.h"
-#include "QVXCore/Logic/LogicLocale.h"
 #include "QVXCore/Logic/SessionScanner.h"
 #include "QVXCore/Logic/TrackListReader.h"
-#include "QVXCore/Logic/TracksAreaMenus.h"
-#include "QVXCore/Logic/UserActivity.h"
 #include "QVXCore/Logic/Verify.h"
 #include "QVXCore/Naming/KindColouring.h"
 #include "QVXCore/Naming/TrackClassifier.h"
 #include "QVXCore/Naming/TrackColors.h"
 #include "QVXCore/Organise/Stopwatch.h"
+#include "SimulatedLogicTest.h"
 
 namespace tavrel::test {
 namespace {
@@ -43,14 +39,9 @@ int kindColour(ColourKind kind) { return TrackColors::defaultColour(kind, DAWKin
 // Two stacks and their members, a lead vocal already in its kind's colour
 // and a track of no kind, six rows on screen at a time; every track's two
 // regions keep a colour of their own.
-class KindColouringHostTest : public ::testing::Test {
+class KindColouringHostTest : public SimulatedLogicTest {
 protected:
     void SetUp() override {
-        resetAll();
-        platform::setWindowServer(windows);
-        platform::setEventPoster(events);
-        windows->setPermission(true);
-
         addStack("Band", {"Gtr", "Keys", "Pad"});
         addStack("Rhythm", {"Kick", "Snare", "Bass"});
         withRegions(logic.addTrack("Lead Vox").colour(static_cast<uint32_t>(kindColour(ColourKind::vocals))));
@@ -63,24 +54,7 @@ protected:
         logic.install();
     }
 
-    void TearDown() override {
-        logic.quit();
-        resetAll();
-        platform::resetEventPoster();
-        platform::resetWindowServer();
-    }
-
-    static void resetAll() {
-        LogicLocale::resetForTests();
-        TracksAreaMenus::resetForTests();
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        Verify::resetForTests();
-        Stopwatch::reset();
-        FolderMemory::forgetAll();
-        FolderKeeper::resetForTests();
-        LogicTrackColor::forgetPalette();
-    }
+    void TearDown() override { logic.quit(); }
 
     void addStack(const std::string& name, std::initializer_list<std::string> members) {
         auto stack = logic.addStack(name).colour(grey).open();
@@ -151,12 +125,7 @@ protected:
         EXPECT_FALSE(logic.colourWindow());
     }
 
-    platform::ScopedManualClock clock;
-    platform::ScopedMemoryAccessibility ax;
-    std::shared_ptr<platform::MemoryWindowServer> windows = std::make_shared<platform::MemoryWindowServer>();
-    std::shared_ptr<platform::RecordingEventPoster> events = std::make_shared<platform::RecordingEventPoster>();
     ScopedWorkspace workspace;
-    SimulatedLogic logic{*ax, *windows, *events};
 
     std::vector<LiveTrack> tracks;
     std::map<int, TrackRole> roles;

@@ -3,14 +3,12 @@
 
 #include "LogicMenuTestTrees.h"
 
+#include "SimulatedLogicTest.h"
+
 #include "Platform/SimulatedLogic/SimulatedLogic.h"
-#include "QVXCore/Logic/FolderKeeper.h"
-#include "QVXCore/Logic/FolderMemory.h"
-#include "QVXCore/Logic/LogicLocale.h"
 #include "QVXCore/Logic/LogicMenu.h"
 #include "QVXCore/Logic/LogicTrackColorPalette.h"
 #include "QVXCore/Logic/LogicTrackColorReach.h"
-#include "QVXCore/Logic/UserActivity.h"
 #include "QVXCore/Naming/TrackColors.h"
 #include "QVXCore/Organise/Stopwatch.h"
 
@@ -32,33 +30,13 @@ std::vector<uint32_t> logicTable() {
     return {table.begin(), table.end()};
 }
 
-class LogicColourWindowHostTest : public ::testing::Test {
+class LogicColourWindowHostTest : public SimulatedLogicTest {
 protected:
     void SetUp() override {
-        platform::setWindowServer(windows);
-        platform::setEventPoster(events);
-        windows->setPermission(true);
-        LogicLocale::resetForTests();
-        UserActivity::resetForTests();
-        Stopwatch::reset();
-        FolderMemory::forgetAll();
-        FolderKeeper::resetForTests();
-        LogicTrackColor::forgetPalette();
-
         for (int n = 1; n <= 6; ++n) logic.addTrack("Audio " + std::to_string(n));  // 1–6
         logic.addStack("Drums", {"Kick", "Snare"});                                  // 7, shut: 8, 9
         for (int n = 10; n <= 30; ++n) logic.addTrack("Audio " + std::to_string(n));
         logic.setVisibleRows(8);
-    }
-    void TearDown() override {
-        logic.quit();
-        LogicTrackColor::forgetPalette();
-        FolderKeeper::resetForTests();
-        FolderMemory::forgetAll();
-        UserActivity::resetForTests();
-        LogicLocale::resetForTests();
-        platform::resetEventPoster();
-        platform::resetWindowServer();
     }
 
     void install(SimulatedLogic::ColourWindow spec = {.palette = logicTable()}) {
@@ -67,12 +45,6 @@ protected:
     }
 
     int32_t pid() const { return logic.pid(); }
-
-    platform::ScopedManualClock clock;
-    platform::ScopedMemoryAccessibility ax;
-    std::shared_ptr<platform::MemoryWindowServer> windows = std::make_shared<platform::MemoryWindowServer>();
-    std::shared_ptr<platform::RecordingEventPoster> events = std::make_shared<platform::RecordingEventPoster>();
-    SimulatedLogic logic{*ax, *windows, *events};
 };
 
 TEST_F(LogicColourWindowHostTest, EverySwatchIsReadWithItsFrameAndColourAndEveryPaletteColourFindsItsSwatch) {

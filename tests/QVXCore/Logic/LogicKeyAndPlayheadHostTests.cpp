@@ -9,11 +9,11 @@
 #include "Platform/Workspace/MemoryWorkspace.h"
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/LogicKeySignature.h"
-#include "QVXCore/Logic/LogicLocale.h"
 #include "QVXCore/Logic/LogicMenu.h"
 #include "QVXCore/Logic/LogicPlayhead.h"
-#include "QVXCore/Logic/TracksAreaMenus.h"
 #include "QVXCore/Logic/UserActivity.h"
+
+#include "SimulatedLogicTest.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -31,15 +31,9 @@ using Numbers = std::vector<int64_t>;
 
 constexpr std::string_view projectPath = "/Users/me/Music/Song.logicx";
 
-class KeyAndPlayheadHostTest : public ::testing::Test {
+class KeyAndPlayheadHostTest : public test::SimulatedLogicTest {
 protected:
     void SetUp() override {
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        LogicLocale::resetForTests();
-        TracksAreaMenus::resetForTests();
-        setWindowServer(windows);
-        setEventPoster(events);
         setWorkspace(workspace);
         logic.addTrack("Kick").regions(1);
         logic.setProjectName("Song");
@@ -50,13 +44,7 @@ protected:
 
     void TearDown() override {
         logic.quit();
-        TracksAreaMenus::resetForTests();
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        LogicLocale::resetForTests();
         resetWorkspace();
-        resetEventPoster();
-        resetWindowServer();
     }
 
     KeyOutcome setKey(int64_t tonic, bool minor, std::string_view project = projectPath) {
@@ -74,12 +62,7 @@ protected:
 
     int returns() const { return static_cast<int>(std::ranges::count(keyDowns(), LogicPlayhead::returnKey)); }
 
-    ScopedManualClock clock;
-    ScopedMemoryAccessibility ax;
-    std::shared_ptr<MemoryWindowServer> windows = std::make_shared<MemoryWindowServer>();
-    std::shared_ptr<RecordingEventPoster> events = std::make_shared<RecordingEventPoster>();
     std::shared_ptr<MemoryWorkspace> workspace = std::make_shared<MemoryWorkspace>();
-    SimulatedLogic logic{*ax, *windows, *events};
 };
 
 // --- The key signature ---------------------------------------------------------

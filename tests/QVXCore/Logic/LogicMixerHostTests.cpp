@@ -1,13 +1,14 @@
 #include "QVXCore/Logic/LogicMixer.h"
 #include "QVXCore/Logic/LogicMixerRemoval.h"
 
+#include "SimulatedLogicTest.h"
+
 #include "Platform/Accessibility/MemoryAX.h"
 #include "Platform/Input/EventPoster.h"
 #include "Platform/SimulatedLogic/SimulatedLogic.h"
 #include "Platform/System/Clock.h"
 #include "Platform/WindowServer/MemoryWindowServer.h"
 #include "QVXCore/Export/DriveStop.h"
-#include "QVXCore/Logic/UserActivity.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,9 @@ using Lines = std::vector<std::string>;
 // The simulated Logic with more strips than its mixer shows at once:
 // tracks "Kick", "Bass", "Keys", "Track 4" ... "Track 24", then the
 // channels "Reverb Bus" and "Stereo Out".
-class LogicMixerHostTest : public ::testing::Test {
+class LogicMixerHostTest : public test::SimulatedLogicTest {
 protected:
     void SetUp() override {
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        setWindowServer(windows);
-        setEventPoster(events);
-
         logic.addTrack("Kick").inserts({"Channel EQ"});
         logic.addTrack("Bass").inserts({"Chorus", "Amp Designer"});
         logic.addTrack("Keys").inserts({"Phaser", "Channel EQ", "Phaser"});
@@ -41,14 +37,6 @@ protected:
         logic.addChannel("Reverb Bus", {"ChromaVerb"});
         logic.addChannel("Stereo Out");
         logic.install();
-    }
-
-    void TearDown() override {
-        logic.quit();
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        resetEventPoster();
-        resetWindowServer();
     }
 
     void setMixer(SimulatedLogic::Mixer spec) { logic.setMixer(spec); }
@@ -66,12 +54,6 @@ protected:
     std::vector<std::string> insertsOf(std::size_t index) const { return logic.strips().at(index).inserts; }
 
     int32_t pid() const { return logic.pid(); }
-
-    ScopedManualClock clock;
-    ScopedMemoryAccessibility ax;
-    std::shared_ptr<MemoryWindowServer> windows = std::make_shared<MemoryWindowServer>();
-    std::shared_ptr<RecordingEventPoster> events = std::make_shared<RecordingEventPoster>();
-    SimulatedLogic logic{*ax, *windows, *events};
 };
 
 TEST_F(LogicMixerHostTest, TheMissingPlugInCheckShowsReadsAndHidesTheMixer) {

@@ -5,12 +5,11 @@
 
 #include "LogicMenuTestTrees.h"
 
+#include "SimulatedLogicTest.h"
+
 #include "Platform/SimulatedLogic/SimulatedLogic.h"
 #include "QVXCore/Export/DriveStop.h"
-#include "QVXCore/Logic/LogicLocale.h"
 #include "QVXCore/Logic/LogicRegionColor.h"
-#include "QVXCore/Logic/TracksAreaMenus.h"
-#include "QVXCore/Logic/UserActivity.h"
 #include "QVXCore/Logic/Verify.h"
 #include "QVXCore/Organise/Stopwatch.h"
 
@@ -33,13 +32,9 @@ constexpr uint32_t palette[] = {0xA33A19, 0x1BA331, 0x376FAB, 0x881BA3, 0xC9CA11
 
 // Ten tracks, four on screen at a time, each with two regions still in the
 // colour they had before the tracks were recoloured.
-class LogicRegionColorHostTest : public ::testing::Test {
+class LogicRegionColorHostTest : public SimulatedLogicTest {
 protected:
     void SetUp() override {
-        resetAll();
-        windows->setPermission(true);
-        setWindowServer(windows);
-        setEventPoster(events);
         setWorkspace(workspace);
         for (int number = 1; number <= 10; ++number) {
             auto track = logic.addTrack(fmt::format("Track {}", number)).colour(palette[number - 1]);
@@ -55,20 +50,10 @@ protected:
         logic.attach(*workspace);
         logic.install();
     }
+
     void TearDown() override {
         logic.quit();
-        resetAll();
         resetWorkspace();
-        resetEventPoster();
-        resetWindowServer();
-    }
-    static void resetAll() {
-        LogicLocale::resetForTests();
-        TracksAreaMenus::resetForTests();
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        Verify::resetForTests();
-        Stopwatch::reset();
     }
 
     int32_t pid() const { return logic.pid(); }
@@ -79,12 +64,14 @@ protected:
         for (const auto& region : logic.regions(number)) found.push_back(region.colour.value_or(0));
         return found;
     }
+
     std::vector<int> colouredTracks() const {
         std::vector<int> numbers;
         for (int number = 1; number <= 10; ++number)
             if (colours(number) == std::vector<uint32_t>(2, palette[number - 1])) numbers.push_back(number);
         return numbers;
     }
+
     bool anyRegionSelected() const {
         for (int number = 1; number <= 10; ++number)
             for (const auto& region : logic.regions(number))
@@ -92,12 +79,7 @@ protected:
         return false;
     }
 
-    ScopedManualClock clock;
-    ScopedMemoryAccessibility ax;
-    std::shared_ptr<MemoryWindowServer> windows = std::make_shared<MemoryWindowServer>();
-    std::shared_ptr<RecordingEventPoster> events = std::make_shared<RecordingEventPoster>();
     std::shared_ptr<MemoryWorkspace> workspace = std::make_shared<MemoryWorkspace>();
-    SimulatedLogic logic{*ax, *windows, *events};
 };
 
 TEST_F(LogicRegionColorHostTest, TheSetIsColouredPageByPageAndReadBack) {

@@ -10,9 +10,8 @@
 #include "Platform/SimulatedLogic/SimulatedLogic.h"
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/LogicRegionNaming.h"
-#include "QVXCore/Logic/TracksAreaMenus.h"
-#include "QVXCore/Logic/UserActivity.h"
 #include "QVXCore/Logic/Verify.h"
+#include "SimulatedLogicTest.h"
 
 namespace tavrel::test {
 namespace {
@@ -23,32 +22,15 @@ using platform::SimulatedLogic;
 using platform::SimulatedRegion;
 using ::testing::ElementsAre;
 
-class LogicRegionNamingHostTest : public ::testing::Test {
+class LogicRegionNamingHostTest : public SimulatedLogicTest {
 protected:
     void SetUp() override {
-        platform::setWindowServer(windows);
-        platform::setEventPoster(events);
-        windows->setPermission(true);
-        TracksAreaMenus::resetForTests();
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        Verify::resetForTests();
-
         // Regions recorded before the tracks got their present names.
         logic.addTrack("Kick").addRegion({.name = "Audio 1", .start = 10}).addRegion({.name = "Audio 1", .start = 100});
         logic.addTrack("Snare").addRegion({.name = "Audio 2", .start = 10});
         logic.addTrack("Bass").addRegion({.name = "Audio 3", .start = 40, .muted = true});
         logic.addTrack("Pad");
         logic.install();
-    }
-    void TearDown() override {
-        logic.quit();
-        Verify::resetForTests();
-        DriveStop::resetForTests();
-        UserActivity::resetForTests();
-        TracksAreaMenus::resetForTests();
-        platform::resetEventPoster();
-        platform::resetWindowServer();
     }
 
     std::vector<std::string> names(int track) const {
@@ -58,12 +40,6 @@ protected:
     }
 
     const LogicRegionNaming::WantedNames wanted{{1, "Kick"}, {2, "Snare"}, {3, "Bass"}, {4, "Pad"}};
-
-    platform::ScopedManualClock clock;
-    platform::ScopedMemoryAccessibility ax;
-    std::shared_ptr<platform::MemoryWindowServer> windows = std::make_shared<platform::MemoryWindowServer>();
-    std::shared_ptr<platform::RecordingEventPoster> events = std::make_shared<platform::RecordingEventPoster>();
-    SimulatedLogic logic{*ax, *windows, *events};
 };
 
 TEST_F(LogicRegionNamingHostTest, WithReadBackOnePressNamesEveryTrackAndIsReadBack) {

@@ -3,13 +3,12 @@
 
 #include "LogicMenuTestTrees.h"
 
+#include "SimulatedLogicTest.h"
+
 #include "Platform/SimulatedLogic/SimulatedLogic.h"
 #include "QVXCore/Logic/AXTrackListSurface.h"
 #include "QVXCore/Logic/FolderKeeper.h"
-#include "QVXCore/Logic/FolderMemory.h"
-#include "QVXCore/Logic/LogicLocale.h"
 #include "QVXCore/Logic/LogicTrackColorReach.h"
-#include "QVXCore/Logic/UserActivity.h"
 #include "QVXCore/Organise/Stopwatch.h"
 
 #include <gmock/gmock.h>
@@ -26,18 +25,9 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class LogicTrackReachHostTest : public ::testing::Test {
+class LogicTrackReachHostTest : public SimulatedLogicTest {
 protected:
     void SetUp() override {
-        platform::setWindowServer(windows);
-        platform::setEventPoster(events);
-        windows->setPermission(true);
-        LogicLocale::resetForTests();
-        UserActivity::resetForTests();
-        Stopwatch::reset();
-        FolderMemory::forgetAll();
-        FolderKeeper::resetForTests();
-
         for (int n = 1; n <= 6; ++n) logic.addTrack("Audio " + std::to_string(n));  // 1–6
         logic.addStack("Drums", {"Kick", "Snare"});                                  // 7, shut: 8, 9
         logic.addTrack("Audio 10").hidden();                                         // 10, hidden
@@ -45,26 +35,11 @@ protected:
         logic.setVisibleRows(8);
         logic.install();
     }
-    void TearDown() override {
-        logic.quit();
-        FolderKeeper::resetForTests();
-        FolderMemory::forgetAll();
-        UserActivity::resetForTests();
-        LogicLocale::resetForTests();
-        platform::resetEventPoster();
-        platform::resetWindowServer();
-    }
 
     bool visible(int number) const {
         const auto shown = logic.visibleNumbers();
         return std::ranges::find(shown, number) != shown.end();
     }
-
-    platform::ScopedManualClock clock;
-    platform::ScopedMemoryAccessibility ax;
-    std::shared_ptr<platform::MemoryWindowServer> windows = std::make_shared<platform::MemoryWindowServer>();
-    std::shared_ptr<platform::RecordingEventPoster> events = std::make_shared<platform::RecordingEventPoster>();
-    SimulatedLogic logic{*ax, *windows, *events};
 };
 
 TEST_F(LogicTrackReachHostTest, TracksInAStackAndHiddenTracksAreReachedAndTheListIsPutBack) {

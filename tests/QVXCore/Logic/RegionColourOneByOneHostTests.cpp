@@ -9,9 +9,8 @@
 #include "Platform/SimulatedLogic/SimulatedLogic.h"
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/RegionColourOneByOne.h"
-#include "QVXCore/Logic/TracksAreaMenus.h"
-#include "QVXCore/Logic/UserActivity.h"
 #include "QVXCore/Logic/Verify.h"
+#include "SimulatedLogicTest.h"
 
 namespace tavrel::test {
 namespace {
@@ -21,17 +20,9 @@ using LogicRegionColor::TracksColoured;
 using platform::Seconds;
 using platform::SimulatedLogic;
 
-class RegionColourOneByOneHostTest : public ::testing::Test {
+class RegionColourOneByOneHostTest : public SimulatedLogicTest {
 protected:
     void SetUp() override {
-        platform::setWindowServer(windows);
-        platform::setEventPoster(events);
-        windows->setPermission(true);
-        TracksAreaMenus::resetForTests();
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        Verify::resetForTests();
-
         // Regions still in the colours the tracks had before.
         logic.addTrack("Kick")
             .colour(0xC93C12)
@@ -42,27 +33,12 @@ protected:
         logic.addTrack("Bass").colour(0x2696CF).addRegion({.start = 10, .colour = 0x303030, .muted = true});
         logic.install();
     }
-    void TearDown() override {
-        logic.quit();
-        Verify::resetForTests();
-        DriveStop::resetForTests();
-        UserActivity::resetForTests();
-        TracksAreaMenus::resetForTests();
-        platform::resetEventPoster();
-        platform::resetWindowServer();
-    }
 
     std::vector<uint32_t> colours(int track) const {
         std::vector<uint32_t> found;
         for (const auto& region : logic.regions(track)) found.push_back(region.colour.value_or(0));
         return found;
     }
-
-    platform::ScopedManualClock clock;
-    platform::ScopedMemoryAccessibility ax;
-    std::shared_ptr<platform::MemoryWindowServer> windows = std::make_shared<platform::MemoryWindowServer>();
-    std::shared_ptr<platform::RecordingEventPoster> events = std::make_shared<platform::RecordingEventPoster>();
-    SimulatedLogic logic{*ax, *windows, *events};
 };
 
 TEST_F(RegionColourOneByOneHostTest, TracksAreColouredOneByOneAndReadBackFromThePicture) {

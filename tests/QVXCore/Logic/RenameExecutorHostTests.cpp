@@ -5,15 +5,14 @@
 #include "QVXCore/Logic/RenameExecutor.h"
 
 #include "LogicMenuTestTrees.h"
+#include "SimulatedLogicTest.h"
 
 #include "Platform/SimulatedLogic/SimulatedLogic.h"
 #include "Platform/WindowServer/MemoryWindowServer.h"
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/ActionMarks.h"
-#include "QVXCore/Logic/LogicLocale.h"
 #include "QVXCore/Logic/RenameAuditLog.h"
 #include "QVXCore/Logic/RenameSession.h"
-#include "QVXCore/Logic/UserActivity.h"
 #include "QVXCore/Logic/Verify.h"
 #include "QVXCore/Organise/Stopwatch.h"
 #include "TestSupport/TestSupport.h"
@@ -35,33 +34,18 @@ using Result = RenameOutcome::Result;
 
 // The simulated Logic with twenty tracks ("Audio 1" … "Audio 20"), twelve
 // rows on screen, and the services it is driven through.
-class RenameHostTest : public testing::Test {
+class RenameHostTest : public SimulatedLogicTest {
 protected:
     RenameHostTest() {
-        platform::setWindowServer(windows);
-        platform::setEventPoster(events);
-        LogicLocale::resetForTests();
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        Verify::resetForTests();
-        Stopwatch::reset();
         RenameExecutor::resetDefaultTrackListForTests();
-        windows->setPermission(true);
         logic.attach(*workspace);
         for (int n = 1; n <= 20; ++n) logic.addTrack(fmt::format("Audio {}", n));
         logic.setVisibleRows(12);
         logic.setProjectName("Demo");
         logic.install();
     }
-    ~RenameHostTest() override {
-        logic.quit();
-        Verify::resetForTests();
-        DriveStop::resetForTests();
-        UserActivity::resetForTests();
-        LogicLocale::resetForTests();
-        platform::resetEventPoster();
-        platform::resetWindowServer();
-    }
+    // The workspace it is attached to goes before the base quits it.
+    ~RenameHostTest() override { logic.quit(); }
 
     RenameOutcome rename(int number, std::string expected, std::string newName) {
         return executor.rename({number, std::move(expected), std::move(newName)}, logic.pid());
@@ -76,12 +60,7 @@ protected:
         return count;
     }
 
-    platform::ScopedManualClock clock;
-    platform::ScopedMemoryAccessibility ax;
-    std::shared_ptr<platform::MemoryWindowServer> windows = std::make_shared<platform::MemoryWindowServer>();
-    std::shared_ptr<platform::RecordingEventPoster> events = std::make_shared<platform::RecordingEventPoster>();
     ScopedWorkspace workspace;
-    SimulatedLogic logic{*ax, *windows, *events};
     RenameExecutor executor;
 };
 

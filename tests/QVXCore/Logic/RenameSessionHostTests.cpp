@@ -5,16 +5,15 @@
 
 #include "QVXCore/Logic/RenameSession.h"
 
+#include "SimulatedLogicTest.h"
+
 #include "LogicMenuTestTrees.h"
 
 #include "Platform/SimulatedLogic/SimulatedLogic.h"
 #include "Platform/WindowServer/MemoryWindowServer.h"
 #include "QVXCore/Export/DriveStop.h"
-#include "QVXCore/Logic/FolderMemory.h"
-#include "QVXCore/Logic/LogicLocale.h"
 #include "QVXCore/Logic/ProjectSafety.h"
 #include "QVXCore/Logic/RenameAuditLog.h"
-#include "QVXCore/Logic/UserActivity.h"
 #include "QVXCore/Logic/Verify.h"
 #include "QVXCore/Organise/Stopwatch.h"
 #include "TestSupport/TestSupport.h"
@@ -36,18 +35,9 @@ using ProjectSafety::ReturnResult;
 using ::testing::ElementsAre;
 using Result = RenameOutcome::Result;
 
-class RenameSessionHostTest : public ::testing::Test {
+class RenameSessionHostTest : public SimulatedLogicTest {
 protected:
     void SetUp() override {
-        platform::setWindowServer(windows);
-        platform::setEventPoster(events);
-        windows->setPermission(true);
-        LogicLocale::resetForTests();
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        Verify::resetForTests();
-        Stopwatch::reset();
-        FolderMemory::forgetAll();
         ProjectSafety::resetSaveStateForTests();
 
         logic.attach(*workspace);
@@ -60,15 +50,10 @@ protected:
         logic.setVisibleRows(8);
         logic.install();
     }
+
     void TearDown() override {
         logic.quit();
         ProjectSafety::resetSaveStateForTests();
-        Verify::resetForTests();
-        DriveStop::resetForTests();
-        UserActivity::resetForTests();
-        LogicLocale::resetForTests();
-        platform::resetEventPoster();
-        platform::resetWindowServer();
     }
 
     static RenameRequest req(int n, std::string now) { return {n, "Audio " + std::to_string(n), std::move(now)}; }
@@ -80,15 +65,10 @@ protected:
     std::string name(int number) const { return logic.trackName(number).value_or("(none)"); }
     std::vector<AuditEntry> lines() const { return log.recent(100); }
 
-    platform::ScopedManualClock clock;
-    platform::ScopedMemoryAccessibility ax;
-    std::shared_ptr<platform::MemoryWindowServer> windows = std::make_shared<platform::MemoryWindowServer>();
-    std::shared_ptr<platform::RecordingEventPoster> events = std::make_shared<platform::RecordingEventPoster>();
     ScopedWorkspace workspace;
     TempDir dir;
     std::filesystem::path project = dir / "Song.logicx";
     AuditLog log{dir / "renames.jsonl"};
-    SimulatedLogic logic{*ax, *windows, *events};
 };
 
 TEST_F(RenameSessionHostTest, WithoutReadBackRenamesAreWrittenAndSaidToBe) {
@@ -111,6 +91,7 @@ TEST_F(RenameSessionHostTest, WithoutReadBackRenamesAreWrittenAndSaidToBe) {
         EXPECT_EQ(e.note, "written (not read back)");
         EXPECT_EQ(e.projectName, "Song");
     }
+
     EXPECT_EQ(entries[2].trackNumber, 10);
     EXPECT_EQ(entries[2].before, "Audio 10");
     EXPECT_EQ(entries[2].after, "Shaker");

@@ -5,13 +5,10 @@
 #include "LogicMenuTestTrees.h"
 #include "TrackColouringHandLogic.h"
 
+#include "SimulatedLogicTest.h"
+
 #include "Platform/SimulatedLogic/SimulatedLogic.h"
-#include "QVXCore/Export/DriveStop.h"
-#include "QVXCore/Logic/FolderKeeper.h"
-#include "QVXCore/Logic/FolderMemory.h"
-#include "QVXCore/Logic/LogicLocale.h"
 #include "QVXCore/Logic/LogicTrackColor.h"
-#include "QVXCore/Logic/UserActivity.h"
 #include "QVXCore/Logic/Verify.h"
 #include "QVXCore/Naming/TrackColors.h"
 #include "QVXCore/Organise/Stopwatch.h"
@@ -38,41 +35,14 @@ int paletteColour(int index) { return TrackColors::table(DAWKind::logic).at(stat
 
 // Sixteen tracks in a list that shows six at a time; every track starts on
 // the palette's grey, and the colour window shows Logic's own palette.
-class TrackColouringHostTest : public ::testing::Test {
+class TrackColouringHostTest : public SimulatedLogicTest {
 protected:
     void SetUp() override {
-        platform::setWindowServer(windows);
-        platform::setEventPoster(events);
-        windows->setPermission(true);
-        LogicLocale::resetForTests();
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        Verify::resetForTests();
-        Stopwatch::reset();
-        FolderMemory::forgetAll();
-        FolderKeeper::resetForTests();
-        LogicTrackColor::forgetPalette();
-        LogicTrackColor::resetEachColourForTests();
-
         for (const auto& name : names) logic.addTrack(name).colour(static_cast<uint32_t>(grey));
         logic.setVisibleRows(6);
         SimulatedLogic::ColourWindow window;
         for (int colour : TrackColors::table(DAWKind::logic)) window.palette.push_back(static_cast<uint32_t>(colour));
         colourWindow(window);
-    }
-
-    void TearDown() override {
-        logic.quit();
-        LogicTrackColor::forgetPalette();
-        LogicTrackColor::resetEachColourForTests();
-        FolderKeeper::resetForTests();
-        FolderMemory::forgetAll();
-        Verify::resetForTests();
-        DriveStop::resetForTests();
-        UserActivity::resetForTests();
-        LogicLocale::resetForTests();
-        platform::resetEventPoster();
-        platform::resetWindowServer();
     }
 
     void colourWindow(SimulatedLogic::ColourWindow window) {
@@ -91,11 +61,13 @@ protected:
         }
         return targets;
     }
+
     static int kindColour(int number) {
         if (number <= 6) return paletteColour(1);    // drums
         if (number <= 10) return paletteColour(15);  // bass and keys
         return paletteColour(80);                    // the rest
     }
+
     static int kindIndex(int number) { return number <= 6 ? 1 : number <= 10 ? 15 : 80; }
 
     int colourOf(int number) const { return static_cast<int>(logic.trackColour(number).value_or(0)); }
@@ -104,12 +76,7 @@ protected:
                                          "Piano", "Organ", "Pad", "Lead",  "Gtr",   "Vox",       "BV",   "FX"};
     const int grey = paletteColour(0);
 
-    platform::ScopedManualClock clock;
-    platform::ScopedMemoryAccessibility ax;
-    std::shared_ptr<platform::MemoryWindowServer> windows = std::make_shared<platform::MemoryWindowServer>();
-    std::shared_ptr<platform::RecordingEventPoster> events = std::make_shared<platform::RecordingEventPoster>();
     ScopedWorkspace workspace;
-    SimulatedLogic logic{*ax, *windows, *events};
     SimulatedLogic::ColourWindow spec;
 };
 
@@ -207,6 +174,7 @@ TEST_F(TrackColouringHostTest, ColoursArePutBackByNameAfterTheTracksMoved) {
         if (number == 12) continue;
         EXPECT_EQ(colourOf(number), grey) << number;
     }
+
     EXPECT_EQ(colourOf(12), paletteColour(80));
     EXPECT_THAT(logic.selectedNumbers(), IsEmpty());
 }
