@@ -32,18 +32,6 @@ std::string lostLine(const fs::path& url, std::string_view why) {
     return fmt::format("The audit log \u201C{}\u201D did not get its line: {}.", url.filename().string(), why);
 }
 
-bool isUTF8(std::string_view text) {
-    const char* data = text.data();
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t i = 0;
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(data, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
 // A text member, none when absent or null; fails on another type.
 bool optionalText(const nlohmann::json& object, const char* key, std::optional<std::string>& into) {
     auto it = object.find(key);
@@ -275,7 +263,7 @@ std::vector<AuditEntry> AuditLog::recent(std::size_t count) const {
     return onQueue([&] {
         std::vector<AuditEntry> entries;
         const auto text = Files::read(url_);
-        if (!text || !isUTF8(*text)) return entries;
+        if (!text || !Text::isValidUTF8(*text)) return entries;
 
         std::vector<std::string_view> lines;
         std::string_view rest = *text;

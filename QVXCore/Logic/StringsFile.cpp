@@ -1,5 +1,7 @@
 #include "QVXCore/Logic/StringsFile.h"
 
+#include "QVXCore/Support/Text.h"
+
 #include "QVXCore/Support/Files.h"
 
 #include <plist/plist.h>
@@ -37,18 +39,6 @@ std::optional<std::string> convertWith(const char* converterName, std::string_vi
     std::string text;
     icu::UnicodeString(units.data(), length).toUTF8String(text);
     return text;
-}
-
-bool isValidUtf8(std::string_view text) {
-    const auto* data = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int64_t>(text.size());
-    int64_t i = 0;
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(data, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
 }
 
 // ASCII-heavy UTF-16 without a mark shows zero bytes in every other place.
@@ -370,13 +360,13 @@ std::optional<std::string> readLimited(const std::filesystem::path& file) {
 std::optional<std::string> decodedText(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         bytes.remove_prefix(3);
-        if (!isValidUtf8(bytes)) return std::nullopt;
+        if (!Text::isValidUTF8(bytes)) return std::nullopt;
         return std::string(bytes);
     }
     if (bytes.starts_with("\xFF\xFE")) return convertWith("UTF-16LE", bytes.substr(2));
     if (bytes.starts_with("\xFE\xFF")) return convertWith("UTF-16BE", bytes.substr(2));
     if (auto utf16 = guessedUtf16(bytes)) return convertWith(*utf16, bytes);
-    if (!isValidUtf8(bytes)) return std::nullopt;
+    if (!Text::isValidUTF8(bytes)) return std::nullopt;
     return std::string(bytes);
 }
 

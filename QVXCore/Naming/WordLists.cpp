@@ -1,5 +1,7 @@
 #include "QVXCore/Naming/WordLists.h"
 
+#include "QVXCore/Support/Text.h"
+
 #include "QVXCore/Support/Settings.h"
 
 #include <unicode/utf8.h>
@@ -21,18 +23,6 @@ std::filesystem::path configuredPath(const char* key, const char* fallback) {
         if (!text.empty()) return text;
     }
     return fallback;
-}
-
-bool isValidUtf8(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const int64_t length = static_cast<int64_t>(text.size());
-    int64_t i = 0;
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
 }
 
 // gzread passes a plain file through unchanged, so one reader serves both.
@@ -74,7 +64,7 @@ std::optional<std::string> read(const std::filesystem::path& path) {
         if (!std::filesystem::is_regular_file(chosen, error)) return std::nullopt;
     }
     auto text = readFile(chosen);
-    if (!text || !isValidUtf8(*text)) return std::nullopt;
+    if (!text || !Text::isValidUTF8(*text)) return std::nullopt;
     return text;
 }
 

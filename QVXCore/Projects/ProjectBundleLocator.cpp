@@ -48,17 +48,6 @@ ProcessRunner currentRunner() {
     return runProcess;
 }
 
-bool isValidUtf8(std::string_view text) {
-    int32_t i = 0;
-    const auto length = static_cast<int32_t>(text.size());
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(text.data(), i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
 bool isDirectory(const fs::path& path) {
     std::error_code error;
     return fs::is_directory(path, error);
@@ -285,7 +274,7 @@ std::optional<std::string> runProcess(const std::string& tool, const std::vector
         pipe->stop = true;
     }  // the queue finishes the reader before it goes
     ::close(fds[0]);
-    if (result && !isValidUtf8(*result)) return std::nullopt;
+    if (result && !Text::isValidUTF8(*result)) return std::nullopt;
     return result;
 }
 

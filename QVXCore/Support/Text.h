@@ -11,6 +11,9 @@ namespace tavrel::Text {
 
 // UTF-8 text rules, all through ICU.
 
+// Whether the bytes are well-formed UTF-8.
+bool isValidUTF8(std::string_view text);
+
 std::string nfc(std::string_view text);
 // Equal under canonical equivalence (NFC of both).
 bool canonicallyEqual(std::string_view a, std::string_view b);

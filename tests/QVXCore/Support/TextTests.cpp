@@ -183,3 +183,17 @@ TEST(TextCharacters, SplitsIntoUserPerceivedCharacters) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(TextUTF8, TellsWellFormedFromBroken) {
+    EXPECT_TRUE(Text::isValidUTF8(""));
+    EXPECT_TRUE(Text::isValidUTF8("Kick \xE2\x80\x94 \xF0\x9F\xA5\x81"));
+    EXPECT_FALSE(Text::isValidUTF8("\xC3"));            // cut short
+    EXPECT_FALSE(Text::isValidUTF8("\xC0\xAF"));        // overlong
+    EXPECT_FALSE(Text::isValidUTF8("\xED\xA0\x80"));    // a surrogate
+}
+
+}  // namespace
+}  // namespace tavrel
