@@ -1,0 +1,80 @@
+#pragma once
+
+#include "QVXCore/ProTools/PTSLCommand.h"
+#include "QVXCore/ProTools/PTSLWire.h"
+#include "QVXCore/Support/Json.h"
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrel {
+
+// The one way into the Pro Tools scripting service: one fresh TCP
+// connection per exchange, one exchange at a time in the whole process.
+class PTSLClient {
+public:
+    static constexpr int minimumRelease = 202303;
+
+    struct Failure {
+        enum class Kind { unsupported, tooOld, command, busy, wire, notRunning };
+        Kind kind = Kind::notRunning;
+        std::optional<PTSLCommand> command;  // unsupported, busy
+        int version = 0;                     // unsupported: the release or 0; tooOld: the release
+        std::string type;                    // command
+        std::string text;                    // command: the message; wire: how it failed
+
+        static Failure unsupported(PTSLCommand command, int version);
+        static Failure tooOld(int release);
+        static Failure commandError(std::string type, std::string message);
+        static Failure busy(PTSLCommand command);
+        static Failure wire(std::string text);
+        static Failure notRunning();
+
+        // The finished sentence shown to the user.
+        std::string description() const;
+        bool operator==(const Failure&) const = default;
+    };
+
+    template <class T>
+    using Result = std::expected<T, Failure>;
+
+    // Consulted about once a second while an answer is awaited; a sentence
+    // ends the call. Must not call the client (the lock is not re-entrant).
+    using WaitCheck = std::function<std::optional<std::string>()>;
+
+    PTSLClient(std::string host = "127.0.0.1", std::uint16_t port = 31416);
+
+    std::string host;
+    std::uint16_t port;
+    std::string sessionID;
+    int serverVersion = 0;
+    std::optional<int> release;
+
+    Result<void> registerConnection(std::string_view companyName, std::string_view applicationName);
+    // `body` is a JSON object; the answer body is always an object.
+    Result<Json::Value> call(PTSLCommand command, const Json::Value& body = Json::Value::object(),
+                             std::optional<double> timeLimit = std::nullopt);
+    Result<PTSLWire::Response> exchange(int64_t commandId, std::string_view bodyJson, double timeLimit);
+
+    static std::optional<int> runningRelease();
+    static std::optional<int> releaseNumber(std::optional<std::string_view> versionText);
+    static std::string releaseText(int release);
+
+    static void setWaitCheck(WaitCheck check);
+    static void clearWaitCheck();
+    // Held for every exchange. Waiting for it is bounded by the exchange's
+    // limit, so a long bounce cannot hold other callers for its whole length.
+    static std::timed_mutex& sessionLock();
+    // Clears the wait check; tests only.
+    static void resetForTests();
+
+private:
+    bool passesGate(PTSLCommand command) const;
+};
+
+}  // namespace tavrel
