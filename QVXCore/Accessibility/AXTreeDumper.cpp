@@ -11,16 +11,6 @@ namespace tavrel {
 
 namespace {
 
-template <class T>
-void readOptional(const Json::Value& json, const char* key, std::optional<T>& out) {
-    auto it = json.find(key);
-    if (it == json.end() || it->is_null()) {
-        out.reset();
-        return;
-    }
-    out = it->template get<T>();
-}
-
 void countRoles(const AXNode& node, std::map<std::string, int>& histogram) {
     ++histogram[node.role.value_or("(nil)")];
     for (const auto& child : node.children) countRoles(child, histogram);
@@ -52,18 +42,18 @@ void to_json(Json::Value& json, const AXNode& node) {
 
 void from_json(const Json::Value& json, AXNode& node) {
     json.at("path").get_to(node.path);
-    readOptional(json, "role", node.role);
-    readOptional(json, "subrole", node.subrole);
-    readOptional(json, "identifier", node.identifier);
-    readOptional(json, "roleDescription", node.roleDescription);
-    readOptional(json, "description", node.desc);
-    readOptional(json, "title", node.title);
-    readOptional(json, "value", node.value);
-    readOptional(json, "valueType", node.valueType);
-    readOptional(json, "frame", node.frame);
-    readOptional(json, "selected", node.selected);
-    readOptional(json, "enabled", node.enabled);
-    readOptional(json, "focused", node.focused);
+    Json::readOptional(json, "role", node.role);
+    Json::readOptional(json, "subrole", node.subrole);
+    Json::readOptional(json, "identifier", node.identifier);
+    Json::readOptional(json, "roleDescription", node.roleDescription);
+    Json::readOptional(json, "description", node.desc);
+    Json::readOptional(json, "title", node.title);
+    Json::readOptional(json, "value", node.value);
+    Json::readOptional(json, "valueType", node.valueType);
+    Json::readOptional(json, "frame", node.frame);
+    Json::readOptional(json, "selected", node.selected);
+    Json::readOptional(json, "enabled", node.enabled);
+    Json::readOptional(json, "focused", node.focused);
     json.at("actions").get_to(node.actions);
     json.at("attributeNames").get_to(node.attributeNames);
     json.at("childCount").get_to(node.childCount);
@@ -89,13 +79,13 @@ void to_json(Json::Value& json, const AXTreeDumpResult& result) {
 }
 
 void from_json(const Json::Value& json, AXTreeDumpResult& result) {
-    readOptional(json, "root", result.root);
+    Json::readOptional(json, "root", result.root);
     json.at("nodesVisited").get_to(result.nodesVisited);
     json.at("maxDepthReached").get_to(result.maxDepthReached);
     json.at("stoppedByTimeBudget").get_to(result.stoppedByTimeBudget);
     json.at("stoppedByNodeBudget").get_to(result.stoppedByNodeBudget);
     json.at("elapsedSeconds").get_to(result.elapsedSeconds);
-    readOptional(json, "error", result.error);
+    Json::readOptional(json, "error", result.error);
 }
 
 namespace AXTreeDumper {

@@ -2,16 +2,6 @@
 
 namespace tavrel {
 
-namespace {
-
-template <class T>
-void readOptional(const Json::Value& json, const char* key, std::optional<T>& member) {
-    auto it = json.find(key);
-    if (it != json.end() && !it->is_null()) member = it->get<T>();
-}
-
-}  // namespace
-
 void to_json(Json::Value& json, const AudioAnalysis::Label& label) {
     json = Json::Value::object();
     json["label"] = label.label;
@@ -44,12 +34,12 @@ void from_json(const Json::Value& json, AudioAnalysis& analysis) {
     read.role = json.at("role").get<TrackRole>();
     read.confidence = json.at("confidence").get<double>();
     read.labels = json.at("labels").get<std::vector<AudioAnalysis::Label>>();
-    readOptional(json, "spectralCentroidHz", read.spectralCentroidHz);
-    readOptional(json, "zeroCrossingRate", read.zeroCrossingRate);
-    readOptional(json, "peakDb", read.peakDb);
-    readOptional(json, "durationSeconds", read.durationSeconds);
+    Json::readOptional(json, "spectralCentroidHz", read.spectralCentroidHz);
+    Json::readOptional(json, "zeroCrossingRate", read.zeroCrossingRate);
+    Json::readOptional(json, "peakDb", read.peakDb);
+    Json::readOptional(json, "durationSeconds", read.durationSeconds);
     read.evidence = json.at("evidence").get<std::vector<std::string>>();
-    readOptional(json, "error", read.error);
+    Json::readOptional(json, "error", read.error);
     analysis = std::move(read);
 }
 

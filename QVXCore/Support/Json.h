@@ -46,6 +46,20 @@ std::optional<T> get(const Value& object, const char* key) {
     }
 }
 
+// A member that may be absent (or null) but, when present, must be a T:
+// decoding a record fails on a wrong type rather than dropping the value.
+template <class T>
+std::optional<T> optionalMember(const Value& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return std::nullopt;
+    return it->template get<T>();
+}
+
+template <class T>
+void readOptional(const Value& object, const char* key, std::optional<T>& out) {
+    out = optionalMember<T>(object, key);
+}
+
 // Reference date of stored dates: 2001-01-01 00:00:00 UTC.
 double toReferenceSeconds(platform::WallTime time);
 platform::WallTime fromReferenceSeconds(double seconds);
