@@ -78,4 +78,19 @@ inline std::vector<AXElement> menuItems(const AXElement& holder) {
     return {};
 }
 
+// A menu item of the application's menu bar by its path of titles; null
+// when a title is not there.
+inline AXElement menuItem(const AXElement& application, const std::vector<std::string>& path) {
+    std::vector<AXElement> level = kids(element(application, "AXMenuBar"));
+    AXElement found;
+    for (const auto& title : path) {
+        found = AXElement();
+        for (const auto& candidate : level)
+            if (text(candidate, "AXTitle") == title) found = candidate;
+        if (!found) return found;
+        level = menuItems(found);
+    }
+    return found;
+}
+
 }  // namespace tavrel::platform::raw

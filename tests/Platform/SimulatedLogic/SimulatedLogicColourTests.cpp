@@ -41,18 +41,7 @@ protected:
     static ScreenPoint centre(const ScreenRect& r) {
         return {r.minX() + r.size.width / 2, r.minY() + r.size.height / 2};
     }
-    AXElement item(const std::vector<std::string>& path) {
-        std::vector<AXElement> level = kids(element(app(), "AXMenuBar"));
-        AXElement found;
-        for (const auto& title : path) {
-            found = AXElement();
-            for (const auto& candidate : level)
-                if (text(candidate, "AXTitle") == title) found = candidate;
-            if (!found) return found;
-            level = menuItems(found);
-        }
-        return found;
-    }
+    AXElement item(const std::vector<std::string>& path) { return menuItem(app(), path); }
     AXElement described(const AXElement& root, std::string_view role, std::string_view description) {
         return find(root, [&](const AXElement& e) {
                    return text(e, "AXRole") == role && text(e, "AXDescription") == description;

@@ -42,18 +42,7 @@ protected:
                })
             .value_or(AXElement());
     }
-    AXElement item(const std::vector<std::string>& path) {
-        std::vector<AXElement> level = kids(element(app(), "AXMenuBar"));
-        AXElement found;
-        for (const auto& title : path) {
-            found = AXElement();
-            for (const auto& candidate : level)
-                if (text(candidate, "AXTitle") == title) found = candidate;
-            if (!found) return found;
-            level = menuItems(found);
-        }
-        return found;
-    }
+    AXElement item(const std::vector<std::string>& path) { return menuItem(app(), path); }
     AXElement mixer() { return described(mainWindow(), "AXLayoutArea", "Mixer"); }
     // A menu open under the application.
     AXElement openMenu() {

@@ -55,18 +55,7 @@ protected:
         return out;
     }
     // A menu item by its path of titles.
-    AXElement item(const std::vector<std::string>& path) {
-        std::vector<AXElement> level = kids(element(app(), "AXMenuBar"));
-        AXElement found;
-        for (const auto& title : path) {
-            found = AXElement();
-            for (const auto& candidate : level)
-                if (text(candidate, "AXTitle") == title) found = candidate;
-            if (!found) return found;
-            level = menuItems(found);
-        }
-        return found;
-    }
+    AXElement item(const std::vector<std::string>& path) { return menuItem(app(), path); }
     void key(uint16_t code, uint64_t flags = 0) {
         events.post(InputEvent::key(code, true, flags).toProcess(logic.pid()));
         events.post(InputEvent::key(code, false, flags).toProcess(logic.pid()));
