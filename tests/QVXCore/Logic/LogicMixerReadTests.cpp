@@ -42,27 +42,9 @@ std::vector<Channel> numberedChannels(int count) {
     return out;
 }
 
-class LogicMixerTest : public ::testing::Test {
+class LogicMixerTest : public test::HandMixerTest {
 public:
-    void SetUp() override {
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        setEventPoster(poster);
-        setUserSession(session);
-    }
-    void TearDown() override {
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        resetUserSession();
-        resetEventPoster();
-    }
-
     std::optional<AXElement> area() { return LogicMixer::mixerArea(pid); }
-
-    ScopedManualClock clock;
-    ScopedMemoryAccessibility ax;
-    std::shared_ptr<RecordingEventPoster> poster = std::make_shared<RecordingEventPoster>();
-    std::shared_ptr<MemoryUserSession> session = std::make_shared<MemoryUserSession>();
 };
 
 // --- Finding the mixer -------------------------------------------------------

@@ -87,21 +87,8 @@ TEST(LogicMixerRemovalWords, AReportGivesALinePerRemovedItemThenWhereAndWhyItSto
 
 // --- Removing on a hand-built mixer --------------------------------------------
 
-class LogicMixerRemovalTest : public ::testing::Test {
+class LogicMixerRemovalTest : public test::HandMixerTest {
 public:
-    void SetUp() override {
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        setEventPoster(poster);
-        setUserSession(session);
-    }
-    void TearDown() override {
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        resetUserSession();
-        resetEventPoster();
-    }
-
     // A fresh Logic with this mixer (the one before quits).
     TestMixer& make(std::vector<TestStrip> strips, TestMixer::Options options = TestMixer::Options()) {
         mixer.reset();
@@ -112,10 +99,6 @@ public:
 
     double now() const { return clock->elapsed().count(); }
 
-    ScopedManualClock clock;
-    ScopedMemoryAccessibility ax;
-    std::shared_ptr<RecordingEventPoster> poster = std::make_shared<RecordingEventPoster>();
-    std::shared_ptr<MemoryUserSession> session = std::make_shared<MemoryUserSession>();
     std::unique_ptr<TestMixer> mixer;
 };
 

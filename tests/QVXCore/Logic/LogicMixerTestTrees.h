@@ -9,8 +9,13 @@
 
 #include "Platform/Accessibility/MemoryAX.h"
 #include "Platform/Input/EventPoster.h"
+#include "Platform/Session/UserSession.h"
 #include "Platform/System/Clock.h"
+#include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/LogicMixer.h"
+#include "QVXCore/Logic/UserActivity.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
@@ -261,6 +266,29 @@ private:
 
     Options options_;
     double offset_ = 0;
+};
+
+// The services a hand-built mixer test needs: the manual clock, an
+// accessibility tree, a recording event poster and a user session.
+class HandMixerTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        UserActivity::resetForTests();
+        DriveStop::resetForTests();
+        platform::setEventPoster(poster);
+        platform::setUserSession(session);
+    }
+    void TearDown() override {
+        UserActivity::resetForTests();
+        DriveStop::resetForTests();
+        platform::resetUserSession();
+        platform::resetEventPoster();
+    }
+
+    platform::ScopedManualClock clock;
+    platform::ScopedMemoryAccessibility ax;
+    std::shared_ptr<platform::RecordingEventPoster> poster = std::make_shared<platform::RecordingEventPoster>();
+    std::shared_ptr<platform::MemoryUserSession> session = std::make_shared<platform::MemoryUserSession>();
 };
 
 }  // namespace tavrel::test
