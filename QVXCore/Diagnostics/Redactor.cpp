@@ -125,7 +125,7 @@ std::string Redactor::newSalt() {
     return hex(bytes.data(), bytes.size());
 }
 
-std::string Redactor::digest(std::string_view text) const {
+std::string Redactor::token(std::string_view text) const {
     std::string input;
     input.reserve(salt_.size() + 1 + text.size());
     input += salt_;
@@ -139,7 +139,7 @@ std::string Redactor::digest(std::string_view text) const {
 
 std::optional<std::string> Redactor::redactName(const std::optional<std::string>& name) const {
     if (!name || name->empty()) return name;
-    return fmt::format("<NAME:{}:{}:{}>", Text::characterCount(*name), digest(*name), charClasses(*name));
+    return fmt::format("<NAME:{}:{}:{}>", Text::characterCount(*name), token(*name), charClasses(*name));
 }
 
 std::optional<std::string> Redactor::redactLabel(const std::optional<std::string>& label) const {
@@ -167,20 +167,20 @@ std::optional<std::string> Redactor::redactLabel(const std::optional<std::string
 
 std::optional<std::string> Redactor::redactProject(const std::optional<std::string>& name) const {
     if (!name || name->empty()) return name;
-    return "<PROJECT:" + digest(*name) + ">";
+    return "<PROJECT:" + token(*name) + ">";
 }
 
 std::string Redactor::redactPath(std::string_view path) const {
     if (path.empty()) return {};
     const auto ext = pathExtension(path);
-    if (ext.empty()) return "<PATH:" + digest(path) + ">";
-    return fmt::format("<PATH:{}.{}>", digest(path), ext);
+    if (ext.empty()) return "<PATH:" + token(path) + ">";
+    return fmt::format("<PATH:{}.{}>", token(path), ext);
 }
 
-std::string Redactor::redactAudioFile(std::string_view nameOrPath) const {
+std::string Redactor::redactFileName(std::string_view nameOrPath) const {
     if (keepAudioFileNames_) return std::string(nameOrPath);
     const auto ext = pathExtension(nameOrPath);
-    const auto h = digest(lastPathComponent(nameOrPath));
+    const auto h = token(lastPathComponent(nameOrPath));
     if (ext.empty()) return "<FILE:" + h + ">";
     return fmt::format("<FILE:{}.{}>", h, ext);
 }

@@ -24,9 +24,11 @@ public:
     static std::string newSalt();
 
     // First 4 bytes of SHA-256(salt, NUL, text) as 8 lower-case hex digits.
-    std::string digest(std::string_view text) const;
-    // The digest of "salt-fingerprint": tells which salt a report used.
-    std::string fingerprint() const { return digest("salt-fingerprint"); }
+    std::string token(std::string_view text) const;
+    // The same as token(), under the name older callers use.
+    std::string digest(std::string_view text) const { return token(text); }
+    // The token of "salt-fingerprint": tells which salt a report used.
+    std::string fingerprint() const { return token("salt-fingerprint"); }
 
     // "<NAME:count:H:classes>"; absent and empty stay as they are.
     std::optional<std::string> redactName(const std::optional<std::string>& name) const;
@@ -38,7 +40,9 @@ public:
     std::string redactPath(std::string_view path) const;
     // "<FILE:H.ext>" over the last path component, or unchanged when audio
     // file names are kept.
-    std::string redactAudioFile(std::string_view nameOrPath) const;
+    std::string redactFileName(std::string_view nameOrPath) const;
+    // The same as redactFileName(), under the name older callers use.
+    std::string redactAudioFile(std::string_view nameOrPath) const { return redactFileName(nameOrPath); }
 
     // Which of the classes A (upper), a (lower), 0 (digit), _ (space or tab),
     // 中 (CJK ideograph) and # (anything else) occur, in that order; "-" for

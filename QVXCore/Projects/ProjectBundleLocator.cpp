@@ -8,8 +8,11 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
@@ -40,12 +43,67 @@ constexpr Seconds readerGrace{1.0};
 constexpr std::chrono::milliseconds realSlice{5};
 
 std::mutex runnerMutex;
-ProcessRunner installedRunner;  // guarded by runnerMutex; empty means runProcess
+ProcessRunner installedRunner;  // guarded by runnerMutex; empty means defaultRunner
+
+// The open-files step's arguments are "-p <pid> -Fn"; the process id in
+// them, when it is one.
+std::optional<int32_t> processIdIn(const std::vector<std::string>& arguments) {
+    const auto flag = std::ranges::find(arguments, "-p");
+    if (flag == arguments.end() || std::next(flag) == arguments.end()) return std::nullopt;
+    const auto& text = *std::next(flag);
+    int32_t pid = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pid);
+    if (error != std::errc{} || end != text.data() + text.size() || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+std::optional<std::string> defaultRunner(const std::string& tool, const std::vector<std::string>& arguments,
+                                         double timeLimitSeconds) {
+    if (tool != procTable) return runProcess(tool, arguments, timeLimitSeconds);
+    const auto pid = processIdIn(arguments);
+    if (!pid) return std::nullopt;
+    return readOpenFiles(*pid);
+}
 
 ProcessRunner currentRunner() {
     std::lock_guard lock(runnerMutex);
     if (installedRunner) return installedRunner;
-    return runProcess;
+    return defaultRunner;
+}
+
+// Where a link under the process table leads; none when it cannot be read
+// (a descriptor closed meanwhile).
+std::optional<std::string> linkTarget(const fs::path& link) {
+    std::string buffer(PATH_MAX, '\0');
+    while (true) {
+        const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
+        if (n < 0) return std::nullopt;
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(n));
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// One "n" field; line breaks escaped as the tool writes them.
+std::string nameField(std::string_view path) {
+    std::string out = "n";
+    for (char c : path) {
+        if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out + "\n";
+}
+
+// Where the first ".logicx" that ends a path component ends; npos when none.
+std::size_t bundleEnd(std::string_view path) {
+    for (auto at = path.find(bundleExtension); at != std::string_view::npos;
+         at = path.find(bundleExtension, at + 1)) {
+        const auto end = at + bundleExtension.size();
+        if (end == path.size() || path[end] == '/') return end;
+    }
+    return std::string_view::npos;
 }
 
 bool isDirectory(const fs::path& path) {
@@ -149,9 +207,9 @@ std::optional<fs::path> projectFromOpenFiles(int32_t pid) {
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
         if (!line.starts_with('n')) continue;
         const auto path = line.substr(1);
-        const auto at = path.find(bundleExtension);
-        if (at == std::string_view::npos) continue;
-        const fs::path bundle(std::string(path.substr(0, at + bundleExtension.size())));
+        const auto cut = bundleEnd(path);
+        if (cut == std::string_view::npos) continue;
+        const fs::path bundle(std::string(path.substr(0, cut)));
         if (isDirectory(bundle)) return bundle;
     }
     return std::nullopt;
@@ -215,10 +273,28 @@ std::optional<fs::path> mostRecentProject(const std::vector<fs::path>& roots) {
 std::string lsofPath() {
     const auto configured = SettingsStore::shared().get<std::string>(lsofPathKey);
     if (configured && !configured->empty()) return *configured;
+    return std::string(procTable);
+}
+
+std::optional<std::string> readOpenFiles(int32_t pid, const fs::path& table) {
+    const auto process = table / std::to_string(pid);
+    std::vector<std::pair<long, std::string>> descriptors;
     std::error_code error;
-    if (!std::filesystem::exists(defaultLsofPath, error) && std::filesystem::exists(alternateLsofPath, error))
-        return std::string(alternateLsofPath);
-    return std::string(defaultLsofPath);
+    fs::directory_iterator it(process / "fd", error);
+    if (error) return std::nullopt;
+    for (fs::directory_iterator end; !error && it != end; it.increment(error)) {
+        const auto name = it->path().filename().string();
+        long fd = 0;
+        const auto [stop, bad] = std::from_chars(name.data(), name.data() + name.size(), fd);
+        if (bad != std::errc{} || stop != name.data() + name.size()) continue;
+        if (auto target = linkTarget(it->path())) descriptors.emplace_back(fd, std::move(*target));
+    }
+    std::ranges::sort(descriptors);
+
+    std::string out = "p" + std::to_string(pid) + "\n";
+    if (auto cwd = linkTarget(process / "cwd")) out += "fcwd\n" + nameField(*cwd);
+    for (const auto& [fd, target] : descriptors) out += "f" + std::to_string(fd) + "\n" + nameField(target);
+    return out;
 }
 
 std::optional<std::string> runProcess(const std::string& tool, const std::vector<std::string>& arguments,

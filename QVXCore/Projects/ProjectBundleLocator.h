@@ -19,11 +19,11 @@ namespace tavrel {
 // tool settings below.
 namespace ProjectBundleLocator {
 
-// The settings key of the open-files tool's path, and its default.
+// The settings key of the open-files tool's path. Without the setting the
+// open files are read from the kernel's process table (procTable) instead
+// of asking a tool.
 inline constexpr const char* lsofPathKey = "lsofPath";
-// Where the tool usually lives; the first that exists is used.
-inline constexpr std::string_view defaultLsofPath = "/usr/sbin/lsof";
-inline constexpr std::string_view alternateLsofPath = "/usr/bin/lsof";
+inline constexpr std::string_view procTable = "/proc";
 inline constexpr double lsofTimeLimitSeconds = 3.0;
 
 // The user's Music/Logic, Music and Documents folders, in that order.
@@ -32,8 +32,11 @@ std::vector<std::filesystem::path> searchRoots();
 std::optional<LocatedProject> locate(std::optional<int32_t> pid, const std::optional<std::string>& windowTitle,
                                      const std::vector<std::filesystem::path>& roots);
 
-// A bundle among the paths the process holds open (lsof -p <pid> -Fn); a
-// path inside a bundle gives the bundle. Only bundles that exist count.
+// A bundle among the paths the process holds open (asked as "-p <pid> -Fn"
+// of the open-files tool); a path inside a bundle gives the bundle. The
+// bundle is the first ".logicx" that ends a path component, so a folder
+// such as "Old.logicx files" on the way is no false start. Only bundles
+// that exist count.
 std::optional<std::filesystem::path> projectFromOpenFiles(int32_t pid);
 // A bundle directly in a root whose name, without ".logicx", equals one of
 // the title's candidates ignoring case; candidates first, then roots.
@@ -46,9 +49,17 @@ std::optional<std::filesystem::path> mostRecentProject(const std::vector<std::fi
 // last " - ", " — " and " – ", each once and only when new.
 std::vector<std::string> titleCandidates(const std::string& title);
 
-// The open-files tool's path: the setting when it holds a text, else the
-// default.
+// The open-files tool's path: the setting when it holds a text, else
+// procTable.
 std::string lsofPath();
+
+// The files a process holds open, in the tool's field form: "p<pid>", then
+// "fcwd" / "n<path>" for its working folder and "f<fd>" / "n<path>" for each
+// descriptor in ascending order, one field a line. Read from the links under
+// <table>/<pid>; none when the process cannot be looked into (gone, or not
+// ours). A line break inside a path is written as "\n", as the tool does,
+// so a path never spills onto a line of its own.
+std::optional<std::string> readOpenFiles(int32_t pid, const std::filesystem::path& table = procTable);
 
 // Runs a tool with an argument list (no shell), its output on a pipe and
 // its errors discarded, and gives what it wrote as UTF-8 text. None when
@@ -58,12 +69,12 @@ std::string lsofPath();
 std::optional<std::string> runProcess(const std::string& tool, const std::vector<std::string>& arguments,
                                       double timeLimitSeconds);
 
-// How the open-files step runs its tool; runProcess unless a test puts in
-// its own.
+// How the open-files step runs its tool. Unless a test puts in its own:
+// readOpenFiles for procTable, runProcess for any other tool.
 using ProcessRunner = std::function<std::optional<std::string>(
     const std::string& tool, const std::vector<std::string>& arguments, double timeLimitSeconds)>;
 void setProcessRunner(ProcessRunner runner);
-// Back to runProcess.
+// Back to the default.
 void resetProcessRunner();
 
 }  // namespace ProjectBundleLocator

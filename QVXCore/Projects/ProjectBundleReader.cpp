@@ -133,7 +133,7 @@ std::vector<std::string> alternativeNames(const fs::path& folder) {
 std::vector<std::string> redactedAudioFiles(const std::vector<std::string>& entries, const Redactor& redactor) {
     std::vector<std::string> out;
     out.reserve(entries.size());
-    for (const auto& entry : entries) out.push_back(redactor.redactAudioFile(entry));
+    for (const auto& entry : entries) out.push_back(redactor.redactFileName(entry));
     return out;
 }
 

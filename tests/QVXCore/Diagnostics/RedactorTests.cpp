@@ -31,6 +31,17 @@ TEST(Redactor, DigestIsStableAndSalted) {
     EXPECT_NE(redactor.digest("lead vox"), redactor.digest("Lead Vox"));
 }
 
+TEST(Redactor, TokensOfAnyTextAndOfFileNames) {
+    const Redactor redactor(kSalt, false);
+    // Worked out apart from this code: SHA-256 over salt, NUL, UTF-8 text.
+    EXPECT_EQ(redactor.token(""), "be94cad7");
+    EXPECT_EQ(redactor.token("\u5927\u98ce\u5439"), "14a00d00");
+    EXPECT_EQ(redactor.token("Lead Vox"), redactor.digest("Lead Vox"));
+    EXPECT_EQ(redactor.redactFileName("Audio Files/Kick 01.wav"), "<FILE:afc62658.wav>");
+    EXPECT_EQ(redactor.redactPath("/Users/a/Song.logicx"), "<PATH:e118742d.logicx>");
+    EXPECT_EQ(Redactor(kSalt, true).redactFileName("Audio Files/Kick 01.wav"), "Audio Files/Kick 01.wav");
+}
+
 TEST(Redactor, CharClasses) {
     const std::pair<std::string, std::string> cases[] = {
         {"", "-"},

@@ -4,6 +4,9 @@
 
 #include "QVXCore/Support/Files.h"
 
+#include <plist/plist.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -32,6 +35,29 @@ inline std::string plStrings(const std::vector<std::string>& values) {
     std::string text = "<array>";
     for (const auto& value : values) text += plString(value);
     return text + "</array>";
+}
+
+enum class PlistFormat { xml, binary };
+
+// The dictionary written out by the property-list library in either form.
+inline std::string plistBytes(const std::vector<PlistEntry>& entries, PlistFormat format) {
+    const auto xml = xmlPlist(entries);
+    plist_t root = nullptr;
+    plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);
+    if (!root) return {};
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    if (format == PlistFormat::binary) plist_to_bin(root, &bytes, &length);
+    else plist_to_xml(root, &bytes, &length);
+    plist_free(root);
+    std::string out(bytes ? bytes : "", bytes ? length : 0);
+    std::free(bytes);
+    return out;
+}
+
+inline void writePlist(const std::filesystem::path& file, const std::vector<PlistEntry>& entries,
+                       PlistFormat format) {
+    (void)Files::writeAtomically(file, plistBytes(entries, format));
 }
 
 // A bundle with Resources/ProjectInformation.plist (unless empty) and one

@@ -14,6 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <limits>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace tavrel::test {
 namespace {
@@ -64,7 +71,7 @@ TEST_F(ProjectBundleLocatorTest, OpenFilesAreAskedOfTheToolWithAnArgumentList) {
     EXPECT_EQ(ProjectBundleLocator::projectFromOpenFiles(4242), song);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].tool, ProjectBundleLocator::lsofPath());
-    EXPECT_TRUE(calls[0].tool == "/usr/sbin/lsof" || calls[0].tool == "/usr/bin/lsof");
+    EXPECT_EQ(calls[0].tool, "/proc");
     EXPECT_THAT(calls[0].arguments, ElementsAre("-p", "4242", "-Fn"));
     EXPECT_EQ(calls[0].limit, 3.0);
 
@@ -82,6 +89,28 @@ TEST_F(ProjectBundleLocatorTest, OpenFilesWithoutAnExistingBundleGiveNothing) {
         bundle(dir / "NoPrefix.logicx");
         lsofOutput = output;
         EXPECT_FALSE(ProjectBundleLocator::projectFromOpenFiles(1)) << output.value_or("(none)");
+    }
+}
+
+TEST_F(ProjectBundleLocatorTest, TheBundleIsTheFirstLogicxThatEndsAComponent) {
+    const auto song = bundle(dir / "Old.logicx files" / "Song.logicx");
+    const auto kept = bundle(dir / "Kept.logicx");
+    bundle(dir / "Backup.logicx");
+    const struct {
+        std::string line;
+        std::optional<fs::path> bundle;
+    } cases[] = {
+        // An earlier ".logicx" inside a folder name is no false start.
+        {"n" + (song / "Alternatives" / "000" / "ProjectData").string(), song},
+        // Nor is one that goes on into a longer name.
+        {"n" + (dir / "Backup.logicx.bak" / "ProjectData").string(), std::nullopt},
+        // A file removed while held open still names its bundle.
+        {"n" + (kept / "Alternatives" / "000" / "ProjectData").string() + " (deleted)", kept},
+        {"n" + kept.string(), kept},
+    };
+    for (const auto& c : cases) {
+        lsofOutput = "p1\n" + c.line + "\n";
+        EXPECT_EQ(ProjectBundleLocator::projectFromOpenFiles(1), c.bundle) << c.line;
     }
 }
 
@@ -171,6 +200,92 @@ TEST_F(ProjectBundleLocatorTest, SourcesHaveTheirCaseNames) {
         EXPECT_EQ(LocatedProject::sourceNamed(LocatedProject::sourceName(source)), source);
     EXPECT_EQ(LocatedProject::sourceName(Source::openFileHandles), "openFileHandles");
     EXPECT_FALSE(LocatedProject::sourceNamed("OpenFileHandles"));
+}
+
+// --- Open files read for real -------------------------------------------------------
+
+// A real process holding `file` open on descriptor 7 until it is stopped.
+class FileHolder {
+public:
+    explicit FileHolder(const fs::path& file) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 7, file.c_str(), O_RDONLY, 0);
+        std::string name = "sleep", seconds = "600";
+        char* argv[] = {name.data(), seconds.data(), nullptr};
+        spawned_ = ::posix_spawn(&pid_, "/bin/sleep", &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~FileHolder() {
+        if (!spawned_) return;
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    FileHolder(const FileHolder&) = delete;
+    FileHolder& operator=(const FileHolder&) = delete;
+    bool spawned() const { return spawned_; }
+    int32_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = 0;
+    bool spawned_ = false;
+};
+
+class ProjectBundleLocatorOpenFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SettingsStore::resetForTests();
+        (void)SettingsStore::shared().remove(ProjectBundleLocator::lsofPathKey);
+        ProjectBundleLocator::resetProcessRunner();
+    }
+    void TearDown() override { (void)SettingsStore::shared().remove(ProjectBundleLocator::lsofPathKey); }
+    TempDir dir;
+};
+
+TEST_F(ProjectBundleLocatorOpenFilesTest, TheBundleAProcessHoldsOpenIsFoundThroughTheProcessTable) {
+    const auto song = makeBundle(dir / "Music" / "Night Drive.logicx", {{"NumberOfTracks", plInteger(2)}});
+    (void)Files::writeAtomically(song / "Alternatives" / "000" / "ProjectData", "data");
+    FileHolder holder(song / "Alternatives" / "000" / "ProjectData");
+    ASSERT_TRUE(holder.spawned());
+
+    const auto table = ProjectBundleLocator::readOpenFiles(holder.pid());
+    ASSERT_TRUE(table.has_value());
+    EXPECT_THAT(*table, ::testing::StartsWith("p" + std::to_string(holder.pid()) + "\n"));
+    EXPECT_THAT(*table, ::testing::HasSubstr("\nf7\nn" + (song / "Alternatives" / "000" / "ProjectData").string() +
+                                             "\n"));
+    EXPECT_EQ(ProjectBundleLocator::locate(holder.pid(), "Something Else", {dir / "Music"}),
+              (LocatedProject{song, LocatedProject::Source::openFileHandles}));
+
+    // A process that cannot be looked into gives nothing, and the next
+    // source is asked.
+    EXPECT_FALSE(ProjectBundleLocator::readOpenFiles(std::numeric_limits<int32_t>::max()));
+    EXPECT_EQ(ProjectBundleLocator::locate(std::numeric_limits<int32_t>::max(), "night drive", {dir / "Music"}),
+              (LocatedProject{song, LocatedProject::Source::windowTitleMatch}));
+}
+
+TEST_F(ProjectBundleLocatorOpenFilesTest, TheTableIsReadInDescriptorOrderWithLineBreaksEscaped) {
+    const auto process = dir / "321";
+    fs::create_directories(process / "fd");
+    fs::create_symlink("/music/b", process / "fd" / "10");
+    fs::create_symlink("/music/a\nn/evil.logicx", process / "fd" / "2");
+    fs::create_symlink("/music/c", process / "fd" / "status");
+    fs::create_symlink("/music/work", process / "cwd");
+    EXPECT_EQ(ProjectBundleLocator::readOpenFiles(321, dir.path()),
+              "p321\nfcwd\nn/music/work\nf2\nn/music/a\\nn/evil.logicx\nf10\nn/music/b\n");
+    EXPECT_FALSE(ProjectBundleLocator::readOpenFiles(322, dir.path()));
+}
+
+TEST_F(ProjectBundleLocatorOpenFilesTest, AConfiguredToolIsRunInstead) {
+    platform::ScopedManualClock clock;
+    const auto song = makeBundle(dir / "Song.logicx", {});
+    const auto tool = dir / "open-files";
+    (void)Files::writeAtomically(tool, "#!/bin/sh\n[ \"$*\" = \"-p 4242 -Fn\" ] && printf 'p4242\\nn%s\\n' '" +
+                                           song.string() + "'\n");
+    fs::permissions(tool, fs::perms::owner_all);
+    ASSERT_TRUE(SettingsStore::shared().setValue(ProjectBundleLocator::lsofPathKey, tool.string()).has_value());
+    EXPECT_EQ(ProjectBundleLocator::projectFromOpenFiles(4242), song);
+    EXPECT_FALSE(ProjectBundleLocator::projectFromOpenFiles(4243));
 }
 
 // --- The tool itself, run for real -------------------------------------------------

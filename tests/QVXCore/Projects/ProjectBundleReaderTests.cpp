@@ -192,31 +192,106 @@ TEST(ProjectBundleReaderTest, JsonLeavesOutEmptyOptionalsAndReadsBack) {
     EXPECT_FALSE(ProjectBundleInfo::fromJson(wrongKind));
 }
 
+TEST(ProjectBundleReaderTest, XmlAndBinaryListsReadAlike) {
+    TempDir dir;
+    const std::vector<PlistEntry> information{{"LastSavedFrom", plString("Logic Pro 11.1")},
+                                              {"BundleVersion", plInteger(2)},
+                                              {"HasProjectFolder", plBool(true)}};
+    ProjectBundleInfo expected;
+    expected.lastSavedFrom = "Logic Pro 11.1";
+    expected.bundleVersion = 2;
+    expected.hasProjectFolder = true;
+    expected.alternative = "000";
+    expected.alternativeCount = 1;
+    expected.numberOfTracks = 14;
+    expected.beatsPerMinute = 92.5;
+    expected.sampleRate = 48000;
+    expected.songKey = "D";
+    expected.songGender = "minor";
+    expected.signatureNumerator = 6;
+    expected.signatureDenominator = 8;
+    expected.hasARAPlugins = true;
+    expected.audioFiles = ProjectBundleReader::redactedAudioFiles({"Audio Files/Kick#01.wav", "Audio Files/Pad"},
+                                                                  redactingNames);
+    expected.audioFileCount = 2;
+
+    const struct {
+        PlistFormat information, metadata;
+    } cases[] = {{PlistFormat::xml, PlistFormat::xml},
+                 {PlistFormat::binary, PlistFormat::binary},
+                 {PlistFormat::binary, PlistFormat::xml},
+                 {PlistFormat::xml, PlistFormat::binary}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto bundle = dir / ("Song " + std::to_string(++n) + ".logicx");
+        makeBundle(bundle, {}, {});
+        writePlist(bundle / "Resources" / "ProjectInformation.plist", information, c.information);
+        writePlist(bundle / "Alternatives" / "000" / "MetaData.plist", fullMetadata, c.metadata);
+        auto want = expected;
+        want.projectName = redactingNames.redactProject(bundle.stem().string());
+        want.bundlePath = redactingNames.redactPath(bundle.string());
+        EXPECT_EQ(ProjectBundleReader::read(bundle, redactingNames), want) << n;
+    }
+
+    // A binary list whose top is no dictionary is unreadable; a binary
+    // whole number stands for a tempo, a text never for a rate.
+    const auto odd = makeBundle(dir / "Odd.logicx", {}, {});
+    plist_t array = plist_new_array();
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(array, &bytes, &length);
+    (void)Files::writeAtomically(odd / "Resources" / "ProjectInformation.plist", std::string(bytes, length));
+    std::free(bytes);
+    plist_free(array);
+    writePlist(odd / "Alternatives" / "000" / "MetaData.plist",
+               {{"NumberOfTracks", plInteger(3)}, {"BeatsPerMinute", plInteger(120)}, {"SampleRate", plString("44100")}},
+               PlistFormat::binary);
+    const auto info = ProjectBundleReader::read(odd, redactingNames);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_THAT(info->warnings, ElementsAre("ProjectInformation.plist missing or unreadable"));
+    EXPECT_EQ(info->beatsPerMinute, 120.0);
+    EXPECT_FALSE(info->sampleRate);
+    EXPECT_EQ(info->numberOfTracks, 3);
+}
+
 TEST(ProjectBundleReaderTest, ReadsTheRealBundlesOfTheCorpus) {
     TAVREL_REQUIRE_CORPUS(corpus);
     const struct {
         const char* bundle;
         int64_t tracks;
         double tempo;
+        const char* key;
+        int64_t audioFiles;
+        int64_t bundleVersion;
     } cases[] = {
-        {"logic/GlitterBalloons.logicx", 31, 120},
-        {"logic/flying-nothing.logicx", 9, 75},
-        {"logic/\u5927\u98ce\u5439.logicx", 1, 88},
-        {"logic/test-music.band", 3, 96},
+        {"logic/GlitterBalloons.logicx", 31, 120, "C", 32, 1},
+        {"logic/flying-nothing.logicx", 9, 75, "C", 1, 1},
+        {"logic/\u5927\u98ce\u5439.logicx", 1, 88, "D", 1, 2},
+        {"logic/test-music.band", 3, 96, "C", 0, 2},
     };
     int read = 0;
     for (const auto& c : cases) {
         const auto path = corpus / c.bundle;
         if (!fs::exists(path)) continue;
         ++read;
-        const auto info = ProjectBundleReader::read(path, keepingNames);
+        const auto info = ProjectBundleReader::read(path, redactingNames);
         ASSERT_TRUE(info.has_value()) << c.bundle << ": " << info.error().description();
         EXPECT_EQ(info->numberOfTracks, c.tracks) << c.bundle;
         EXPECT_EQ(info->beatsPerMinute, c.tempo) << c.bundle;
+        EXPECT_EQ(info->sampleRate, 44100) << c.bundle;
+        EXPECT_EQ(info->songKey, c.key) << c.bundle;
+        EXPECT_EQ(info->songGender, "major") << c.bundle;
+        EXPECT_EQ(info->signatureNumerator, 4) << c.bundle;
+        EXPECT_EQ(info->signatureDenominator, 4) << c.bundle;
         EXPECT_EQ(info->alternative, "000") << c.bundle;
         EXPECT_TRUE(info->lastSavedFrom.has_value()) << c.bundle;
-        EXPECT_EQ(info->bundleVersion.has_value(), true) << c.bundle;
+        EXPECT_EQ(info->bundleVersion, c.bundleVersion) << c.bundle;
         EXPECT_THAT(info->warnings, ::testing::IsEmpty()) << c.bundle;
+        // Nothing of the user's names leaves the reader.
+        EXPECT_THAT(info->projectName.value_or(""), MatchesRegex("<PROJECT:[0-9a-f]{8}>")) << c.bundle;
+        EXPECT_EQ(info->audioFileCount, c.audioFiles) << c.bundle;
+        ASSERT_EQ(info->audioFiles.size(), static_cast<std::size_t>(c.audioFiles)) << c.bundle;
+        for (const auto& file : info->audioFiles) EXPECT_THAT(file, MatchesRegex("<FILE:[0-9a-f]{8}\\.aif>"));
     }
     EXPECT_GT(read, 0) << "no known bundle in " << corpus;
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace tavrel::CloudFolders {
+
+// The cloud services whose sync folders may hold projects, in this order.
+// Stored as the raw value.
+enum class Service { dropbox, googleDrive };
+
+// "dropbox", "googleDrive".
+constexpr std::string_view rawValue(Service service) { return service == Service::dropbox ? "dropbox" : "googleDrive"; }
+
+// Exact and case-sensitive; none for any other text.
+constexpr std::optional<Service> serviceFromRawValue(std::string_view raw) {
+    if (raw == "dropbox") return Service::dropbox;
+    if (raw == "googleDrive") return Service::googleDrive;
+    return std::nullopt;
+}
+
+}  // namespace tavrel::CloudFolders
