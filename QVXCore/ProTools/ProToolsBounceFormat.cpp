@@ -1,10 +1,36 @@
 #include "QVXCore/ProTools/ProToolsBounceFormat.h"
 
+#include "QVXCore/Delivery/DeliverySpec.h"
+#include "QVXCore/Master/MasterSpec.h"
+
 #include <charconv>
 
 #include <fmt/format.h>
 
 namespace tavrel {
+namespace {
+
+std::optional<ProToolsBounceFormat::FileType> bounceFileType(DeliverySpec::FileType fileType)
+{
+    switch (fileType) {
+    case DeliverySpec::FileType::wave: return ProToolsBounceFormat::FileType::wav;
+    case DeliverySpec::FileType::aiff: return ProToolsBounceFormat::FileType::aiff;
+    case DeliverySpec::FileType::caf: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+ProToolsBounceFormat::BitDepth bounceBitDepth(DeliverySpec::BitDepth bitDepth)
+{
+    switch (bitDepth) {
+    case DeliverySpec::BitDepth::b16: return ProToolsBounceFormat::BitDepth::b16;
+    case DeliverySpec::BitDepth::b24: return ProToolsBounceFormat::BitDepth::b24;
+    case DeliverySpec::BitDepth::b32float: return ProToolsBounceFormat::BitDepth::b32Float;
+    }
+    return ProToolsBounceFormat::BitDepth::b24;
+}
+
+}  // namespace
 
 const ProToolsBounceFormat& ProToolsBounceFormat::standard()
 {
@@ -56,6 +82,20 @@ std::optional<double> ProToolsBounceFormat::sampleRateHz() const
     auto [end, error] = std::from_chars(first, last, value);
     if (error != std::errc() || end != last) return std::nullopt;
     return value;
+}
+
+std::optional<ProToolsBounceFormat> ProToolsBounceFormat::forDelivery(const DeliverySpec& spec)
+{
+    const auto fileType = bounceFileType(spec.fileType);
+    if (!fileType) return std::nullopt;
+    return make(*fileType, bounceBitDepth(spec.bitDepth), std::nullopt, false);
+}
+
+std::optional<ProToolsBounceFormat> ProToolsBounceFormat::forMaster(const MasterSpec& spec)
+{
+    const auto fileType = bounceFileType(spec.fileType);
+    if (!fileType) return std::nullopt;
+    return make(*fileType, bounceBitDepth(spec.bitDepth), spec.sampleRate.hz(), spec.splitChannels);
 }
 
 }  // namespace tavrel

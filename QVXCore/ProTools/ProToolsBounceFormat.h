@@ -5,6 +5,9 @@
 
 namespace tavrel {
 
+struct DeliverySpec;
+struct MasterSpec;
+
 // The file format of a Pro Tools bounce, in the scripting service's words.
 struct ProToolsBounceFormat {
     enum class FileType { wav, aiff };
@@ -33,6 +36,13 @@ struct ProToolsBounceFormat {
 
     // None for "SR_None" or a rate word whose number does not read.
     std::optional<double> sampleRateHz() const;
+
+    // Stems keep the session's rate and are interleaved. None for CAF, which
+    // Pro Tools does not bounce.
+    static std::optional<ProToolsBounceFormat> forDelivery(const DeliverySpec& spec);
+    // The master's own rate, and separate mono files when it splits channels.
+    // None for CAF.
+    static std::optional<ProToolsBounceFormat> forMaster(const MasterSpec& spec);
 };
 
 }  // namespace tavrel

@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -72,15 +73,24 @@ public:
         port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
-    ~ScriptedPeer() {
-        ::shutdown(listener_, SHUT_RDWR);
-        thread_.join();
-        ::close(listener_);
-    }
+    ~ScriptedPeer() { stop(); }
     std::uint16_t port() const { return port_; }
     std::vector<SeenRequest> requests() const {
         std::lock_guard lock(mutex_);
         return requests_;
+    }
+    // Answers go out one byte per write, so they arrive in pieces.
+    void trickle() { trickle_ = true; }
+    // Stops serving and gives, per connection, what the client wrote back
+    // after its request (its acknowledgements).
+    std::vector<Bytes> stop() {
+        if (thread_.joinable()) {
+            ::shutdown(listener_, SHUT_RDWR);
+            thread_.join();
+            ::close(listener_);
+        }
+        std::lock_guard lock(mutex_);
+        return writtenBack_;
     }
 
 private:
@@ -96,11 +106,22 @@ private:
                 requests_.push_back(*request);
             }
             const Bytes& reply = answers_.empty() ? Bytes{} : answers_[std::min(n, answers_.size() - 1)];
-            if (!reply.empty()) ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+            if (trickle_) {
+                const int one = 1;
+                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                for (std::uint8_t byte : reply) ::send(fd, &byte, 1, MSG_NOSIGNAL);
+            } else if (!reply.empty()) {
+                ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+            }
             // Done talking, still listening: the client may write acks back.
             ::shutdown(fd, SHUT_WR);
+            Bytes back;
             std::uint8_t sink[4096];
-            while (::recv(fd, sink, sizeof sink, 0) > 0) {}
+            for (ssize_t got; (got = ::recv(fd, sink, sizeof sink, 0)) > 0;) back.insert(back.end(), sink, sink + got);
+            {
+                std::lock_guard lock(mutex_);
+                writtenBack_.push_back(std::move(back));
+            }
             ::close(fd);
         }
     }
@@ -156,8 +177,10 @@ private:
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::thread thread_;
+    std::atomic<bool> trickle_ = false;
     mutable std::mutex mutex_;
     std::vector<SeenRequest> requests_;
+    std::vector<Bytes> writtenBack_;
 };
 
 platform::RunningApplication app(int32_t pid, std::string bundle, std::optional<std::string> path,
@@ -454,6 +477,95 @@ TEST_F(PTSLClientTest, AnswersThatEndBadly) {
         PTSLClient client = registered(peer);
         EXPECT_EQ(client.call(PTSLCommand::getTrackList).error(), PTSLClient::Failure::wire(c.text));
     }
+}
+
+// The message of a completed answer, framed as the tests below need it.
+Bytes completedMessage(std::string_view body) {
+    Bytes message = lengthField(0x0A, std::string_view("\x18\x03", 2));
+    append(message, lengthField(0x12, body));
+    return *grpcMessage(message);
+}
+
+TEST_F(PTSLClientTest, ServerEndingsOverTheSocket) {
+    const Bytes settings = frame(4, 0, 0, {});
+    const Bytes headers = frame(1, 0x04, 1, literalHeader(":status", "200"));
+    const Bytes goaway = frame(7, 0, 0, Bytes{0, 0, 0, 1, 0, 0, 0, 0});
+
+    Bytes reset = settings;
+    append(reset, headers);
+    append(reset, frame(3, 0, 1, Bytes{0, 0, 0, 2}));
+    Bytes closedEarly = settings;
+    append(closedEarly, goaway);
+    // A GOAWAY once the message is in leaves the answer standing, even
+    // without trailers.
+    Bytes closedLate = settings;
+    append(closedLate, headers);
+    append(closedLate, frame(0, 0, 1, completedMessage(R"({"session_name":"Late"})")));
+    append(closedLate, goaway);
+    // An answer announcing more than the window we gave fails at once.
+    Bytes oversized = settings;
+    append(oversized, headers);
+    append(oversized, frame(0, 0, 1, Bytes{0x00, 0x01, 0x10, 0x00, 0x00, 0x0A}));
+
+    struct Case { Bytes bytes; std::optional<std::string> failure; };
+    const Case cases[] = {
+        {reset, "the server reset the call"},
+        {closedEarly, "the server closed the connection"},
+        {closedLate, std::nullopt},
+        {oversized, "the answer is too large to read"},
+    };
+    for (const Case& c : cases) {
+        ScriptedPeer peer({c.bytes});
+        PTSLClient client = registered(peer);
+        const auto result = client.call(PTSLCommand::getSessionName);
+        if (c.failure) {
+            ASSERT_FALSE(result) << *c.failure;
+            EXPECT_EQ(result.error(), PTSLClient::Failure::wire(*c.failure));
+        } else {
+            ASSERT_TRUE(result) << result.error().description();
+            EXPECT_EQ((*result)["session_name"], "Late");
+        }
+    }
+}
+
+TEST_F(PTSLClientTest, PingsAndSettingsAreAcknowledgedOnTheSocket) {
+    const Bytes ping{'p', 'i', 'n', 'g', '-', '0', '0', '1'};
+    Bytes bytes = frame(4, 0, 0, Bytes{0x00, 0x03, 0x00, 0x00, 0x00, 0x64});
+    append(bytes, frame(6, 0, 0, ping));
+    append(bytes, frame(4, 0x01, 0, {}));                     // the server's ack of ours: no reply
+    append(bytes, frame(6, 0x01, 0, Bytes(8, 'x')));         // a pong: no reply
+    append(bytes, answer(3, R"({"session_name":"Pinged"})"));  // its own SETTINGS again
+    ScriptedPeer peer({bytes});
+    PTSLClient client = registered(peer);
+    const auto result = client.call(PTSLCommand::getSessionName);
+    ASSERT_TRUE(result) << result.error().description();
+    EXPECT_EQ((*result)["session_name"], "Pinged");
+
+    const auto back = peer.stop();
+    ASSERT_EQ(back.size(), 1u);
+    Bytes expected = frame(4, 0x01, 0, {});
+    append(expected, frame(6, 0x01, 0, ping));
+    append(expected, frame(4, 0x01, 0, {}));
+    EXPECT_EQ(back[0], expected);
+}
+
+TEST_F(PTSLClientTest, PaddedAnswerArrivingByteByByte) {
+    const Bytes message = completedMessage(R"({"session_name":"Trickled \u00e9"})");
+    Bytes padded{static_cast<std::uint8_t>(7)};
+    append(padded, Bytes(message.begin(), message.begin() + 10));
+    append(padded, Bytes(7, 0));
+    Bytes bytes = frame(4, 0, 0, {});
+    append(bytes, frame(1, 0x04, 1, literalHeader(":status", "200")));
+    append(bytes, frame(0, 0x08, 1, padded));
+    append(bytes, frame(0, 0x00, 3, Bytes(5, 0xEE)));  // another stream's data is dropped
+    append(bytes, frame(0, 0x00, 1, Bytes(message.begin() + 10, message.end())));
+    append(bytes, frame(1, 0x05, 1, literalHeader("grpc-status", "0")));
+    ScriptedPeer peer({bytes});
+    peer.trickle();
+    PTSLClient client = registered(peer);
+    const auto result = client.call(PTSLCommand::getSessionName);
+    ASSERT_TRUE(result) << result.error().description();
+    EXPECT_EQ((*result)["session_name"], "Trickled é");
 }
 
 TEST(PTSLClientReleases, NumbersFromVersionTexts) {

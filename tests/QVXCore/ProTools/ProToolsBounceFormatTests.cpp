@@ -1,5 +1,8 @@
 #include "QVXCore/ProTools/ProToolsBounceFormat.h"
 
+#include "QVXCore/Delivery/DeliverySpec.h"
+#include "QVXCore/Master/MasterSpec.h"
+
 #include <gtest/gtest.h>
 
 namespace tavrel {
@@ -61,6 +64,67 @@ TEST(ProToolsBounceFormat, SampleRateHzReadsTheNumberAfterThePrefix)
         ProToolsBounceFormat format = ProToolsBounceFormat::standard();
         format.sampleRate = c.word;
         EXPECT_EQ(format.sampleRateHz(), c.hz) << c.word;
+    }
+}
+
+TEST(ProToolsBounceFormat, ForDeliveryKeepsTheSessionRateInterleaved)
+{
+    using SpecType = DeliverySpec::FileType;
+    using SpecDepth = DeliverySpec::BitDepth;
+    struct Case {
+        SpecType type;
+        SpecDepth depth;
+        std::optional<ProToolsBounceFormat> expected;
+    };
+    const Case cases[] = {
+        {SpecType::wave, SpecDepth::b16, ProToolsBounceFormat{"EM_WAV", "Bit16", "SR_None", false}},
+        {SpecType::wave, SpecDepth::b24, ProToolsBounceFormat{"EM_WAV", "Bit24", "SR_None", false}},
+        {SpecType::aiff, SpecDepth::b32float, ProToolsBounceFormat{"EM_AIFF", "Bit32Float", "SR_None", false}},
+        {SpecType::caf, SpecDepth::b16, std::nullopt},
+        {SpecType::caf, SpecDepth::b24, std::nullopt},
+        {SpecType::caf, SpecDepth::b32float, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto spec = DeliverySpec::mixEngineer();
+        spec.fileType = c.type;
+        spec.bitDepth = c.depth;
+        spec.convertToRate = 44100;  // converted afterwards, never bounced at that rate
+        EXPECT_EQ(ProToolsBounceFormat::forDelivery(spec), c.expected) << c.type.rawValue() << " " << c.depth.rawValue();
+    }
+}
+
+TEST(ProToolsBounceFormat, ForMasterFollowsRateAndSplitChannels)
+{
+    using SpecType = DeliverySpec::FileType;
+    using SpecDepth = DeliverySpec::BitDepth;
+    using Rate = MasterSpec::SampleRate;
+    struct Case {
+        SpecType type;
+        SpecDepth depth;
+        Rate rate;
+        bool split;
+        std::optional<ProToolsBounceFormat> expected;
+    };
+    const Case cases[] = {
+        {SpecType::wave, SpecDepth::b24, Rate::project, false, ProToolsBounceFormat{"EM_WAV", "Bit24", "SR_None", false}},
+        {SpecType::wave, SpecDepth::b16, Rate::r44100, false, ProToolsBounceFormat{"EM_WAV", "Bit16", "SR_44100", false}},
+        {SpecType::aiff, SpecDepth::b24, Rate::r48000, true, ProToolsBounceFormat{"EM_AIFF", "Bit24", "SR_48000", true}},
+        {SpecType::wave, SpecDepth::b32float, Rate::r88200, false,
+         ProToolsBounceFormat{"EM_WAV", "Bit32Float", "SR_88200", false}},
+        {SpecType::aiff, SpecDepth::b16, Rate::r96000, true, ProToolsBounceFormat{"EM_AIFF", "Bit16", "SR_96000", true}},
+        {SpecType::caf, SpecDepth::b24, Rate::r48000, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto spec = MasterSpec::standard();
+        spec.fileType = c.type;
+        spec.bitDepth = c.depth;
+        spec.sampleRate = c.rate;
+        spec.splitChannels = c.split;
+        const auto format = ProToolsBounceFormat::forMaster(spec);
+        EXPECT_EQ(format, c.expected) << c.type.rawValue() << " " << c.rate.rawValue();
+        if (format && c.rate != Rate::project) {
+            EXPECT_EQ(format->sampleRateHz(), c.rate.rawValue());
+        }
     }
 }
 

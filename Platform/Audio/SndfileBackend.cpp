@@ -1,0 +1,288 @@
+#include "Platform/Audio/AudioBackends.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <system_error>
+#include <mutex>
+#include <vector>
+
+namespace tavrel::platform::detail {
+
+namespace {
+
+// Interleaving goes through a small scratch block, so memory does not follow
+// the caller's buffer size.
+constexpr int64_t kScratchFrames = 8192;
+
+// sf_strerror(nullptr) reads library-wide state; opens are serialised so
+// the reason belongs to the open that failed.
+std::mutex& openLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+AudioFileType fileTypeOf(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64: return AudioFileType::wav;
+    case SF_FORMAT_AIFF: return AudioFileType::aiff;
+    case SF_FORMAT_CAF: return AudioFileType::caf;
+    case SF_FORMAT_FLAC: return AudioFileType::flac;
+    case SF_FORMAT_MPEG: return AudioFileType::mp3;
+    default: return AudioFileType::other;
+    }
+}
+
+// Bits per stored sample and whether they are floating point.
+std::pair<int, bool> depthOf(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_DPCM_8: return {8, false};
+    case SF_FORMAT_DWVW_12: return {12, false};
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_DWVW_16:
+    case SF_FORMAT_DPCM_16:
+    case SF_FORMAT_ALAC_16: return {16, false};
+    case SF_FORMAT_ALAC_20: return {20, false};
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_DWVW_24:
+    case SF_FORMAT_ALAC_24: return {24, false};
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_ALAC_32: return {32, false};
+    case SF_FORMAT_FLOAT: return {32, true};
+    case SF_FORMAT_DOUBLE: return {64, true};
+    default: return {0, false};
+    }
+}
+
+// Plain samples in a container without compression.
+bool isPlainPCM(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_FLAC:
+    case SF_FORMAT_OGG:
+    case SF_FORMAT_MPEG: return false;
+    default: break;
+    }
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE: return true;
+    default: return false;
+    }
+}
+
+class SndfileSource final : public AudioSource {
+public:
+    SndfileSource(std::filesystem::path path, SNDFILE* file, const SF_INFO& info)
+        : path_(std::move(path)), file_(file), info_(info) {
+        format_.fileType = fileTypeOf(info.format);
+        format_.sampleRate = info.samplerate;
+        format_.channels = info.channels;
+        std::tie(format_.bitDepth, format_.isFloat) = depthOf(info.format);
+        if (!isPlainPCM(info.format)) {
+            format_.bitRate = probeBitRate(path_);
+            // FFmpeg states none for FLAC: the average over the whole file.
+            std::error_code error;
+            const auto bytes = std::filesystem::file_size(path_, error);
+            if (!format_.bitRate && !error && info.frames > 0) {
+                const double bits = static_cast<double>(bytes) * 8.0 * info.samplerate / static_cast<double>(info.frames);
+                if (bits >= 1 && bits <= INT_MAX) format_.bitRate = static_cast<int>(std::lround(bits));
+            }
+        }
+    }
+    ~SndfileSource() override { sf_close(file_); }
+
+    const AudioFormat& format() const override { return format_; }
+    int64_t length() const override { return info_.frames; }
+
+    AudioResult<void> seek(int64_t frame) override {
+        if (sf_seek(file_, frame, SEEK_SET) < 0) return std::unexpected(readError(path_, sf_strerror(file_)));
+        return {};
+    }
+
+    AudioResult<int64_t> read(AudioBuffer& buffer, int64_t frames) override {
+        const int channels = info_.channels;
+        const int64_t wanted = std::min(frames, buffer.capacity());
+        int64_t done = 0;
+        while (done < wanted) {
+            const int64_t chunk = std::min(kScratchFrames, wanted - done);
+            scratch_.resize(static_cast<std::size_t>(chunk * channels));
+            const sf_count_t got = sf_readf_float(file_, scratch_.data(), chunk);
+            // A short read is the end of the file unless the library says
+            // otherwise.
+            if (got < 0 || (got < chunk && sf_error(file_) != SF_ERR_NO_ERROR))
+                return std::unexpected(readError(path_, sf_strerror(file_)));
+            for (int c = 0; c < channels; ++c) {
+                float* out = buffer.channel(c) + done;
+                for (sf_count_t i = 0; i < got; ++i) out[i] = scratch_[static_cast<std::size_t>(i * channels + c)];
+            }
+            done += got;
+            if (got < chunk) break;
+        }
+        buffer.setFrameLength(done);
+        return done;
+    }
+
+private:
+    std::filesystem::path path_;
+    SNDFILE* file_;
+    SF_INFO info_;
+    AudioFormat format_;
+    std::vector<float> scratch_;
+};
+
+// The format code for a wanted on-disk format; 0 when there is none.
+int sndfileFormat(const AudioFormat& format) {
+    int major = 0;
+    switch (format.fileType) {
+    // RF64 downgraded to plain WAV below 4 GB, so very long files still fit.
+    case AudioFileType::wav: major = SF_FORMAT_RF64; break;
+    case AudioFileType::aiff: major = SF_FORMAT_AIFF; break;
+    case AudioFileType::caf: major = SF_FORMAT_CAF; break;
+    case AudioFileType::flac: major = SF_FORMAT_FLAC; break;
+    case AudioFileType::mp3: return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    default: return 0;
+    }
+    if (format.isFloat) {
+        if (format.bitDepth == 32) return major | SF_FORMAT_FLOAT;
+        if (format.bitDepth == 64) return major | SF_FORMAT_DOUBLE;
+        return 0;
+    }
+    switch (format.bitDepth) {
+    case 8: return major | (format.fileType == AudioFileType::wav ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8);
+    case 16: return major | SF_FORMAT_PCM_16;
+    case 24: return major | SF_FORMAT_PCM_24;
+    case 32: return major | SF_FORMAT_PCM_32;
+    default: return 0;
+    }
+}
+
+// LAME's constant bit rates run from 32 to 320 kbit/s; libsndfile picks
+// one from a level where 0 is the highest.
+double mp3CompressionLevel(int bitRate) {
+    const double kbps = std::clamp(bitRate / 1000.0, 32.0, 320.0);
+    return (320.0 - kbps) / (320.0 - 32.0);
+}
+
+class SndfileSink final : public AudioSink {
+public:
+    // `integerBits` is the stored depth of integer PCM, else 0.
+    SndfileSink(std::filesystem::path path, SNDFILE* file, int channels, int integerBits, bool clamp)
+        : path_(std::move(path)), file_(file), channels_(channels), integerBits_(integerBits), clamp_(clamp),
+          scale_(std::ldexp(1.0, integerBits - 1)) {}
+    ~SndfileSink() override {
+        if (file_) sf_close(file_);
+    }
+
+    AudioResult<void> write(const AudioBuffer& buffer) override {
+        if (!file_) return std::unexpected(writeError(path_, "the file is already closed"));
+        if (buffer.channels() != channels_) return std::unexpected(channelMismatch(path_, channels_, buffer.channels()));
+        const int64_t frames = buffer.frameLength();
+        for (int64_t done = 0; done < frames;) {
+            const int64_t chunk = std::min(kScratchFrames, frames - done);
+            scratch_.resize(static_cast<std::size_t>(chunk * channels_));
+            sf_count_t written;
+            if (integerBits_ > 0) {
+                integers_.resize(static_cast<std::size_t>(chunk * channels_));
+                for (int c = 0; c < channels_; ++c) {
+                    const float* in = buffer.channel(c) + done;
+                    for (int64_t i = 0; i < chunk; ++i)
+                        integers_[static_cast<std::size_t>(i * channels_ + c)] = toInteger(in[i]);
+                }
+                written = sf_writef_int(file_, integers_.data(), chunk);
+            } else {
+                scratch_.resize(static_cast<std::size_t>(chunk * channels_));
+                for (int c = 0; c < channels_; ++c) {
+                    const float* in = buffer.channel(c) + done;
+                    for (int64_t i = 0; i < chunk; ++i)
+                        scratch_[static_cast<std::size_t>(i * channels_ + c)] = writable(in[i], clamp_);
+                }
+                written = sf_writef_float(file_, scratch_.data(), chunk);
+            }
+            if (written != chunk) return std::unexpected(writeError(path_, sf_strerror(file_)));
+            done += chunk;
+        }
+        return {};
+    }
+
+    AudioResult<void> close() override {
+        if (!file_) return {};
+        sf_write_sync(file_);
+        const int result = sf_close(file_);
+        file_ = nullptr;
+        if (result != 0) return std::unexpected(writeError(path_, sf_error_number(result)));
+        return {};
+    }
+
+private:
+    // libsndfile truncates when it narrows floats to 16 or 24 bits, so
+    // samples are rounded to the stored depth here and handed over as 32-bit
+    // integers, which it narrows exactly.
+    int32_t toInteger(float sample) const {
+        const double top = scale_ - 1;
+        const double value = std::clamp(std::nearbyint(static_cast<double>(writable(sample, true)) * scale_), -scale_, top);
+        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(value)) << (32 - integerBits_));
+    }
+
+    std::filesystem::path path_;
+    SNDFILE* file_;
+    int channels_;
+    int integerBits_;
+    bool clamp_;
+    double scale_;
+    std::vector<float> scratch_;
+    std::vector<int> integers_;
+};
+
+}  // namespace
+
+AudioResult<std::unique_ptr<AudioSource>> openWithSndfile(const std::filesystem::path& path) {
+    SF_INFO info{};
+    SNDFILE* file = nullptr;
+    {
+        std::lock_guard lock(openLock());
+        file = sf_open(path.c_str(), SFM_READ, &info);
+        if (!file) return std::unexpected(openError(path, sf_strerror(nullptr)));
+    }
+    if (info.channels < 1 || info.samplerate < 1 || info.frames < 0) {
+        sf_close(file);
+        return std::unexpected(openError(path, "the file states no channels or no sample rate"));
+    }
+    return std::make_unique<SndfileSource>(path, file, info);
+}
+
+AudioResult<std::unique_ptr<AudioSink>> createWithSndfile(const std::filesystem::path& path, const AudioFormat& format) {
+    SF_INFO info{};
+    info.format = sndfileFormat(format);
+    info.channels = format.channels;
+    info.samplerate = static_cast<int>(format.sampleRate);
+    if (info.format == 0 || format.channels < 1 || format.sampleRate < 1 ||
+        format.sampleRate != static_cast<double>(info.samplerate) || !sf_format_check(&info))
+        return std::unexpected(unsupportedFormat(path, format));
+    SNDFILE* file = nullptr;
+    {
+        std::lock_guard lock(openLock());
+        file = sf_open(path.c_str(), SFM_WRITE, &info);
+        if (!file) return std::unexpected(createError(path, sf_strerror(nullptr)));
+    }
+    if (format.fileType == AudioFileType::wav) sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    if (format.fileType == AudioFileType::mp3) {
+        int mode = SF_BITRATE_MODE_CONSTANT;
+        sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+        double level = mp3CompressionLevel(format.bitRate.value_or(256000));
+        sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+    }
+    const int integerBits = format.isFloat || format.isLossy() ? 0 : format.bitDepth;
+    return std::make_unique<SndfileSink>(path, file, format.channels, integerBits, format.isLossy());
+}
+
+}  // namespace tavrel::platform::detail

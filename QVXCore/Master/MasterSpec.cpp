@@ -1,0 +1,182 @@
+#include "QVXCore/Master/MasterSpec.h"
+
+#include "QVXCore/Delivery/StrictJsonReader.h"
+
+#include <utility>
+
+namespace tavrel {
+namespace {
+
+constexpr std::array<std::string_view, MasterSpec::Format::count> formatRaw{"PCM", "MP3", "M4A: AAC"};
+constexpr std::array<int, MasterSpec::SampleRate::count> sampleRateRaw{0, 44100, 48000, 88200, 96000};
+constexpr std::array<std::string_view, MasterSpec::Dither::count> ditherRaw{"None", "POW-r #1", "POW-r #2",
+                                                                            "POW-r #3"};
+constexpr std::array<std::string_view, MasterSpec::Mode::count> modeRaw{"Offline", "Realtime"};
+
+template <class Enum, class Raw, std::size_t N>
+std::optional<Enum> fromRaw(const std::array<Raw, N>& raws, const auto& raw) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (raws[i] == raw) return Enum(static_cast<typename Enum::Case>(i));
+    return std::nullopt;
+}
+
+template <class Enum, std::size_t... I>
+constexpr std::array<Enum, sizeof...(I)> makeCases(std::index_sequence<I...>) {
+    return {Enum(static_cast<typename Enum::Case>(I))...};
+}
+
+template <class Enum>
+const std::array<Enum, Enum::count>& casesOf() {
+    static const auto all = makeCases<Enum>(std::make_index_sequence<Enum::count>{});
+    return all;
+}
+
+}  // namespace
+
+// MARK: Format
+
+std::string_view MasterSpec::Format::rawValue() const { return formatRaw[case_]; }
+
+std::optional<MasterSpec::Format> MasterSpec::Format::fromRawValue(std::string_view raw) {
+    return fromRaw<Format>(formatRaw, raw);
+}
+
+const std::array<MasterSpec::Format, MasterSpec::Format::count>& MasterSpec::Format::allCases() {
+    return casesOf<Format>();
+}
+
+const std::set<std::string>& MasterSpec::Format::extensions() const {
+    static const std::array<std::set<std::string>, count> all{
+        std::set<std::string>{"wav", "aif", "aiff", "caf"}, std::set<std::string>{"mp3"},
+        std::set<std::string>{"m4a"}};
+    return all[case_];
+}
+
+// MARK: SampleRate
+
+int MasterSpec::SampleRate::rawValue() const { return sampleRateRaw[case_]; }
+
+std::optional<MasterSpec::SampleRate> MasterSpec::SampleRate::fromRawValue(long long raw) {
+    return fromRaw<SampleRate>(sampleRateRaw, raw);
+}
+
+const std::array<MasterSpec::SampleRate, MasterSpec::SampleRate::count>& MasterSpec::SampleRate::allCases() {
+    return casesOf<SampleRate>();
+}
+
+std::optional<int> MasterSpec::SampleRate::hz() const {
+    if (case_ == project) return std::nullopt;
+    return rawValue();
+}
+
+// MARK: Dither
+
+std::string_view MasterSpec::Dither::rawValue() const { return ditherRaw[case_]; }
+
+std::optional<MasterSpec::Dither> MasterSpec::Dither::fromRawValue(std::string_view raw) {
+    return fromRaw<Dither>(ditherRaw, raw);
+}
+
+const std::array<MasterSpec::Dither, MasterSpec::Dither::count>& MasterSpec::Dither::allCases() {
+    return casesOf<Dither>();
+}
+
+// MARK: Mode
+
+std::string_view MasterSpec::Mode::rawValue() const { return modeRaw[case_]; }
+
+std::optional<MasterSpec::Mode> MasterSpec::Mode::fromRawValue(std::string_view raw) {
+    return fromRaw<Mode>(modeRaw, raw);
+}
+
+const std::array<MasterSpec::Mode, MasterSpec::Mode::count>& MasterSpec::Mode::allCases() {
+    return casesOf<Mode>();
+}
+
+// MARK: MasterSpec
+
+MasterSpec::MasterSpec(std::set<Format> formats_, DeliverySpec::FileType fileType_, DeliverySpec::BitDepth bitDepth_,
+                       SampleRate sampleRate_, Dither dither_, bool splitChannels_, int mp3BitRate_, int aacBitRate_,
+                       Mode mode_, bool includeAudioTail_, DeliverySpec::Normalize normalize_)
+    : formats(std::move(formats_)),
+      fileType(fileType_),
+      bitDepth(bitDepth_),
+      sampleRate(sampleRate_),
+      dither(dither_),
+      splitChannels(splitChannels_),
+      mp3BitRate(mp3BitRate_),
+      aacBitRate(aacBitRate_),
+      mode(mode_),
+      includeAudioTail(includeAudioTail_),
+      normalize(normalize_) {}
+
+const MasterSpec& MasterSpec::standard() {
+    static const MasterSpec spec({Format::pcm}, DeliverySpec::FileType::wave, DeliverySpec::BitDepth::b24,
+                                 SampleRate::project, Dither::none, false, 320, 256, Mode::offline, true,
+                                 DeliverySpec::Normalize::off);
+    return spec;
+}
+
+bool MasterSpec::wantsIntegerPCM() const {
+    return formats.contains(Format::pcm) &&
+           (bitDepth == DeliverySpec::BitDepth::b16 || bitDepth == DeliverySpec::BitDepth::b24);
+}
+
+Json::Value MasterSpec::toJson() const {
+    Json::Value json = Json::Value::object();
+    Json::Value formatList = Json::Value::array();
+    for (const auto format : Format::allCases())
+        if (formats.contains(format)) formatList.push_back(std::string(format.rawValue()));
+    json["formats"] = std::move(formatList);
+    json["fileType"] = std::string(fileType.rawValue());
+    json["bitDepth"] = bitDepth.rawValue();
+    json["sampleRate"] = sampleRate.rawValue();
+    json["dither"] = std::string(dither.rawValue());
+    json["splitChannels"] = splitChannels;
+    json["mp3BitRate"] = mp3BitRate;
+    json["aacBitRate"] = aacBitRate;
+    json["mode"] = std::string(mode.rawValue());
+    json["includeAudioTail"] = includeAudioTail;
+    json["normalize"] = std::string(normalize.rawValue());
+    Json::setOptional(json, "alsoVersions", alsoVersions);
+    return json;
+}
+
+std::optional<MasterSpec> MasterSpec::fromJson(const Json::Value& json) {
+    if (!json.is_object()) return std::nullopt;
+    StrictJsonReader read(json);
+    const auto formatTexts = read.texts("formats");
+    const auto fileType = read.textCase<DeliverySpec::FileType>("fileType");
+    const auto bitDepth = read.integerCase<DeliverySpec::BitDepth>("bitDepth");
+    const auto sampleRate = read.integerCase<SampleRate>("sampleRate");
+    const auto dither = read.textCase<Dither>("dither");
+    const auto split = read.flag("splitChannels");
+    const auto mp3 = read.smallInteger("mp3BitRate");
+    const auto aac = read.smallInteger("aacBitRate");
+    const auto mode = read.textCase<Mode>("mode");
+    const auto tail = read.flag("includeAudioTail");
+    const auto normalize = read.textCase<DeliverySpec::Normalize>("normalize");
+    const auto alsoVersions = read.flag("alsoVersions", false);
+    if (!read.ok()) return std::nullopt;
+
+    std::set<Format> formats;
+    for (const auto& text : *formatTexts) {
+        const auto format = Format::fromRawValue(text);
+        if (!format) return std::nullopt;
+        formats.insert(*format);
+    }
+    MasterSpec spec(std::move(formats), *fileType, *bitDepth, *sampleRate, *dither, *split, *mp3, *aac, *mode, *tail,
+                    *normalize);
+    spec.alsoVersions = alsoVersions;
+    return spec;
+}
+
+std::string MasterSpec::encoded() const { return Json::dump(toJson()); }
+
+std::optional<MasterSpec> MasterSpec::decode(std::string_view bytes) {
+    const auto json = Json::parse(bytes);
+    if (!json) return std::nullopt;
+    return fromJson(*json);
+}
+
+}  // namespace tavrel

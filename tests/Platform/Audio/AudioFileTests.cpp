@@ -1,0 +1,296 @@
+#include "Platform/Audio/AudioFile.h"
+#include "Platform/Audio/AudioFileWriter.h"
+
+#include "Platform/Audio/AudioTestFiles.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+namespace tavrel::platform {
+namespace {
+
+using test::Channels;
+
+// A stereo signal from negative full scale to just below the top of 8-bit
+// audio (where clamping would add error), with values that need rounding at
+// every depth.
+Channels testSignal(int64_t frames) {
+    Channels samples(2, std::vector<float>(static_cast<std::size_t>(frames)));
+    for (int64_t i = 0; i < frames; ++i) {
+        samples[0][i] = 0.8f * std::sin(2 * std::numbers::pi_v<float> * 440.0f * i / 48000.0f);
+        samples[1][i] = -1.0f + 1.99f * static_cast<float>(i) / static_cast<float>(frames);
+    }
+    return samples;
+}
+
+float largestDifference(const Channels& a, const Channels& b) {
+    float largest = 0;
+    for (std::size_t c = 0; c < a.size(); ++c)
+        for (std::size_t i = 0; i < a[c].size(); ++i) largest = std::max(largest, std::fabs(a[c][i] - b[c][i]));
+    return largest;
+}
+
+struct RoundTrip {
+    AudioFileType type;
+    const char* name;
+    int bitDepth;
+    bool isFloat;
+};
+
+class AudioRoundTrip : public testing::TestWithParam<RoundTrip> {};
+
+TEST_P(AudioRoundTrip, KeepsFormatAndSamplesWithinHalfAStep) {
+    const RoundTrip& trip = GetParam();
+    test::TempDir dir;
+    const auto path = dir / trip.name;
+    const Channels written = testSignal(5000);
+    const AudioFormat format = test::pcmFormat(trip.type, trip.bitDepth, trip.isFloat, 2, 44100);
+    test::writeAudio(path, format, written);
+
+    auto file = AudioFile::open(path);
+    ASSERT_TRUE(file) << file.error().message;
+    AudioFormat expected = format;
+    if (trip.type == AudioFileType::flac) {
+        EXPECT_TRUE(file->format().bitRate);
+        expected.bitRate = file->format().bitRate;
+    }
+    EXPECT_EQ(file->format(), expected);
+    EXPECT_EQ(file->length(), 5000);
+
+    const Channels read = test::readAudio(path, 777);
+    ASSERT_EQ(read.size(), 2u);
+    ASSERT_EQ(read[0].size(), 5000u);
+    const float step = trip.isFloat ? 0.0f : std::ldexp(1.0f, 1 - trip.bitDepth);
+    EXPECT_LE(largestDifference(read, written), step / 2 * 1.0001f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, AudioRoundTrip,
+    testing::Values(RoundTrip{AudioFileType::wav, "w16.wav", 16, false}, RoundTrip{AudioFileType::wav, "w24.wav", 24, false},
+                    RoundTrip{AudioFileType::wav, "w32.wav", 32, false}, RoundTrip{AudioFileType::wav, "wf.wav", 32, true},
+                    RoundTrip{AudioFileType::wav, "wd.wav", 64, true}, RoundTrip{AudioFileType::aiff, "a16.aif", 16, false},
+                    RoundTrip{AudioFileType::aiff, "a24.aif", 24, false}, RoundTrip{AudioFileType::aiff, "a32.aif", 32, false},
+                    RoundTrip{AudioFileType::aiff, "af.aif", 32, true}, RoundTrip{AudioFileType::caf, "c16.caf", 16, false},
+                    RoundTrip{AudioFileType::caf, "c24.caf", 24, false}, RoundTrip{AudioFileType::caf, "c32.caf", 32, false},
+                    RoundTrip{AudioFileType::caf, "cf.caf", 32, true}, RoundTrip{AudioFileType::flac, "f16.flac", 16, false},
+                    RoundTrip{AudioFileType::flac, "f24.flac", 24, false}, RoundTrip{AudioFileType::wav, "w8.wav", 8, false},
+                    RoundTrip{AudioFileType::aiff, "a8.aif", 8, false}),
+    [](const testing::TestParamInfo<RoundTrip>& info) {
+        std::string name = info.param.name;
+        return name.substr(0, name.find('.'));
+    });
+
+TEST(AudioFileWriter, IntegerSamplesAreClampedNotWrapped) {
+    test::TempDir dir;
+    const Channels written = {{1.5f, -1.5f, 1.0f, -1.0f, 40.0f, std::nanf(""), INFINITY, -INFINITY}};
+    for (const int bits : {16, 24, 32}) {
+        SCOPED_TRACE(bits);
+        const auto path = dir / ("clamp" + std::to_string(bits) + ".wav");
+        test::writeAudio(path, test::pcmFormat(AudioFileType::wav, bits), written);
+        const Channels read = test::readAudio(path);
+        ASSERT_EQ(read[0].size(), written[0].size());
+        const float top = 1.0f - std::ldexp(1.0f, 1 - bits);
+        EXPECT_NEAR(read[0][0], top, 1e-6);
+        EXPECT_EQ(read[0][1], -1.0f);
+        EXPECT_NEAR(read[0][2], top, 1e-6);
+        EXPECT_EQ(read[0][3], -1.0f);
+        EXPECT_NEAR(read[0][4], top, 1e-6);
+        EXPECT_EQ(read[0][5], 0.0f);  // NaN is silence
+        EXPECT_NEAR(read[0][6], top, 1e-6);
+        EXPECT_EQ(read[0][7], -1.0f);
+    }
+}
+
+TEST(AudioFileWriter, FloatFilesKeepSamplesAboveFullScale) {
+    test::TempDir dir;
+    test::writeAudio(dir / "hot.wav", test::floatWav(), {{1.5f, -2.25f, std::nanf("")}});
+    EXPECT_EQ(test::readAudio(dir / "hot.wav"), (Channels{{1.5f, -2.25f, 0.0f}}));
+}
+
+TEST(AudioFile, StreamsInBlocksAndSeeks) {
+    test::TempDir dir;
+    const int64_t frames = 100003;
+    Channels written(1, std::vector<float>(frames));
+    for (int64_t i = 0; i < frames; ++i) written[0][i] = static_cast<float>(i % 1000) / 1000.0f;
+    test::writeAudio(dir / "long.wav", test::floatWav(), written);
+
+    // Blocks that do not divide the length.
+    EXPECT_EQ(test::readAudio(dir / "long.wav", 4096), written);
+
+    auto file = AudioFile::open(dir / "long.wav");
+    ASSERT_TRUE(file);
+    auto buffer = file->makeBuffer(16);
+    ASSERT_TRUE(buffer);
+    // A request above the capacity reads the capacity.
+    ASSERT_EQ(file->read(*buffer, 1000), 16);
+    EXPECT_EQ(file->position(), 16);
+    ASSERT_TRUE(file->seek(54321));
+    ASSERT_EQ(file->read(*buffer, 3), 3);
+    EXPECT_EQ(buffer->frameLength(), 3);
+    EXPECT_FLOAT_EQ(buffer->channel(0)[0], 0.321f);
+    EXPECT_FLOAT_EQ(buffer->channel(0)[2], 0.323f);
+    ASSERT_TRUE(file->seek(frames - 2));
+    EXPECT_EQ(file->read(*buffer), 2);
+    EXPECT_EQ(file->read(*buffer), 0);
+    EXPECT_EQ(buffer->frameLength(), 0);
+}
+
+TEST(AudioFile, ReadNeedsTheFilesChannelCount) {
+    test::TempDir dir;
+    test::writeAudio(dir / "st.wav", test::floatWav(2), {{0.1f}, {0.2f}});
+    auto file = AudioFile::open(dir / "st.wav");
+    ASSERT_TRUE(file);
+    auto mono = AudioBuffer::make(1, 8);
+    auto read = file->read(*mono, 8);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind, AudioError::Kind::unsupported);
+
+    auto writer = AudioFileWriter::create(dir / "out.wav", test::floatWav(2));
+    ASSERT_TRUE(writer);
+    mono->silence(4);
+    EXPECT_FALSE(writer->write(*mono));
+}
+
+TEST(AudioFile, UnreadableFilesGiveASentence) {
+    test::TempDir dir;
+    std::ofstream(dir / "notes.wav") << "not audio at all";
+    std::filesystem::create_directories(dir / "folder.wav");
+    struct Case {
+        std::filesystem::path path;
+        const char* reason;
+    };
+    for (const Case& c : {Case{dir / "notes.wav", "format not recognised"}, Case{dir / "gone.wav", "there is no such file"},
+                          Case{dir / "gone.m4a", "there is no such file"}, Case{dir / "folder.wav", "it is a folder"}}) {
+        auto file = AudioFile::open(c.path);
+        ASSERT_FALSE(file) << c.path;
+        EXPECT_EQ(file.error().kind, AudioError::Kind::cannotOpen);
+        EXPECT_EQ(file.error().message, "Couldn\u2019t open \u201c" + c.path.filename().string() + "\u201d as audio: " +
+                                            c.reason + ".");
+    }
+}
+
+TEST(AudioFileWriter, RefusesWhatItCannotWrite) {
+    test::TempDir dir;
+    auto twelveBit = AudioFileWriter::create(dir / "x.wav", test::pcmFormat(AudioFileType::wav, 12));
+    ASSERT_FALSE(twelveBit);
+    EXPECT_EQ(twelveBit.error().kind, AudioError::Kind::unsupported);
+    EXPECT_EQ(twelveBit.error().message, "\u201cx.wav\u201d can\u2019t be written as 12-bit WAV with 1 channel at 48000 Hz.");
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.wav"));
+
+    EXPECT_FALSE(AudioFileWriter::create(dir / "x.ogg", test::pcmFormat(AudioFileType::other, 16)));
+    EXPECT_FALSE(AudioFileWriter::create(dir / "x.flac", test::pcmFormat(AudioFileType::flac, 32, true)));
+    EXPECT_FALSE(AudioFileWriter::create(dir / "x.wav", test::pcmFormat(AudioFileType::wav, 16, false, 0)));
+    EXPECT_FALSE(AudioFileWriter::create(dir / "x.wav", test::pcmFormat(AudioFileType::wav, 16, false, 1, 44100.5)));
+
+    auto missingFolder = AudioFileWriter::create(dir / "no" / "x.wav", test::floatWav());
+    ASSERT_FALSE(missingFolder);
+    EXPECT_EQ(missingFolder.error().kind, AudioError::Kind::cannotCreate);
+    EXPECT_TRUE(missingFolder.error().message.starts_with("Couldn\u2019t create \u201cx.wav\u201d: ")) << missingFolder.error().message;
+
+    auto writer = AudioFileWriter::create(dir / "y.wav", test::floatWav());
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(writer->close());
+    auto buffer = AudioBuffer::make(1, 4);
+    buffer->silence(4);
+    EXPECT_FALSE(writer->write(*buffer));
+}
+
+// A second of a 1 kHz tone, stereo, at 48 kHz.
+Channels tone() {
+    Channels samples(2, std::vector<float>(48000));
+    for (int i = 0; i < 48000; ++i) {
+        samples[0][i] = 0.5f * std::sin(2 * std::numbers::pi_v<float> * 1000.0f * i / 48000.0f);
+        samples[1][i] = samples[0][i];
+    }
+    return samples;
+}
+
+TEST(AudioFileWriter, M4AIsWrittenAsAACAndReadBack) {
+    test::TempDir dir;
+    AudioFormat format;
+    format.fileType = AudioFileType::m4a;
+    format.bitDepth = 0;
+    format.bitRate = 128000;
+    test::writeAudio(dir / "tone.m4a", format, tone());
+
+    auto file = AudioFile::open(dir / "tone.m4a");
+    ASSERT_TRUE(file) << file.error().message;
+    EXPECT_EQ(file->format().fileType, AudioFileType::m4a);
+    EXPECT_EQ(file->channels(), 2);
+    EXPECT_EQ(file->sampleRate(), 48000);
+    // The encoder's priming and padding may move the end by part of a frame.
+    EXPECT_NEAR(static_cast<double>(file->length()), 48000, 1024);
+    ASSERT_TRUE(file->format().bitRate);
+    EXPECT_NEAR(*file->format().bitRate, 128000, 12800);
+
+    const Channels first = test::readAudio(dir / "tone.m4a");
+    ASSERT_EQ(static_cast<int64_t>(first[0].size()), file->length());
+    // Priming is skipped, so the tone lines up with what was written.
+    const Channels written = tone();
+    double error = 0, energy = 0;
+    for (int i = 2000; i < 40000; ++i) {
+        error += std::pow(first[0][i] - written[0][i], 2);
+        energy += std::pow(written[0][i], 2);
+    }
+    EXPECT_LT(error / energy, 0.01);
+
+    // Seeking back decodes from the start again and lands on the same samples.
+    auto buffer = file->makeBuffer(100);
+    ASSERT_TRUE(file->seek(30000));
+    ASSERT_EQ(file->read(*buffer), 100);
+    ASSERT_TRUE(file->seek(12345));
+    ASSERT_EQ(file->read(*buffer), 100);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(buffer->channel(1)[i], first[1][12345 + i]);
+}
+
+TEST(AudioFileWriter, MP3KeepsItsBitRate) {
+    test::TempDir dir;
+    AudioFormat format;
+    format.fileType = AudioFileType::mp3;
+    format.bitDepth = 0;
+    format.bitRate = 192000;
+    test::writeAudio(dir / "tone.mp3", format, tone());
+    auto file = AudioFile::open(dir / "tone.mp3");
+    ASSERT_TRUE(file) << file.error().message;
+    EXPECT_EQ(file->format().fileType, AudioFileType::mp3);
+    EXPECT_EQ(file->format().bitRate, 192000);
+    EXPECT_NEAR(static_cast<double>(file->length()), 48000, 1152);
+}
+
+TEST(AudioFile, FLACStatesAnAverageBitRate) {
+    test::TempDir dir;
+    test::writeAudio(dir / "tone.flac", test::pcmFormat(AudioFileType::flac, 16, false, 2), tone());
+    auto file = AudioFile::open(dir / "tone.flac");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->format().bitRate);
+    // A pure tone packs well below the 1,536 kbit/s of the plain samples.
+    EXPECT_GT(*file->format().bitRate, 10000);
+    EXPECT_LT(*file->format().bitRate, 1536000);
+}
+
+TEST(AudioBuffer, IsNotMadeForImpossibleSizes) {
+    EXPECT_FALSE(AudioBuffer::make(0, 10));
+    EXPECT_FALSE(AudioBuffer::make(2, 0));
+    EXPECT_FALSE(AudioBuffer::make(2, int64_t(1) << 40));
+    auto buffer = AudioBuffer::make(2, 10);
+    ASSERT_TRUE(buffer);
+    buffer->channel(1)[3] = 0.5f;
+    buffer->silence(20);
+    EXPECT_EQ(buffer->frameLength(), 10);
+    EXPECT_EQ(buffer->channel(1)[3], 0.0f);
+}
+
+TEST(AudioFormat, FileTypeFromName) {
+    EXPECT_EQ(fileTypeForPath("a/B.AIFF"), AudioFileType::aiff);
+    EXPECT_EQ(fileTypeForPath("b.aif"), AudioFileType::aiff);
+    EXPECT_EQ(fileTypeForPath("c.M4A"), AudioFileType::m4a);
+    EXPECT_EQ(fileTypeForPath("d.txt"), std::nullopt);
+    EXPECT_EQ(fileTypeForPath("wav"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tavrel::platform
