@@ -126,6 +126,13 @@ PTSLClient::Failure PTSLClient::Failure::wire(std::string text) {
 
 PTSLClient::Failure PTSLClient::Failure::notRunning() { return Failure{}; }
 
+PTSLClient::Failure PTSLClient::Failure::local(std::string sentence) {
+    Failure f;
+    f.kind = Kind::local;
+    f.text = std::move(sentence);
+    return f;
+}
+
 std::string PTSLClient::Failure::description() const {
     switch (kind) {
     case Kind::unsupported: {
@@ -142,6 +149,7 @@ std::string PTSLClient::Failure::description() const {
         return fmt::format("Pro Tools was still busy with something else when {} was asked.", command->name());
     case Kind::wire: return "Pro Tools' scripting server: " + text;
     case Kind::notRunning: return "Pro Tools is not running, or its scripting server is not answering.";
+    case Kind::local: return text;
     }
     return {};
 }

@@ -21,12 +21,12 @@ public:
     static constexpr int minimumRelease = 202303;
 
     struct Failure {
-        enum class Kind { unsupported, tooOld, command, busy, wire, notRunning };
+        enum class Kind { unsupported, tooOld, command, busy, wire, notRunning, local };
         Kind kind = Kind::notRunning;
         std::optional<PTSLCommand> command;  // unsupported, busy
         int version = 0;                     // unsupported: the release or 0; tooOld: the release
         std::string type;                    // command
-        std::string text;                    // command: the message; wire: how it failed
+        std::string text;                    // command: the message; wire: how it failed; local: the sentence
 
         static Failure unsupported(PTSLCommand command, int version);
         static Failure tooOld(int release);
@@ -34,6 +34,8 @@ public:
         static Failure busy(PTSLCommand command);
         static Failure wire(std::string text);
         static Failure notRunning();
+        // A failure on this machine (files, audio), not of Pro Tools: shown as it is.
+        static Failure local(std::string sentence);
 
         // The finished sentence shown to the user.
         std::string description() const;

@@ -66,9 +66,9 @@ namespace {
 using Failure = PTSLClient::Failure;
 using Status = PTSLClient::Result<void>;
 
-// The scripting failure carries the audio layer's sentence as it is.
+// The audio layer's sentence, shown as it is.
 std::unexpected<Failure> failed(const platform::AudioError& error) {
-    return std::unexpected(Failure::wire(error.message));
+    return std::unexpected(Failure::local(error.message));
 }
 
 // A rewrite of one file: the source open for reading, and the new version
@@ -87,7 +87,7 @@ public:
         if (!buffer) {
             (void)writer->close();
             fs::remove(temporary, ignored);
-            return std::unexpected(Failure::wire("no buffer"));
+            return std::unexpected(Failure::local(fmt::format("There is not enough memory to rewrite \u201c{}\u201d.", file.filename().string())));
         }
         return Rewrite(file, temporary, std::move(*source), std::move(*writer), std::move(*buffer));
     }
@@ -133,7 +133,7 @@ public:
         std::error_code error;
         fs::rename(temporary_, file_, error);
         if (error)
-            return std::unexpected(Failure::wire(fmt::format("Couldn\u2019t replace \u201c{}\u201d: {}.",
+            return std::unexpected(Failure::local(fmt::format("Couldn\u2019t replace \u201c{}\u201d: {}.",
                                                              file_.filename().string(), error.message())));
         replaced_ = true;
         return {};
@@ -176,8 +176,8 @@ Status ProTools::placeAudioFile(const fs::path& file, std::int64_t offset, std::
     // The arithmetic would leave nothing of the audio: refuse before touching
     // the file.
     if (offset < 0 || total <= offset)
-        return std::unexpected(Failure::wire(
-            fmt::format("can\u2019t place audio at frame {} of {} frames", offset, total)));
+        return std::unexpected(Failure::local(
+            fmt::format("Can\u2019t place audio at frame {} of {} frames.", offset, total)));
     auto rewrite = Rewrite::begin(file, "place");
     if (!rewrite) return std::unexpected(rewrite.error());
     if (auto head = rewrite->silence(offset); !head) return head;

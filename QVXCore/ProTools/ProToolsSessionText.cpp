@@ -93,7 +93,7 @@ PTSLClient::Result<std::vector<std::filesystem::path>> ProTools::exportClipsAsFi
     if (error)
         // Local file errors travel as wire failures, as the audio fitting's do.
         return std::unexpected(
-            Failure::wire(fmt::format("the folder \"{}\" could not be made: {}", folder.string(), error.message())));
+            Failure::local(fmt::format("The folder \u201c{}\u201d could not be made: {}.", folder.string(), error.message())));
 
     const auto before = entryNames(folder);
     const std::set<std::string> seen(before.begin(), before.end());

@@ -121,7 +121,7 @@ TEST_F(ProToolsAudioFitTest, UnreadableFilesFailWithTheAudioSentence) {
     std::ofstream(dir / "notes.aif") << "not audio";
     auto unreadable = ProTools::trimAudioFile(dir / "notes.aif", 0.5);
     ASSERT_FALSE(unreadable);
-    EXPECT_EQ(unreadable.error().kind, PTSLClient::Failure::Kind::wire);
+    EXPECT_EQ(unreadable.error().kind, PTSLClient::Failure::Kind::local);
     EXPECT_EQ(unreadable.error().text, "Couldn’t open “notes.aif” as audio: format not recognised.");
     EXPECT_FALSE(ProTools::placeAudioFile(dir / "missing.aif", 0, 10));
     expectNoTemporaryFiles();

@@ -187,7 +187,7 @@ TEST_F(ProToolsSessionTextTest, ClipExportFailures) {
     std::ofstream(blocked) << "x";
     const auto notMade = pro->exportClipsAsFiles(blocked / "Clips", 60);
     ASSERT_FALSE(notMade);
-    EXPECT_EQ(notMade.error().kind, Failure::Kind::wire);
+    EXPECT_EQ(notMade.error().kind, Failure::Kind::local);
     EXPECT_NE(notMade.error().description().find((blocked / "Clips").string()), std::string::npos);
     EXPECT_TRUE(pt_.requests().empty());
 
