@@ -132,6 +132,7 @@ public:
         double level = 0.5;   // peak of the tone; 0 is silence
         double toneHz = 440;
         bool wholeSession = false;  // sounds without clips (a click, an instrument)
+        bool operator==(const Sound&) const = default;
     };
 
     struct Track {
