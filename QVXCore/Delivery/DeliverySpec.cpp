@@ -1,6 +1,7 @@
 #include "QVXCore/Delivery/DeliverySpec.h"
 
-#include "QVXCore/Delivery/StrictJsonReader.h"
+#include "QVXCore/Support/EnumCases.h"
+#include "QVXCore/Support/StrictJsonReader.h"
 
 #include <fmt/format.h>
 
@@ -18,24 +19,6 @@ constexpr std::array<std::string_view, DeliverySpec::Normalize::count> normalize
 constexpr std::array<std::string_view, DeliverySpec::NameStyle::count> nameStyleRaw{"track", "numbered",
                                                                                     "withSession"};
 
-template <class Enum, class Raw, std::size_t N>
-std::optional<Enum> fromRaw(const std::array<Raw, N>& raws, const auto& raw) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (raws[i] == raw) return Enum(static_cast<typename Enum::Case>(i));
-    return std::nullopt;
-}
-
-template <class Enum, std::size_t... I>
-constexpr std::array<Enum, sizeof...(I)> makeCases(std::index_sequence<I...>) {
-    return {Enum(static_cast<typename Enum::Case>(I))...};
-}
-
-template <class Enum>
-const std::array<Enum, Enum::count>& casesOf() {
-    static const auto all = makeCases<Enum>(std::make_index_sequence<Enum::count>{});
-    return all;
-}
-
 int decimalDigits(long long value) {
     int digits = 1;
     for (unsigned long long rest = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : value; rest >= 10;
@@ -51,11 +34,11 @@ int decimalDigits(long long value) {
 std::string_view DeliverySpec::FileType::rawValue() const { return fileTypeRaw[case_]; }
 
 std::optional<DeliverySpec::FileType> DeliverySpec::FileType::fromRawValue(std::string_view raw) {
-    return fromRaw<FileType>(fileTypeRaw, raw);
+    return EnumCases::fromRaw<FileType>(fileTypeRaw, raw);
 }
 
 const std::array<DeliverySpec::FileType, DeliverySpec::FileType::count>& DeliverySpec::FileType::allCases() {
-    return casesOf<FileType>();
+    return EnumCases::all<FileType>();
 }
 
 std::string_view DeliverySpec::FileType::fileExtension() const { return fileTypeExtension[case_]; }
@@ -71,11 +54,11 @@ const std::set<std::string>& DeliverySpec::FileType::acceptedExtensions() const 
 int DeliverySpec::BitDepth::rawValue() const { return bitDepthRaw[case_]; }
 
 std::optional<DeliverySpec::BitDepth> DeliverySpec::BitDepth::fromRawValue(long long raw) {
-    return fromRaw<BitDepth>(bitDepthRaw, raw);
+    return EnumCases::fromRaw<BitDepth>(bitDepthRaw, raw);
 }
 
 const std::array<DeliverySpec::BitDepth, DeliverySpec::BitDepth::count>& DeliverySpec::BitDepth::allCases() {
-    return casesOf<BitDepth>();
+    return EnumCases::all<BitDepth>();
 }
 
 // MARK: Normalize
@@ -83,11 +66,11 @@ const std::array<DeliverySpec::BitDepth, DeliverySpec::BitDepth::count>& Deliver
 std::string_view DeliverySpec::Normalize::rawValue() const { return normalizeRaw[case_]; }
 
 std::optional<DeliverySpec::Normalize> DeliverySpec::Normalize::fromRawValue(std::string_view raw) {
-    return fromRaw<Normalize>(normalizeRaw, raw);
+    return EnumCases::fromRaw<Normalize>(normalizeRaw, raw);
 }
 
 const std::array<DeliverySpec::Normalize, DeliverySpec::Normalize::count>& DeliverySpec::Normalize::allCases() {
-    return casesOf<Normalize>();
+    return EnumCases::all<Normalize>();
 }
 
 // MARK: NameStyle
@@ -95,11 +78,11 @@ const std::array<DeliverySpec::Normalize, DeliverySpec::Normalize::count>& Deliv
 std::string_view DeliverySpec::NameStyle::rawValue() const { return nameStyleRaw[case_]; }
 
 std::optional<DeliverySpec::NameStyle> DeliverySpec::NameStyle::fromRawValue(std::string_view raw) {
-    return fromRaw<NameStyle>(nameStyleRaw, raw);
+    return EnumCases::fromRaw<NameStyle>(nameStyleRaw, raw);
 }
 
 const std::array<DeliverySpec::NameStyle, DeliverySpec::NameStyle::count>& DeliverySpec::NameStyle::allCases() {
-    return casesOf<NameStyle>();
+    return EnumCases::all<NameStyle>();
 }
 
 std::string DeliverySpec::NameStyle::fileName(std::string_view trackName, long long position, long long count,

@@ -1,6 +1,7 @@
 #include "QVXCore/Master/MasterSpec.h"
 
-#include "QVXCore/Delivery/StrictJsonReader.h"
+#include "QVXCore/Support/EnumCases.h"
+#include "QVXCore/Support/StrictJsonReader.h"
 
 #include <utility>
 
@@ -13,24 +14,6 @@ constexpr std::array<std::string_view, MasterSpec::Dither::count> ditherRaw{"Non
                                                                             "POW-r #3"};
 constexpr std::array<std::string_view, MasterSpec::Mode::count> modeRaw{"Offline", "Realtime"};
 
-template <class Enum, class Raw, std::size_t N>
-std::optional<Enum> fromRaw(const std::array<Raw, N>& raws, const auto& raw) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (raws[i] == raw) return Enum(static_cast<typename Enum::Case>(i));
-    return std::nullopt;
-}
-
-template <class Enum, std::size_t... I>
-constexpr std::array<Enum, sizeof...(I)> makeCases(std::index_sequence<I...>) {
-    return {Enum(static_cast<typename Enum::Case>(I))...};
-}
-
-template <class Enum>
-const std::array<Enum, Enum::count>& casesOf() {
-    static const auto all = makeCases<Enum>(std::make_index_sequence<Enum::count>{});
-    return all;
-}
-
 }  // namespace
 
 // MARK: Format
@@ -38,11 +21,11 @@ const std::array<Enum, Enum::count>& casesOf() {
 std::string_view MasterSpec::Format::rawValue() const { return formatRaw[case_]; }
 
 std::optional<MasterSpec::Format> MasterSpec::Format::fromRawValue(std::string_view raw) {
-    return fromRaw<Format>(formatRaw, raw);
+    return EnumCases::fromRaw<Format>(formatRaw, raw);
 }
 
 const std::array<MasterSpec::Format, MasterSpec::Format::count>& MasterSpec::Format::allCases() {
-    return casesOf<Format>();
+    return EnumCases::all<Format>();
 }
 
 const std::set<std::string>& MasterSpec::Format::extensions() const {
@@ -57,11 +40,11 @@ const std::set<std::string>& MasterSpec::Format::extensions() const {
 int MasterSpec::SampleRate::rawValue() const { return sampleRateRaw[case_]; }
 
 std::optional<MasterSpec::SampleRate> MasterSpec::SampleRate::fromRawValue(long long raw) {
-    return fromRaw<SampleRate>(sampleRateRaw, raw);
+    return EnumCases::fromRaw<SampleRate>(sampleRateRaw, raw);
 }
 
 const std::array<MasterSpec::SampleRate, MasterSpec::SampleRate::count>& MasterSpec::SampleRate::allCases() {
-    return casesOf<SampleRate>();
+    return EnumCases::all<SampleRate>();
 }
 
 std::optional<int> MasterSpec::SampleRate::hz() const {
@@ -74,11 +57,11 @@ std::optional<int> MasterSpec::SampleRate::hz() const {
 std::string_view MasterSpec::Dither::rawValue() const { return ditherRaw[case_]; }
 
 std::optional<MasterSpec::Dither> MasterSpec::Dither::fromRawValue(std::string_view raw) {
-    return fromRaw<Dither>(ditherRaw, raw);
+    return EnumCases::fromRaw<Dither>(ditherRaw, raw);
 }
 
 const std::array<MasterSpec::Dither, MasterSpec::Dither::count>& MasterSpec::Dither::allCases() {
-    return casesOf<Dither>();
+    return EnumCases::all<Dither>();
 }
 
 // MARK: Mode
@@ -86,11 +69,11 @@ const std::array<MasterSpec::Dither, MasterSpec::Dither::count>& MasterSpec::Dit
 std::string_view MasterSpec::Mode::rawValue() const { return modeRaw[case_]; }
 
 std::optional<MasterSpec::Mode> MasterSpec::Mode::fromRawValue(std::string_view raw) {
-    return fromRaw<Mode>(modeRaw, raw);
+    return EnumCases::fromRaw<Mode>(modeRaw, raw);
 }
 
 const std::array<MasterSpec::Mode, MasterSpec::Mode::count>& MasterSpec::Mode::allCases() {
-    return casesOf<Mode>();
+    return EnumCases::all<Mode>();
 }
 
 // MARK: MasterSpec

@@ -1,5 +1,6 @@
 #include "QVXCore/Naming/NamingProfile.h"
 
+#include "QVXCore/Support/EnumCases.h"
 #include "QVXCore/Support/Text.h"
 
 #include <openssl/rand.h>
@@ -18,24 +19,6 @@ constexpr std::array<std::string_view, NamingProfile::Separator::count> separato
 constexpr std::array<std::string_view, NamingProfile::Separator::count> separatorTexts{" ", "_", "-", ""};
 constexpr std::array<std::string_view, NamingProfile::Numbering::count> numberingNames{"suffix", "suffixPadded",
                                                                                        "none"};
-
-template <class Enum, std::size_t N>
-std::optional<Enum> fromName(const std::array<std::string_view, N>& names, std::string_view raw) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (names[i] == raw) return Enum(static_cast<typename Enum::Case>(i));
-    return std::nullopt;
-}
-
-template <class Enum, std::size_t... I>
-constexpr std::array<Enum, sizeof...(I)> makeCases(std::index_sequence<I...>) {
-    return {Enum(static_cast<typename Enum::Case>(I))...};
-}
-
-template <class Enum>
-const std::array<Enum, Enum::count>& casesOf() {
-    static const auto all = makeCases<Enum>(std::make_index_sequence<Enum::count>{});
-    return all;
-}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -144,27 +127,27 @@ std::string NamingProfile::ID::string() const {
 
 std::string_view NamingProfile::Casing::rawValue() const { return casingNames[case_]; }
 std::optional<NamingProfile::Casing> NamingProfile::Casing::fromRawValue(std::string_view raw) {
-    return fromName<Casing>(casingNames, raw);
+    return EnumCases::fromRaw<Casing>(casingNames, raw);
 }
 const std::array<NamingProfile::Casing, NamingProfile::Casing::count>& NamingProfile::Casing::allCases() {
-    return casesOf<Casing>();
+    return EnumCases::all<Casing>();
 }
 
 std::string_view NamingProfile::Separator::rawValue() const { return separatorNames[case_]; }
 std::string_view NamingProfile::Separator::text() const { return separatorTexts[case_]; }
 std::optional<NamingProfile::Separator> NamingProfile::Separator::fromRawValue(std::string_view raw) {
-    return fromName<Separator>(separatorNames, raw);
+    return EnumCases::fromRaw<Separator>(separatorNames, raw);
 }
 const std::array<NamingProfile::Separator, NamingProfile::Separator::count>& NamingProfile::Separator::allCases() {
-    return casesOf<Separator>();
+    return EnumCases::all<Separator>();
 }
 
 std::string_view NamingProfile::Numbering::rawValue() const { return numberingNames[case_]; }
 std::optional<NamingProfile::Numbering> NamingProfile::Numbering::fromRawValue(std::string_view raw) {
-    return fromName<Numbering>(numberingNames, raw);
+    return EnumCases::fromRaw<Numbering>(numberingNames, raw);
 }
 const std::array<NamingProfile::Numbering, NamingProfile::Numbering::count>& NamingProfile::Numbering::allCases() {
-    return casesOf<Numbering>();
+    return EnumCases::all<Numbering>();
 }
 
 // MARK: Profile
