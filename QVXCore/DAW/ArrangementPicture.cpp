@@ -24,13 +24,20 @@ std::filesystem::path cacheFolder() {
     return Places::productCaches() / "Arrangement Pictures";
 }
 
-std::optional<std::string> sessionBytes(std::string_view data) {
+std::optional<std::string> decodedProToolsSession(std::string_view data) {
     if (data.size() <= 20) return std::nullopt;
     const auto format = static_cast<unsigned char>(data[18]);
     if (format != 1 && format != 5) return std::nullopt;
     // The session encodings are not known to this reader yet, so no
     // decoding fits and nothing is guessed.
     return std::nullopt;
+}
+
+std::vector<PTBlock> proToolsBlocks(std::string_view decoded) {
+    if (decoded.size() < 32) return {};
+    // Nothing decodes yet, and the block layout is not known to this reader;
+    // callers take their paths for an unreadable session.
+    return {};
 }
 
 std::vector<std::string> outputNamesInPlainBytes(std::string_view plain) {
@@ -63,7 +70,7 @@ std::vector<std::string> outputNamesInPlainBytes(std::string_view plain) {
 }
 
 std::vector<std::string> proToolsOutputNames(std::string_view sessionFile) {
-    auto plain = sessionBytes(sessionFile);
+    auto plain = decodedProToolsSession(sessionFile);
     if (!plain) return {};
     return outputNamesInPlainBytes(*plain);
 }

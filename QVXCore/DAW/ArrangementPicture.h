@@ -25,10 +25,15 @@ struct PTBlock {
     bool operator==(const PTBlock&) const = default;
 };
 
-// The plain content of a Pro Tools session file; none for data of 20 bytes
-// or fewer, a format byte (byte 18) other than 1 or 5, or a session whose
-// encoding this reader does not know. Never throws.
-std::optional<std::string> sessionBytes(std::string_view data);
+// The plain content of a Pro Tools session file, as long as the file; none
+// for data of 20 bytes or fewer, a format byte (byte 18) other than 1 or 5,
+// or a session whose encoding this reader does not know. Never throws.
+std::optional<std::string> decodedProToolsSession(std::string_view data);
+
+// The top-level blocks of decoded session data, each with its children; none
+// for data shorter than 32 bytes or laid out in a way this reader does not
+// know.
+std::vector<PTBlock> proToolsBlocks(std::string_view decoded);
 
 // The output names in a session's plain content: printable ASCII runs of at
 // least 3 bytes that look like an output ("Main Out L/R", "Out 1-2"), most

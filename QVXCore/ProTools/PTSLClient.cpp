@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -254,7 +255,8 @@ PTSLClient::Result<PTSLWire::Response> PTSLClient::exchange(int64_t commandId, s
     const int one = 1;
     ::setsockopt(socket.fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one);
 #endif
-    const timeval receiveTimeout{1, 0};
+    const auto pollMicroseconds = static_cast<long>(std::clamp(receivePoll, 0.001, 1.0) * 1e6);
+    const timeval receiveTimeout{pollMicroseconds / 1'000'000, pollMicroseconds % 1'000'000};
     ::setsockopt(socket.fd, SOL_SOCKET, SO_RCVTIMEO, &receiveTimeout, sizeof receiveTimeout);
 
     int error = 0;
@@ -269,8 +271,6 @@ PTSLClient::Result<PTSLWire::Response> PTSLClient::exchange(int64_t commandId, s
         if (clock.monotonicNow() >= deadline)
             return std::unexpected(
                 Failure::wire(fmt::format("no answer in {} s", static_cast<long long>(std::trunc(timeLimit)))));
-        if (auto sentence = askWaitCheck()) return std::unexpected(Failure::wire(std::move(*sentence)));
-        if (DriveStop::pressedAt()) return std::unexpected(Failure::wire(std::string(DriveStop::message)));
 
         const ssize_t n = ::recv(socket.fd, buffer.data(), buffer.size(), 0);
         if (n == 0) break;
@@ -278,6 +278,11 @@ PTSLClient::Result<PTSLWire::Response> PTSLClient::exchange(int64_t commandId, s
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 if (reader.ended) break;
+                // Only a call that is really waiting gives way to Esc or a
+                // stuck question: quick calls after Esc (putting track states
+                // back) must still get their answer.
+                if (auto sentence = askWaitCheck()) return std::unexpected(Failure::wire(std::move(*sentence)));
+                if (DriveStop::pressedAt()) return std::unexpected(Failure::wire(std::string(DriveStop::message)));
                 continue;
             }
             return std::unexpected(Failure::wire(fmt::format("read failed ({})", errno)));

@@ -56,6 +56,9 @@ public:
     std::string sessionID;
     int serverVersion = 0;
     std::optional<int> release;
+    // How long one receive waits before the client looks at Esc and the
+    // wait check again.
+    double receivePoll = 1.0;
 
     Result<void> registerConnection(std::string_view companyName, std::string_view applicationName);
     // `body` is a JSON object; the answer body is always an object.

@@ -70,7 +70,10 @@ void ProTools::setFailingBounceTrack(std::optional<std::string> name) {
     failingTrack = std::move(name);
 }
 
-void ProTools::resetForTests() { setFailingBounceTrack(std::nullopt); }
+void ProTools::resetForTests() {
+    setFailingBounceTrack(std::nullopt);
+    setUseClipSpans(true);
+}
 
 // MARK: Session
 

@@ -2,6 +2,8 @@
 
 #include "QVXCore/ProTools/PTSLClient.h"
 #include "QVXCore/ProTools/PTTrack.h"
+#include "QVXCore/ProTools/ProToolsBounce.h"
+#include "QVXCore/ProTools/ProToolsBounceFormat.h"
 #include "QVXCore/ProTools/ProToolsColouring.h"
 #include "QVXCore/Logic/LiveTrack.h"
 #include "QVXCore/ProTools/ProToolsSessionInfo.h"
@@ -10,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -161,6 +164,62 @@ public:
     // a start above 0 and a second (4 × quarter) after an end before total.
     static bool bounceEndsAreSilent(const std::filesystem::path& file, std::int64_t start, std::int64_t end,
                                     std::int64_t quarter, std::int64_t total);
+
+    // MARK: Mix export and track bounces (ProToolsMixExport.cpp, ProToolsTrackBounce.cpp)
+
+    using MixSource = ProToolsMixSource;
+    using BounceFormat = ProToolsBounceFormat;
+    using Bounce = ProToolsBounce;
+    using TrackBounces = std::vector<std::pair<std::string, Bounce>>;
+    using BounceProgress = std::function<void(const std::string& track)>;
+    using BounceNote = std::function<void(const std::string& track, const std::string& failureText)>;
+
+    // What Pro Tools offers as mix sources, types "Output", "PhysicalOut" and
+    // "Bus" in that order; nothing before Pro Tools 2025.6. Never fails.
+    std::vector<MixSource> exportMixSources();
+    // The sources a mix export tries, in order and without repeats. The
+    // built-in guesses come in only when Pro Tools listed nothing.
+    static std::vector<MixSource> mixSourceCandidates(const std::vector<MixSource>& listed,
+                                                      const std::optional<MixSource>& preferred,
+                                                      const std::vector<std::string>& sessionFileNames);
+    // Bounces the mix into the session's "Bounced Files". Without a source
+    // every candidate is tried in turn and a guessed one must give sound.
+    // `whole` false bounces start...end (samples) only.
+    Result<Bounce> exportMix(const std::string& name, const std::optional<MixSource>& source, double timeout,
+                             const std::vector<MixSource>& preferred, const BounceFormat& format,
+                             std::int64_t start, std::int64_t end, bool whole);
+
+    // Each track soloed in turn and bounced through exportMix; every solo,
+    // mute and solo-safe state changed is put back on every path. Results in
+    // the order of `names`. Without `note` the first failure ends the run;
+    // with it a track is tried twice and then reported and left out.
+    Result<TrackBounces> bounceTracks(const std::vector<std::string>& names, const std::optional<MixSource>& source,
+                                      const std::vector<MixSource>& preferred, double timeout,
+                                      const BounceFormat& format, const BounceProgress& progress,
+                                      const BounceNote& note);
+    // A bounce of window start...end placed on the full timeline; none when
+    // Pro Tools' files do not fit the window (they are deleted).
+    Result<std::optional<Bounce>> spanBounce(const std::string& name, std::int64_t start, std::int64_t end,
+                                             std::int64_t fullLength, const std::optional<MixSource>& source,
+                                             double rate, double timeout, const std::vector<MixSource>& preferred,
+                                             const BounceFormat& format);
+    // The stretch worth bouncing for clips at start...end: half a second
+    // before, ten seconds after, within the session; none when it would
+    // cover 80% of the session or more.
+    static std::optional<ProToolsSpan> spanWindow(std::int64_t start, std::int64_t end, std::int64_t fullLength,
+                                                  double rate);
+    // Pro Tools' own bounce of one track; the files it wrote.
+    Result<std::vector<std::filesystem::path>> trackBounce(const PTTrack& track, const BounceFormat& format,
+                                                           double timeout);
+    // A folder track before `insertBefore` (or where Pro Tools likes); its
+    // name, none when Pro Tools names no new track.
+    Result<std::optional<std::string>> createRoutingFolder(const std::string& name, bool routing,
+                                                           const std::optional<std::string>& insertBefore);
+
+    // Whether bounceTracks bounces short tracks over their clips only; on by
+    // default, the self-check turns it off.
+    static bool useClipSpans();
+    static void setUseClipSpans(bool enabled);
 
 private:
     explicit ProTools(std::shared_ptr<PTSLClient> client) : client_(std::move(client)) {}

@@ -79,6 +79,7 @@ PTSLClient::Result<Result> sendAndReadBack(ProTools& proTools, const Plan& plan,
             return std::unexpected(answer.error());
         }
     }
+    if (DriveStop::isPressed()) return ProToolsColouring::stoppedAfter(plan, plan.size(), before, palette, firstWords);
     auto after = proTools.tracks();
     if (!after) {
         if (DriveStop::isPressed())

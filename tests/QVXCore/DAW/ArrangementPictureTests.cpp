@@ -49,12 +49,12 @@ TEST(ArrangementPicture, OutputNamesInPlainBytes) {
     EXPECT_TRUE(outputNamesInPlainBytes("").empty());
 }
 
-TEST(ArrangementPicture, SessionBytesRefusesShortAndUnknownData) {
+TEST(ArrangementPicture, DecodingRefusesShortAndUnknownData) {
     std::string data(21, '\0');
-    EXPECT_EQ(sessionBytes(data.substr(0, 20)), std::nullopt);
+    EXPECT_EQ(decodedProToolsSession(data.substr(0, 20)), std::nullopt);
     for (unsigned char format : {0, 2, 4, 6, 255}) {
         data[18] = static_cast<char>(format);
-        EXPECT_EQ(sessionBytes(data), std::nullopt);
+        EXPECT_EQ(decodedProToolsSession(data), std::nullopt);
         EXPECT_TRUE(proToolsOutputNames(data).empty());
     }
     EXPECT_TRUE(proToolsOutputNames("Main Out L/R").empty());

@@ -81,6 +81,8 @@ public:
     }
     // Answers go out one byte per write, so they arrive in pieces.
     void trickle() { trickle_ = true; }
+    // While held, requests are read but not answered: the client waits.
+    void hold(bool on) { held_ = on; }
     // Stops serving and gives, per connection, what the client wrote back
     // after its request (its acknowledgements).
     std::vector<Bytes> stop() {
@@ -106,6 +108,13 @@ private:
                 requests_.push_back(*request);
             }
             const Bytes& reply = answers_.empty() ? Bytes{} : answers_[std::min(n, answers_.size() - 1)];
+            if (held_) {
+                std::uint8_t sink[4096];
+                while (::recv(fd, sink, sizeof sink, 0) > 0) {
+                }
+                ::close(fd);
+                continue;
+            }
             if (trickle_) {
                 const int one = 1;
                 ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -178,6 +187,7 @@ private:
     std::uint16_t port_ = 0;
     std::thread thread_;
     std::atomic<bool> trickle_ = false;
+    std::atomic<bool> held_ = false;
     mutable std::mutex mutex_;
     std::vector<SeenRequest> requests_;
     std::vector<Bytes> writtenBack_;
@@ -450,6 +460,8 @@ TEST_F(PTSLClientTest, WaitingForTheLockIsBounded) {
 TEST_F(PTSLClientTest, WaitCheckAndEscEndTheWait) {
     ScriptedPeer peer({answer(3)});
     PTSLClient client = registered(peer);
+    client.receivePoll = 0.01;
+    peer.hold(true);
     PTSLClient::setWaitCheck([] { return std::optional<std::string>("Pro Tools is asking \"Save?\""); });
     EXPECT_EQ(client.call(PTSLCommand::getTrackList).error(), PTSLClient::Failure::wire("Pro Tools is asking \"Save?\""));
     PTSLClient::clearWaitCheck();
@@ -457,8 +469,12 @@ TEST_F(PTSLClientTest, WaitCheckAndEscEndTheWait) {
     DriveStop::press();
     EXPECT_EQ(client.call(PTSLCommand::exportMix, Json::Value{{"x", 1}}, 600.0).error().description(),
               "Pro Tools' scripting server: Stopped: you pressed Esc.");
-    DriveStop::reset();
+
+    // An answer that comes at once is still taken after Esc: putting track
+    // states back depends on it.
+    peer.hold(false);
     EXPECT_TRUE(client.call(PTSLCommand::getTrackList));
+    DriveStop::reset();
 }
 
 TEST_F(PTSLClientTest, AnswersThatEndBadly) {
