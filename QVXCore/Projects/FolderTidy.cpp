@@ -2,6 +2,7 @@
 
 #include "QVXCore/Naming/SuggestionEngine.h"
 #include "QVXCore/Naming/TrackInput.h"
+#include "QVXCore/ProTools/StemPrepItems.h"
 #include "QVXCore/Support/Text.h"
 
 #include <algorithm>
@@ -256,6 +257,28 @@ std::vector<File> proposeFromStems(const std::vector<File>& entries, std::vector
         proposed.push_back(std::move(file));
     }
     return proposed;
+}
+
+}  // namespace tavrel::FolderTidy
+
+namespace tavrel::FolderTidy {
+
+std::vector<File> proposeStems(const std::vector<File>& entries, const NamingProfile& profile,
+                               const StemPrep::Options& options, const std::optional<FileNamePattern>& pattern,
+                               const std::optional<std::string>& projectName, const Listening& listening,
+                               const StemPrep::FolderChoices& groupChoices,
+                               const std::optional<std::vector<fs::path>>& order,
+                               const StemPrep::TypedNames& typedNames,
+                               const std::vector<std::string>& templateFolders) {
+    std::vector<fs::path> files;
+    files.reserve(entries.size());
+    for (const File& entry : entries) files.push_back(entry.url);
+    const auto items = StemPrep::items(files, profile, options, groupChoices, listeningByFile(entries, listening),
+                                       order, typedNames, templateFolders);
+    std::vector<ClassifiedStem> stems;
+    stems.reserve(items.size());
+    for (const StemPrep::Item& item : items) stems.push_back({item.file, item.name, item.role});
+    return proposeFromStems(entries, std::move(stems), pattern, projectName, listening, typedNames);
 }
 
 }  // namespace tavrel::FolderTidy

@@ -4,6 +4,8 @@
 #include "QVXCore/Naming/NamingProfile.h"
 #include "QVXCore/Naming/TrackRole.h"
 #include "QVXCore/Projects/FileNamePattern.h"
+#include "QVXCore/ProTools/StemNames.h"
+#include "QVXCore/ProTools/StemPrepOptions.h"
 
 #include <array>
 #include <cstddef>
@@ -119,6 +121,16 @@ std::vector<File> proposeFromStems(const std::vector<File>& entries, std::vector
                                    const std::optional<FileNamePattern>& pattern,
                                    const std::optional<std::string>& projectName, const Listening& listening,
                                    const std::map<std::filesystem::path, std::string>& typedNames);
+
+// Entries proposed by the stem-preparation classifier (StemPrep::items),
+// in its order; see proposeFromStems.
+std::vector<File> proposeStems(const std::vector<File>& entries, const NamingProfile& profile,
+                               const StemPrep::Options& options, const std::optional<FileNamePattern>& pattern,
+                               const std::optional<std::string>& projectName, const Listening& listening,
+                               const StemPrep::FolderChoices& groupChoices,
+                               const std::optional<std::vector<std::filesystem::path>>& order,
+                               const StemPrep::TypedNames& typedNames,
+                               const std::vector<std::string>& templateFolders);
 
 // The name without take and export endings ("Vox_bip.2_3" is "Vox"); a name
 // that is nothing but such an ending stays as it is.

@@ -255,5 +255,22 @@ TEST(FolderTidyStemsTest, PatternNumbersByPositionAndTypedNamesStay) {
                 ElementsAre("Lead Vox", "My Kick", "Lead Vox"));
 }
 
+TEST(FolderTidyStemsTest, TheClassifiersOrderAndRolesAreProposed) {
+    TempDir dir;
+    const std::vector<std::string> names{"lead vocal.wav", "kick.wav"};
+    for (const auto& name : names) touch(dir.path() / "Song" / name);
+    auto entries = FolderTidy::files({dir.path() / "Song" / "lead vocal.wav", dir.path() / "Song" / "kick.wav"},
+                                     dir.path() / "Song");
+
+    const auto proposed = FolderTidy::proposeStems(entries, producer(), StemPrep::Options{}, numbered(1, "_"),
+                                                   std::nullopt, {}, {}, std::nullopt, {}, {});
+    EXPECT_THAT(listed(proposed), ElementsAre("|kick.wav", "|lead vocal.wav"));
+    ASSERT_EQ(proposed.size(), 2u);
+    EXPECT_EQ(proposed[0].role, TrackRole::kick);
+    EXPECT_EQ(proposed[1].role, TrackRole::vocalLead);
+    EXPECT_THAT(proposed[0].proposed, StartsWith("1_"));
+    EXPECT_THAT(proposed[1].proposed, StartsWith("2_"));
+}
+
 }  // namespace
 }  // namespace tavrel::test
