@@ -1,0 +1,54 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "QVXCore/Support/Json.h"
+#include "TestSupport/TestSupport.h"
+
+namespace tavrel::test {
+
+// Our control-surface script, running in a child /usr/bin/python3 on the stub
+// of Live's object model (stub_live/run_script.py) with a home folder of its
+// own, so that its bridge folder is private to one test.
+class ScriptHost {
+public:
+    struct Options {
+        std::optional<int> version;  // the version the script announces, when not its own
+        int live = 12;               // the major version of the stub of Live
+    };
+
+    static bool pythonAvailable();
+
+    explicit ScriptHost(Options options);
+    ScriptHost() : ScriptHost(Options{}) {}
+    ~ScriptHost();
+    ScriptHost(const ScriptHost&) = delete;
+    ScriptHost& operator=(const ScriptHost&) = delete;
+
+    // Whether the script is listening; otherwise `problem` says why not.
+    bool ready() const { return ready_; }
+    const std::string& problem() const { return problem_; }
+    std::filesystem::path folder() const;
+    // The stub's set as the runner describes it (scenario.state).
+    Json::Value state();
+    // Lets the script go as Live does when it closes; whether it said so.
+    bool stop();
+
+private:
+    std::optional<std::string> readLine();
+
+    TempDir home_;
+    pid_t pid_ = -1;
+    int toChild_ = -1;
+    int fromChild_ = -1;
+    std::string buffer_;
+    bool ready_ = false;
+    bool stopped_ = false;
+    std::string problem_;
+};
+
+}  // namespace tavrel::test

@@ -1,0 +1,359 @@
+"""Stand-ins for Live's song, tracks, clips, devices and browser.
+
+Setting an undoable attribute (a track's name, colour, solo or mute, a
+clip's name) and deleting a track record a step that Song.undo takes back.
+Parameters refuse values outside their range as Live does. A parameter made
+with lag=True shows a new value only after the next Application.tick(), as
+a plug-in that updates its display on its own time would."""
+
+_MISSING = object()
+PALETTE = [(0x1F3A5C + 0x2B4D17 * i) & 0xFFFFFF for i in range(70)]
+
+
+class _Undoable(object):
+    def __init__(self, name):
+        self.key = '_' + name
+
+    def __get__(self, obj, owner):
+        if obj is None:
+            return self
+        return obj.__dict__[self.key]
+
+    def __set__(self, obj, value):
+        old = obj.__dict__.get(self.key, _MISSING)
+        obj.__dict__[self.key] = value
+        song = obj.__dict__.get('song')
+        if song is not None and old is not _MISSING and old != value:
+            key = self.key
+            song.record(lambda: obj.__dict__.__setitem__(key, old))
+
+
+class Note(object):
+    def __init__(self, pitch, start_time, duration, velocity=100, mute=False):
+        self.pitch = pitch
+        self.start_time = start_time
+        self.duration = duration
+        self.velocity = velocity
+        self.mute = mute
+
+
+class Clip(object):
+    name = _Undoable('name')
+
+    def __init__(self, name, audio=False, length=4.0, notes=(), file_path=None, warping=True,
+                 sample_rate=44100.0, sample_length=0, start_marker=0.0, end_marker=None, tempo=120.0):
+        self.song = None
+        self.name = name
+        self.is_audio_clip = audio
+        self.is_midi_clip = not audio
+        self.is_arrangement_clip = False
+        self.length = length
+        self.start_marker = start_marker
+        self.end_marker = length if end_marker is None else end_marker
+        self.loop_start = 0.0
+        self.loop_end = length
+        self.start_time = 0.0
+        self.end_time = length
+        self.notes = list(notes)
+        if audio:
+            self.file_path = file_path
+            self.warping = warping
+            self.sample_rate = sample_rate
+            self.sample_length = sample_length
+        self._tempo = tempo
+
+    def get_notes_extended(self, from_pitch, pitch_span, from_time, time_span):
+        return tuple(n for n in self.notes if from_pitch <= n.pitch < from_pitch + pitch_span and
+                     from_time <= n.start_time < from_time + time_span)
+
+    def beat_to_sample_time(self, beats):
+        return beats * 60.0 / self._tempo * self.sample_rate
+
+    def copy(self):
+        twin = Clip.__new__(Clip)
+        twin.__dict__.update(self.__dict__)
+        twin.__dict__['song'] = None
+        twin.notes = list(self.notes)
+        return twin
+
+
+class ClipSlot(object):
+    def __init__(self, clip=None):
+        self.clip = clip
+
+    @property
+    def has_clip(self):
+        return self.clip is not None
+
+
+class DeviceParameter(object):
+    def __init__(self, name, value=0.0, min=0.0, max=1.0, quantized=False, items=None, enabled=True,
+                 automation_state=0, unit='', lag=False):
+        self.name = name
+        self.min = float(min)
+        self.max = float(max)
+        self.is_quantized = quantized
+        self.value_items = tuple(items or ())
+        self.is_enabled = enabled
+        self.automation_state = automation_state
+        self.unit = unit
+        self.lag = lag
+        self._value = float(value)
+        self._shown = self.str_for_value(self._value)
+        self.changes = 0
+
+    @property
+    def value(self):
+        return self._value
+
+    @value.setter
+    def value(self, value):
+        if not self.min <= value <= self.max:
+            raise RuntimeError('Invalid value')
+        self._value = float(value)
+        self.changes += 1
+        if not self.lag:
+            self._shown = self.str_for_value(self._value)
+
+    def str_for_value(self, value):
+        if self.value_items:
+            position = int(round(value - self.min))
+            if 0 <= position < len(self.value_items):
+                return self.value_items[position]
+        return ('%.2f %s' % (value, self.unit)).strip()
+
+    def tick(self):
+        self._shown = self.str_for_value(self._value)
+
+    def __str__(self):
+        return self._shown
+
+
+class Chain(object):
+    def __init__(self, name, devices=()):
+        self.name = name
+        self.devices = list(devices)
+
+
+class Device(object):
+    def __init__(self, name, class_name, display=None, parameters=(), chains=None, drums=False):
+        self.name = name
+        self.class_name = class_name
+        self.class_display_name = display if display is not None else name
+        self.parameters = [DeviceParameter('Device On', 1.0, quantized=True, items=('Off', 'On'))]
+        self.parameters.extend(parameters)
+        self.can_have_chains = chains is not None
+        self.chains = list(chains or ())
+        self.can_have_drum_pads = drums
+
+
+class MixerDevice(object):
+    def __init__(self, sends):
+        self.sends = [DeviceParameter('%s-Send' % chr(ord('A') + i), 0.0) for i in range(sends)]
+        self.volume = DeviceParameter('Track Volume', 0.85)
+        self.panning = DeviceParameter('Track Panning', 0.0, -1.0, 1.0)
+
+
+class Track(object):
+    name = _Undoable('name')
+    color_index = _Undoable('color_index')
+    solo = _Undoable('solo')
+    mute = _Undoable('mute')
+
+    def __init__(self, name, audio=False, color_index=0, group=None, foldable=False, sends=2):
+        self.song = None
+        self.name = name
+        self.color_index = color_index
+        self.solo = False
+        self.mute = False
+        self.has_audio_input = audio
+        self.has_midi_input = not audio
+        self.is_foldable = foldable
+        self.fold_state = foldable
+        self.group_track = group
+        self.clip_slots = [ClipSlot() for _ in range(4)]
+        self.arrangement_clips = []
+        self.devices = []
+        self.mixer_device = MixerDevice(sends)
+
+    @property
+    def is_grouped(self):
+        return self.group_track is not None
+
+    @property
+    def color(self):
+        return PALETTE[self.color_index]
+
+    def put(self, slot, clip):
+        clip.song = self.song
+        self.clip_slots[slot].clip = clip
+        return clip
+
+    def place(self, clip, time):
+        clip.song = self.song
+        clip.is_arrangement_clip = True
+        clip.start_time = time
+        clip.end_time = time + clip.length
+        self.arrangement_clips.append(clip)
+        return clip
+
+    def duplicate_clip_to_arrangement(self, clip, time):
+        placed = self.place(clip.copy(), time)
+        if self.song is not None:
+            self.song.record(lambda: self.arrangement_clips.remove(placed))
+
+
+class SongView(object):
+    def __init__(self):
+        self.selected_track = None
+        self.detail_clip = None
+
+
+class Song(object):
+    def __init__(self, scales=True):
+        self.tracks = []
+        self.return_tracks = []
+        self.master_track = Track('Main')
+        self.view = SongView()
+        self._tempo = 120.0
+        self.loop_start = 0.0
+        self.loop_length = 16.0
+        self.loop = False
+        self.is_playing = False
+        self.signature_numerator = 4
+        self.signature_denominator = 4
+        if scales:
+            self.root_note = 0
+            self.scale_name = 'Major'
+            self.scale_intervals = [0, 2, 4, 5, 7, 9, 11]
+            self.scale_mode = False
+        self._undo = []
+
+    def add(self, track):
+        track.song = self
+        self.tracks.append(track)
+        return track
+
+    def record(self, step):
+        self._undo.append(step)
+
+    @property
+    def can_undo(self):
+        return bool(self._undo)
+
+    def undo(self):
+        if self._undo:
+            self._undo.pop()()
+
+    def delete_track(self, index):
+        track = self.tracks.pop(index)
+        self.record(lambda: self.tracks.insert(index, track))
+
+    @property
+    def tempo(self):
+        return self._tempo
+
+    @tempo.setter
+    def tempo(self, value):
+        if not 20 <= value <= 999:
+            raise RuntimeError('Invalid tempo')
+        self._tempo = float(value)
+
+    @property
+    def last_event_time(self):
+        ends = [clip.end_time for track in self.tracks for clip in track.arrangement_clips]
+        return max(ends) if ends else 0.0
+
+    @property
+    def song_length(self):
+        return max(self.last_event_time, self.loop_start + self.loop_length)
+
+    def every_parameter(self):
+        for track in self.tracks:
+            stack = list(track.devices)
+            while stack:
+                device = stack.pop()
+                for parameter in device.parameters:
+                    yield parameter
+                for chain in device.chains:
+                    stack.extend(chain.devices)
+
+
+class BrowserItem(object):
+    def __init__(self, name, children=(), loadable=False, device=False, make=None):
+        self.name = name
+        self.children = list(children)
+        self.is_loadable = loadable
+        self.is_device = device
+        self.is_folder = not loadable and not device
+        self.make = make
+
+
+class Browser(object):
+    SECTIONS = ('sounds', 'drums', 'instruments', 'audio_effects', 'midi_effects', 'max_for_live', 'plugins',
+                'clips', 'samples', 'packs', 'user_library', 'current_project')
+
+    def __init__(self, song, **sections):
+        self._song = song
+        for name in self.SECTIONS:
+            setattr(self, name, BrowserItem(name, sections.get(name, ())))
+        self.loaded = []
+
+    def load_item(self, item):
+        track = self._song.view.selected_track
+        if track is None or not item.is_loadable:
+            raise RuntimeError('Cannot load')
+        device = item.make() if item.make else Device(item.name, 'PluginDevice')
+        track.devices.append(device)
+        self.loaded.append((track.name, item.name))
+        self._song.record(lambda: track.devices.remove(device))
+
+
+class ApplicationView(object):
+    def __init__(self):
+        self.shown = []
+
+    def show_view(self, name):
+        self.shown.append(name)
+
+
+class Application(object):
+    def __init__(self, song, browser, version=(12, 1, 5)):
+        self._song = song
+        self.browser = browser
+        self.view = ApplicationView()
+        self._version = version
+
+    def get_document(self):
+        return self._song
+
+    def get_major_version(self):
+        return self._version[0]
+
+    def get_minor_version(self):
+        return self._version[1]
+
+    def get_bugfix_version(self):
+        return self._version[2]
+
+    def tick(self):
+        for parameter in self._song.every_parameter():
+            if parameter.lag:
+                parameter.tick()
+
+
+class CInstance(object):
+    """What Live hands create_instance."""
+
+    def __init__(self, song):
+        self._song = song
+        self.messages = []
+
+    def song(self):
+        return self._song
+
+    def log_message(self, text):
+        self.messages.append(text)
+
+    def show_message(self, text):
+        self.messages.append(text)

@@ -1,0 +1,86 @@
+"""Runs Tavrel's control-surface script on the stub of Live, for tests.
+
+usage: run_script.py SCRIPT_PARENT [--version N] [--live MAJOR]
+
+Loads the script package from SCRIPT_PARENT as Live would, with the set of
+scenario.py, and calls its update_display like Live's main thread. Prints
+"ready" once the bridge is listening (or "failed" and the script's log).
+Then reads stdin: "state" prints the set as one JSON line; "quit" or the end
+of input lets the script go, as Live does when it closes, and prints
+"stopped"."""
+import sys
+
+sys.dont_write_bytecode = True
+
+import argparse  # noqa: E402
+import importlib  # noqa: E402
+import json  # noqa: E402
+import os  # noqa: E402
+import threading  # noqa: E402
+import time  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import Live  # noqa: E402
+import livestub  # noqa: E402
+import scenario  # noqa: E402
+
+TICK_SECONDS = 0.005
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('script_parent')
+    parser.add_argument('--version', type=int)
+    parser.add_argument('--live', type=int, default=12)
+    args = parser.parse_args()
+
+    sys.path.insert(0, args.script_parent)
+    application, song = scenario.build(version=(args.live, 1, 0), scales=args.live >= 12)
+    Live.Application.set_application(application)
+    package = importlib.import_module('Tavrel')
+    if args.version is not None:
+        importlib.import_module('Tavrel.version').VERSION = args.version
+    c_instance = livestub.CInstance(song)
+    surface = package.create_instance(c_instance)
+
+    server = importlib.import_module('Tavrel.server')
+    folder = server.bridge_folder()
+    if not (os.path.exists(os.path.join(folder, server.SOCKET_NAME)) and
+            os.path.exists(os.path.join(folder, server.TOKEN_NAME))):
+        print('failed ' + json.dumps(c_instance.messages), flush=True)
+        return 1
+
+    lock = threading.Lock()
+    stop = threading.Event()
+
+    def live_main_thread():
+        while not stop.is_set():
+            with lock:
+                application.tick()
+                surface.update_display()
+            time.sleep(TICK_SECONDS)
+
+    ticker = threading.Thread(target=live_main_thread, daemon=True)
+    ticker.start()
+    print('ready', flush=True)
+
+    for line in sys.stdin:
+        command = line.strip()
+        if command == 'state':
+            with lock:
+                print(json.dumps(scenario.state(application)), flush=True)
+        elif command == 'quit':
+            break
+    stop.set()
+    ticker.join()
+    surface.disconnect()
+    try:
+        print('stopped', flush=True)
+    except BrokenPipeError:
+        pass
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
