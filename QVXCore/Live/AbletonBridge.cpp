@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "Platform/System/Clock.h"
+#include "QVXCore/Support/FileDescriptor.h"
 #include "QVXCore/Support/Places.h"
 #include "QVXCore/Support/Text.h"
 
@@ -64,26 +65,11 @@ bool isPrivatePath(const fs::path& path, mode_t type) {
     return ::lstat(path.c_str(), &info) == 0 && isPrivate(info, type);
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 // The token, trimmed; none when the file is missing, not a private regular
 // file, too large or not UTF-8.
 std::optional<std::string> readToken(const fs::path& file) {
     // Non-blocking, so that a FIFO planted there cannot hold the open.
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !isPrivate(info, S_IFREG)) return std::nullopt;
@@ -199,7 +185,7 @@ AbletonBridge::Result<void> AbletonBridge::open(const fs::path& folder, double i
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, pathBytes.data(), pathBytes.size());
 
-    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.get() < 0) return std::unexpected(Failure::notRunning());
     if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return std::unexpected(Failure::notRunning());

@@ -1,5 +1,6 @@
 #include "QVXCore/Logic/RenameAuditLog.h"
 
+#include "QVXCore/Support/FileDescriptor.h"
 #include "QVXCore/Support/Places.h"
 #include "QVXCore/Support/SerialQueue.h"
 #include "QVXCore/Support/Text.h"
@@ -56,27 +57,6 @@ std::optional<int64_t> wholeNumber(const nlohmann::json& value) {
     return std::nullopt;
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // The error close() reports (some file systems report a failed write
-    // only there), or 0.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
 // Writes all of `bytes`; 0 or the error.
 int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -103,7 +83,7 @@ Created createWithLine(const fs::path& url, std::string_view line, std::string& 
     const fs::path aside =
         url.parent_path() / fmt::format(".{}.{}-{:012x}.tmp", url.filename().string(), ::getpid(), random() & 0xffffffffffffULL);
 
-    Descriptor file(::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    FileDescriptor file(::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (file.get() < 0) {
         problem = reason(errno);
         return Created::failed;
@@ -127,7 +107,7 @@ enum class Appended { yes, missing, failed };
 // writers, in this process or another, wait for the lock. A line that did
 // not go out whole is cut off again, so it cannot glue itself to the next.
 Appended appendLine(const fs::path& url, std::string_view line, std::string& problem) {
-    Descriptor file(::open(url.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    FileDescriptor file(::open(url.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     if (file.get() < 0) {
         if (errno == ENOENT) return Appended::missing;
         problem = reason(errno);

@@ -1,5 +1,6 @@
 #include "QVXCore/ProTools/PTSLClient.h"
 
+#include "QVXCore/Support/FileDescriptor.h"
 #include "Platform/System/Clock.h"
 #include "Platform/Workspace/Workspace.h"
 #include "QVXCore/Export/DriveStop.h"
@@ -61,14 +62,6 @@ std::string jsonText(const Json::Value& value) {
     if (value.is_number_integer()) return fmt::format("{}", value.get<long long>());
     return Json::dump(value);
 }
-
-// Closes the socket on every path.
-struct Socket {
-    int fd = -1;
-    ~Socket() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 bool writeAll(int fd, PTSLWire::ByteView bytes, int& error) {
     std::size_t sent = 0;
@@ -241,28 +234,27 @@ PTSLClient::Result<PTSLWire::Response> PTSLClient::exchange(int64_t commandId, s
     const PTSLWire::Bytes message =
         PTSLWire::requestMessage(commandId, PTSLWire::requestVersion, sessionID, bodyJson);
 
-    Socket socket;
-    socket.fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (socket.fd < 0) return std::unexpected(Failure::notRunning());
+    const FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket) return std::unexpected(Failure::notRunning());
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) return std::unexpected(Failure::notRunning());
-    if (::connect(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return std::unexpected(Failure::notRunning());
 
 #ifdef SO_NOSIGPIPE
     const int one = 1;
-    ::setsockopt(socket.fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one);
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one);
 #endif
     const auto pollMicroseconds = static_cast<long>(std::clamp(receivePoll, 0.001, 1.0) * 1e6);
     const timeval receiveTimeout{pollMicroseconds / 1'000'000, pollMicroseconds % 1'000'000};
-    ::setsockopt(socket.fd, SOL_SOCKET, SO_RCVTIMEO, &receiveTimeout, sizeof receiveTimeout);
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &receiveTimeout, sizeof receiveTimeout);
 
     int error = 0;
     const PTSLWire::Bytes request =
         PTSLWire::request(PTSLWire::path, fmt::format("{}:{}", host, port), message);
-    if (!writeAll(socket.fd, request, error)) return std::unexpected(Failure::wire(fmt::format("write failed ({})", error)));
+    if (!writeAll(socket.get(), request, error)) return std::unexpected(Failure::wire(fmt::format("write failed ({})", error)));
 
     PTSLWire::Reader reader;
     std::vector<std::uint8_t> buffer(65'536);
@@ -272,7 +264,7 @@ PTSLClient::Result<PTSLWire::Response> PTSLClient::exchange(int64_t commandId, s
             return std::unexpected(
                 Failure::wire(fmt::format("no answer in {} s", static_cast<long long>(std::trunc(timeLimit)))));
 
-        const ssize_t n = ::recv(socket.fd, buffer.data(), buffer.size(), 0);
+        const ssize_t n = ::recv(socket.get(), buffer.data(), buffer.size(), 0);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -288,7 +280,7 @@ PTSLClient::Result<PTSLWire::Response> PTSLClient::exchange(int64_t commandId, s
             return std::unexpected(Failure::wire(fmt::format("read failed ({})", errno)));
         }
         const PTSLWire::Bytes reply = reader.feed(PTSLWire::ByteView(buffer.data(), static_cast<std::size_t>(n)));
-        if (!reply.empty() && !writeAll(socket.fd, reply, error))
+        if (!reply.empty() && !writeAll(socket.get(), reply, error))
             return std::unexpected(Failure::wire(fmt::format("write failed ({})", error)));
         if (reader.ended) break;
     }

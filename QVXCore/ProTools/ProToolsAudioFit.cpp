@@ -52,6 +52,14 @@ platform::AudioResult<void> writeSilence(int64_t count, AudioBuffer& buffer, Aud
     return {};
 }
 
+std::vector<std::string> folderEntries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().string());
+    return names;
+}
+
 std::vector<std::string> newFolderEntries(const std::vector<std::string>& entries, const std::set<std::string>& seen) {
     std::vector<std::string> fresh;
     for (const std::string& entry : entries)

@@ -5,6 +5,7 @@
 #include "Platform/Audio/AudioFileWriter.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ platform::AudioResult<void> writeSilence(int64_t count, platform::AudioBuffer& b
 
 // The entries, in order, that are not in `seen` and are not hidden (no
 // leading full stop).
+// The names in a folder, in the file system's order; none when it cannot be
+// listed.
+std::vector<std::string> folderEntries(const std::filesystem::path& folder);
 std::vector<std::string> newFolderEntries(const std::vector<std::string>& entries, const std::set<std::string>& seen);
 
 }  // namespace ProToolsAudioFit

@@ -122,18 +122,10 @@ void appendAllTypes(std::vector<MixSource>& out, const std::string& name) {
     for (const auto& type : ProToolsMixExport::sourceTypes()) appendOnce(out, {type, name});
 }
 
-std::vector<std::string> entryNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        names.push_back(it->path().filename().string());
-    return names;
-}
-
 // The bounce's files: the folder's entries named base + ".", by name.
 std::vector<fs::path> bounceFiles(const fs::path& folder, const std::string& base) {
     std::vector<std::string> names;
-    for (auto& name : entryNames(folder))
+    for (auto& name : ProToolsAudioFit::folderEntries(folder))
         if (name.starts_with(base + ".")) names.push_back(std::move(name));
     std::ranges::sort(names);
     std::vector<fs::path> files;

@@ -2,6 +2,9 @@
 
 #include "QVXCore/Support/Text.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <chrono>
 
 namespace tavrel::ProToolsQuestion {
@@ -13,15 +16,6 @@ constexpr std::string_view dashboardTitle = "Dashboard";
 const Text::Regex& mainWindowPattern() {
     static const Text::Regex pattern(R"(^Pro Tools( [A-Za-z]+)? \d{4}\.\d+(\.\d+)*$)");
     return pattern;
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string line;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) line += separator;
-        line += parts[i];
-    }
-    return line;
 }
 
 }  // namespace
@@ -48,9 +42,9 @@ std::string describe(const Window& window) {
     };
     take(window.title);
     for (const std::string& text : window.texts) take(text);
-    std::string line = joined(words, " \u2014 ");
+    std::string line = fmt::format("{}", fmt::join(words, " \u2014 "));
     if (!line.empty()) return line;
-    return "a dialog with no words (" + joined(window.buttons, ", ") + ")";
+    return fmt::format("a dialog with no words ({})", fmt::join(window.buttons, ", "));
 }
 
 std::optional<std::string> firstDialog(const std::vector<Window>& windows) {

@@ -8,6 +8,9 @@
 #include "QVXCore/Support/Places.h"
 #include "QVXCore/Support/Text.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -47,15 +50,6 @@ std::string trimmedSpaces(std::string_view text) { return Text::trimmed(text, Te
 
 void addUnique(std::vector<ProToolsMixSource>& sources, const ProToolsMixSource& source) {
     if (std::find(sources.begin(), sources.end(), source) == sources.end()) sources.push_back(source);
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string line;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) line += separator;
-        line += parts[i];
-    }
-    return line;
 }
 
 // The remembered dictionary, or none when it is missing or any value is not
@@ -176,7 +170,7 @@ Reading read(const std::optional<std::string>& sessionPath, std::optional<int32_
             }
         }
     }
-    reading.note = joined(findings, "; ");
+    reading.note = fmt::format("{}", fmt::join(findings, "; "));
     return reading;
 }
 

@@ -14,14 +14,6 @@ namespace tavrel {
 namespace {
 
 // Entry names of a folder; one that cannot be listed counts as empty.
-std::vector<std::string> entryNames(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    std::filesystem::directory_iterator it(folder, error), end;
-    for (; !error && it != end; it.increment(error)) names.push_back(it->path().filename().string());
-    return names;
-}
-
 // A whole sample position: a signed decimal text (blanks and tabs around it
 // allowed), or else a JSON number without a fraction.
 std::optional<std::int64_t> samplePosition(const Json::Value& answer, const char* key) {
@@ -95,7 +87,7 @@ PTSLClient::Result<std::vector<std::filesystem::path>> ProTools::exportClipsAsFi
         return std::unexpected(
             Failure::local(fmt::format("The folder \u201c{}\u201d could not be made: {}.", folder.string(), error.message())));
 
-    const auto before = entryNames(folder);
+    const auto before = ProToolsAudioFit::folderEntries(folder);
     const std::set<std::string> seen(before.begin(), before.end());
 
     std::string path = folder.string();
@@ -110,7 +102,7 @@ PTSLClient::Result<std::vector<std::filesystem::path>> ProTools::exportClipsAsFi
     if (auto answer = client_->call(PTSLCommand::exportClipsAsFiles, body, timeout); !answer)
         return std::unexpected(answer.error());
 
-    auto added = ProToolsAudioFit::newFolderEntries(entryNames(folder), seen);
+    auto added = ProToolsAudioFit::newFolderEntries(ProToolsAudioFit::folderEntries(folder), seen);
     std::ranges::sort(added);
     std::vector<std::filesystem::path> files;
     files.reserve(added.size());

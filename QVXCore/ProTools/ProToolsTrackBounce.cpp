@@ -37,14 +37,6 @@ void removeFiles(const std::vector<fs::path>& files) {
     }
 }
 
-std::vector<std::string> entryNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        names.push_back(it->path().filename().string());
-    return names;
-}
-
 std::int64_t framesOf(const fs::path& file) {
     auto audio = platform::AudioFile::open(file);
     return audio ? audio->length() : -1;
@@ -266,7 +258,7 @@ PTSLClient::Result<std::vector<fs::path>> ProTools::trackBounce(const PTTrack& t
     if (!path) return std::unexpected(path.error());
     if (!*path) return std::unexpected(Failure::commandError("PT_NoOpenedSession", "No session is open."));
     const fs::path folder = fs::path(**path).parent_path() / "Bounced Files";
-    const auto before = entryNames(folder);
+    const auto before = ProToolsAudioFit::folderEntries(folder);
     const std::set<std::string> seen(before.begin(), before.end());
 
     const Json::Value body{
@@ -295,7 +287,7 @@ PTSLClient::Result<std::vector<fs::path>> ProTools::trackBounce(const PTTrack& t
         }
     if (!files.empty()) return files;
 
-    auto fresh = ProToolsAudioFit::newFolderEntries(entryNames(folder), seen);
+    auto fresh = ProToolsAudioFit::newFolderEntries(ProToolsAudioFit::folderEntries(folder), seen);
     std::ranges::sort(fresh);
     for (const auto& name : fresh) files.push_back(folder / name);
     return files;

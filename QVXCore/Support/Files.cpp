@@ -1,6 +1,7 @@
 #include "QVXCore/Support/Files.h"
 
 #include "Platform/System/Clock.h"
+#include "QVXCore/Support/FileDescriptor.h"
 #include "QVXCore/Support/Places.h"
 
 #include <fmt/format.h>
@@ -41,30 +42,6 @@ std::string quoted(const fs::path& path) { return "\u201c" + displayName(path) +
 std::string couldNotWrite(const fs::path& path, int error) {
     return fmt::format("Couldn\u2019t write {}: {}.", quoted(path), reason(error));
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    // Closes and reports the error close() gives (some file systems only
-    // report a failed write there).
-    int close() {
-        int result = fd_ >= 0 ? ::close(fd_) : 0;
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
 
 std::string randomSuffix() {
     thread_local std::mt19937_64 generator{std::random_device{}()};
