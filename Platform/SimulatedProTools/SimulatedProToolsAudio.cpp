@@ -162,6 +162,32 @@ Json SimulatedProTools::Engine::onImportAudio(const Json& body) {
     // Every file is read before the session changes.
     std::vector<AudioFacts> facts;
     for (const std::string& file : files) facts.push_back(readFacts(file));
+    // New tracks go after the selected track (the last one selected) and
+    // into its folder; a selected open folder takes them as its first
+    // tracks, a closed one has them after its contents. Nothing selected:
+    // at the end.
+    std::size_t at = state.tracks.size();
+    std::optional<std::string> parent;
+    const auto selected =
+        std::find_if(state.tracks.rbegin(), state.tracks.rend(), [](const Track& t) { return t.selected; });
+    if (selected != state.tracks.rend()) {
+        const Track& s = *selected;
+        at = static_cast<std::size_t>(&s - state.tracks.data()) + 1;
+        parent = s.parentFolder;
+        const bool folder = s.type.find("Folder") != std::string::npos;
+        if (folder && s.open) parent = s.name;
+        const auto inside = [&](const Track& t) {
+            const Track* up = &t;
+            for (int depth = 0; up && up->parentFolder && depth < 64; ++depth) {
+                if (*up->parentFolder == s.name) return true;
+                up = state.track(*up->parentFolder);
+            }
+            return false;
+        };
+        if (folder && !s.open)
+            while (at < state.tracks.size() && inside(state.tracks[at])) ++at;
+    }
+
     rememberForUndo();
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string stored = place(files[i], destinationPath);
@@ -173,8 +199,9 @@ Json SimulatedProTools::Engine::onImportAudio(const Json& body) {
             track.name = uniqueTrackName(stem);
             track.format = facts[i].channels == 1 ? "TF_Mono" : "TF_Stereo";
             track.id = newId("track");
+            track.parentFolder = parent;
             clip.track = track.name;
-            state.tracks.push_back(std::move(track));
+            state.tracks.insert(state.tracks.begin() + static_cast<std::ptrdiff_t>(at++), std::move(track));
         }
         state.clips.push_back(std::move(clip));
     }
