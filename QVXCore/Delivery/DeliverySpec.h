@@ -121,8 +121,8 @@ struct DeliverySpec {
 
     bool operator==(const DeliverySpec&) const = default;
 
-    // WAV 24-bit, aligned, wet, with tail, automation and tempo; the spec of
-    // a session that has none stored.
+    // WAV 24-bit, aligned, wet, with tail, automation and tempo: the settings
+    // for a session that has none stored.
     static const DeliverySpec& mixEngineer();
 
     // A stem's base file name in the given style.
