@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
 namespace tavrel::platform {
@@ -287,6 +288,13 @@ void SimulatedProTools::Engine::renumber() {
 void SimulatedProTools::Engine::rememberForUndo() {
     undoSteps.push_back({state.tracks, state.clips, state.pan});
     if (undoSteps.size() > 64) undoSteps.erase(undoSteps.begin());
+}
+
+int64_t SimulatedProTools::Engine::audioTracksLeft() const {
+    if (!state.audioTrackLimit) return std::numeric_limits<int64_t>::max();
+    const auto held = std::count_if(state.tracks.begin(), state.tracks.end(),
+                                    [](const Track& t) { return t.type == "TT_Audio"; });
+    return std::max<int64_t>(0, *state.audioTrackLimit - held);
 }
 
 int64_t SimulatedProTools::Engine::sessionLength() const {

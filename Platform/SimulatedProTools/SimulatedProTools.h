@@ -232,6 +232,11 @@ public:
         bool bounceIgnoresRange = false;     // exportMix bounces the whole session
         bool bounceTrackListsFiles = true;   // bounceTrack answers "file_paths"
         int openDelay = 0;  // getSessionName answers this many times before an opened session shows
+        // The edition's limit on audio tracks: importAudio and createNewTracks
+        // make audio tracks only while the session holds fewer "TT_Audio"
+        // tracks than this, leaving the rest out without a word (an import's
+        // files past it bring nothing in). None: no limit.
+        std::optional<int> audioTrackLimit{};
 
         // Sessions saved on "disk", by the path of their .ptx.
         std::map<std::string, SavedSession> savedSessions{};

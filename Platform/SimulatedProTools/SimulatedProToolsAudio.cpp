@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <set>
 
@@ -189,7 +190,10 @@ Json SimulatedProTools::Engine::onImportAudio(const Json& body) {
     }
 
     rememberForUndo();
+    int64_t room = destination == "MD_NewTrack" ? audioTracksLeft() : std::numeric_limits<int64_t>::max();
     for (std::size_t i = 0; i < files.size(); ++i) {
+        // Past the edition's limit a file brings nothing in, silently.
+        if (room-- <= 0) continue;
         const std::string stored = place(files[i], destinationPath);
         const std::string stem = fs::path(files[i]).stem().string();
         const int64_t length = facts[i].rate > 0 ? std::llround(static_cast<double>(facts[i].frames) * state.sampleRate / facts[i].rate) : 0;

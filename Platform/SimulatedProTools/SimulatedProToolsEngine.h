@@ -71,6 +71,8 @@ struct SimulatedProTools::Engine {
     std::string uniqueTrackName(const std::string& wanted, const Track* except = nullptr) const;
     void renumber();
     void rememberForUndo();
+    // How many more audio tracks the edition's limit lets in.
+    int64_t audioTracksLeft() const;
     int64_t sessionLength() const;
     void openSaved(const SavedSession& saved);
     void saveCurrent();

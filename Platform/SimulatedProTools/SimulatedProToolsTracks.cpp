@@ -163,10 +163,13 @@ Json SimulatedProTools::Engine::onCreateTracks(const Json& body) {
         else simpt::invalid(fmt::format("\"{}\" is not an insertion point.", *position));
     }
 
+    // Audio tracks past the edition's limit are not made, and not mentioned.
+    const int64_t made = type == "TT_Audio" ? std::min(count, audioTracksLeft()) : count;
+
     rememberForUndo();
     Json created = Json::array();
     std::vector<Track> fresh;
-    for (int64_t i = 1; i <= count; ++i) {
+    for (int64_t i = 1; i <= made; ++i) {
         Track t;
         const std::string wanted = count == 1 ? base : fmt::format("{} {}", base, i);
         t.name = uniqueTrackName(wanted);
@@ -182,7 +185,7 @@ Json SimulatedProTools::Engine::onCreateTracks(const Json& body) {
     }
     state.tracks.insert(state.tracks.begin() + static_cast<std::ptrdiff_t>(at), fresh.begin(), fresh.end());
     renumber();
-    return Json{{"created_track_names", std::move(created)}, {"number_of_tracks", count}};
+    return Json{{"created_track_names", std::move(created)}, {"number_of_tracks", made}};
 }
 
 Json SimulatedProTools::Engine::onColourPalette(const Json& body) {

@@ -89,4 +89,6 @@ bool LinuxWorkspace::openFile(const std::string& path, const std::optional<std::
 
 bool LinuxWorkspace::activate(int32_t) { return false; }
 
+bool LinuxWorkspace::setHidden(int32_t, bool) { return false; }
+
 }  // namespace tavrel::platform

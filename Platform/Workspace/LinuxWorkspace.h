@@ -25,6 +25,8 @@ public:
     bool openFile(const std::string& path, const std::optional<std::string>& bundleIdentifier) override;
     // No window manager to ask: always false.
     bool activate(int32_t pid) override;
+    // Linux has no portable way to hide an application: always false.
+    bool setHidden(int32_t pid, bool hidden) override;
 
 private:
     std::filesystem::path procRoot_;

@@ -40,6 +40,19 @@ std::vector<int32_t> MemoryWorkspace::activations() const {
     return activations_;
 }
 
+void MemoryWorkspace::setHideHandler(int32_t pid, HideHandler handler) {
+    std::lock_guard lock(mutex_);
+    if (handler)
+        hideHandlers_[pid] = std::move(handler);
+    else
+        hideHandlers_.erase(pid);
+}
+
+std::vector<MemoryWorkspace::HideRequest> MemoryWorkspace::hideRequests() const {
+    std::lock_guard lock(mutex_);
+    return hideRequests_;
+}
+
 std::vector<RunningApplication> MemoryWorkspace::runningApplications() {
     std::lock_guard lock(mutex_);
     return applications_;
@@ -58,14 +71,40 @@ bool MemoryWorkspace::openFile(const std::string& path, const std::optional<std:
 }
 
 bool MemoryWorkspace::activate(int32_t pid) {
-    std::lock_guard lock(mutex_);
-    activations_.push_back(pid);
-    if (std::ranges::find(applications_, pid, &RunningApplication::pid) == applications_.end()) return false;
-    for (auto& app : applications_) {
-        app.active = app.pid == pid;
-        if (app.active) app.hidden = false;
+    HideHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        activations_.push_back(pid);
+        const auto target = std::ranges::find(applications_, pid, &RunningApplication::pid);
+        if (target == applications_.end()) return false;
+        const bool wasHidden = target->hidden;
+        if (auto it = hideHandlers_.find(pid); it != hideHandlers_.end() && wasHidden) handler = it->second;
+        for (auto& app : applications_) {
+            app.active = app.pid == pid;
+            if (app.active && !handler) app.hidden = false;
+        }
     }
+    // An application that handles its own hiding shows itself again.
+    if (handler) handler(false);
     return true;
+}
+
+bool MemoryWorkspace::setHidden(int32_t pid, bool hidden) {
+    HideHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        hideRequests_.push_back({pid, hidden});
+        if (auto it = hideHandlers_.find(pid); it != hideHandlers_.end()) {
+            handler = it->second;
+        } else {
+            auto app = std::ranges::find(applications_, pid, &RunningApplication::pid);
+            if (app == applications_.end()) return false;
+            app->hidden = hidden;
+            return true;
+        }
+    }
+    // Outside the lock: the handler changes the entry through add().
+    return handler(hidden);
 }
 
 }  // namespace tavrel::platform

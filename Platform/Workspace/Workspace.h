@@ -19,7 +19,8 @@ struct RunningApplication {
     bool operator==(const RunningApplication&) const = default;
 };
 
-// Running applications and opening documents with applications.
+// Running applications, opening documents with applications, and bringing
+// applications forward or hiding them.
 class Workspace {
 public:
     virtual ~Workspace() = default;
@@ -29,6 +30,9 @@ public:
     // or the default application when none is given. False when it cannot.
     virtual bool openFile(const std::string& path, const std::optional<std::string>& bundleIdentifier) = 0;
     virtual bool activate(int32_t pid) = 0;
+    // Asks the application to hide (or show) itself; true when the request
+    // was made. The change itself may come later: read `hidden` to see it.
+    virtual bool setHidden(int32_t pid, bool hidden) = 0;
 };
 
 Workspace& workspace();

@@ -2,7 +2,6 @@
 
 #include "Platform/Accessibility/AXSystem.h"
 #include "Platform/System/Clock.h"
-#include "Platform/System/ServiceSlot.h"
 #include "QVXCore/Accessibility/AXSafe.h"
 #include "QVXCore/Logic/LogicDialog.h"
 #include "QVXCore/Support/Places.h"
@@ -13,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace tavrel::ProToolsRouting {
@@ -112,17 +112,6 @@ std::optional<AXElement> bounceMixItem(const AXElement& application) {
     return std::nullopt;
 }
 
-class SilentVisibility final : public Visibility {
-public:
-    void hide(int32_t) override {}
-    void unhide(int32_t) override {}
-};
-
-platform::ServiceSlot<Visibility>& visibilitySlot() {
-    static platform::ServiceSlot<Visibility> slot([] { return std::make_shared<SilentVisibility>(); });
-    return slot;
-}
-
 }  // namespace
 
 SettingsStore& standardDefaults() {
@@ -151,7 +140,9 @@ Reading read(const std::optional<std::string>& sessionPath, std::optional<int32_
         auto found = routes(*pid);
         if (found.empty()) {
             if (auto running = runningApplication(*pid); running && running->hidden) {
-                visibility().unhide(*pid);
+                // A workspace that cannot show it still gets the tries
+                // below: the user may show it meanwhile.
+                platform::workspace().setHidden(*pid, false);
                 for (int attempt = 0; attempt < shownAttempts && found.empty(); ++attempt) {
                     platform::clock().sleep(platform::Seconds{shownPollSeconds});
                     found = routes(*pid);
@@ -283,7 +274,9 @@ std::vector<ProToolsMixSource> sourcesFromText(std::string_view text) {
 }
 
 bool hide(const platform::RunningApplication& application, double limitSeconds) {
-    visibility().hide(application.pid);
+    // Waited for even when the request could not be made: the user may
+    // hide it meanwhile.
+    platform::workspace().setHidden(application.pid, true);
     auto& clock = platform::clock();
     const auto deadline = clock.deadlineAfter(platform::Seconds{limitSeconds});
     while (true) {
@@ -295,9 +288,5 @@ bool hide(const platform::RunningApplication& application, double limitSeconds) 
         clock.sleep(platform::Seconds{hidePollSeconds});
     }
 }
-
-Visibility& visibility() { return visibilitySlot().get(); }
-void setVisibility(std::shared_ptr<Visibility> replacement) { visibilitySlot().set(std::move(replacement)); }
-void resetVisibility() { visibilitySlot().reset(); }
 
 }  // namespace tavrel::ProToolsRouting

@@ -6,7 +6,6 @@
 #include "QVXCore/Support/Settings.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,22 +71,9 @@ std::optional<std::string> bounceMixSource(int32_t pid);
 // The dialog's source text as bus, output and physical output.
 std::vector<ProToolsMixSource> sourcesFromText(std::string_view text);
 
-// Hides the application and waits, up to the limit, until it reports
-// hidden or is gone; whether it did.
+// Asks the workspace to hide the application and waits, up to the limit,
+// until it reports hidden or is gone; whether it did.
 bool hide(const platform::RunningApplication& application, double limitSeconds);
-
-// Asking a running application to hide or show itself. The workspace only
-// reports whether one is hidden; this desktop has no way of asking, so by
-// default asking does nothing. Tests install their own.
-class Visibility {
-public:
-    virtual ~Visibility() = default;
-    virtual void hide(int32_t pid) = 0;
-    virtual void unhide(int32_t pid) = 0;
-};
-Visibility& visibility();
-void setVisibility(std::shared_ptr<Visibility> replacement);
-void resetVisibility();
 
 }  // namespace ProToolsRouting
 }  // namespace tavrel

@@ -327,6 +327,52 @@ struct SimulatedProToolsWindows::Impl : std::enable_shared_from_this<Impl> {
         running->hidden = reportsHidden;
         workspace->add(*running);
     }
+
+    // hide() and unhide() with the lock held.
+    void hide() {
+        ++hides;
+        windowsShown = false;
+        refreshWindows();
+        const uint64_t turn = ++visibilityTurn;
+        after(hideDelay, [turn](Impl& self) {
+            if (self.visibilityTurn != turn) return;
+            self.reportsHidden = true;
+            self.mirrorHidden();
+        });
+    }
+
+    void unhide() {
+        ++unhides;
+        reportsHidden = false;
+        mirrorHidden();
+        const uint64_t turn = ++visibilityTurn;
+        after(unhideDelay, [turn](Impl& self) {
+            if (self.visibilityTurn != turn) return;
+            self.windowsShown = true;
+            self.refreshWindows();
+        });
+    }
+
+    // The workspace's hide and show requests for this pid come here; a
+    // handler that outlives the windows declines them.
+    void attach(MemoryWorkspace* replacement) {
+        if (workspace && workspace != replacement) workspace->setHideHandler(pid, nullptr);
+        workspace = replacement;
+        if (!workspace) return;
+        std::weak_ptr<Impl> weak = weak_from_this();
+        workspace->setHideHandler(pid, [weak](bool hidden) {
+            auto self = weak.lock();
+            if (!self) return false;
+            Lock lock(self->mutex);
+            if (self->gone) return false;
+            if (hidden)
+                self->hide();
+            else
+                self->unhide();
+            return true;
+        });
+        mirrorHidden();
+    }
 };
 
 SimulatedProToolsWindows::SimulatedProToolsWindows(SimulatedProTools& pt, MemoryAXSystem& ax, int32_t pid)
@@ -340,6 +386,7 @@ SimulatedProToolsWindows::SimulatedProToolsWindows(SimulatedProTools& pt, Memory
 SimulatedProToolsWindows::~SimulatedProToolsWindows() {
     Lock lock(impl_->mutex);
     impl_->gone = true;
+    impl_->attach(nullptr);
     impl_->ax.removeApplication(impl_->pid);
 }
 
@@ -452,8 +499,7 @@ int SimulatedProToolsWindows::bounceMixPresses() const {
 
 void SimulatedProToolsWindows::attach(MemoryWorkspace* workspace) {
     Lock lock(impl_->mutex);
-    impl_->workspace = workspace;
-    impl_->mirrorHidden();
+    impl_->attach(workspace);
 }
 
 SimulatedProToolsWindows& SimulatedProToolsWindows::setHideDelay(Seconds delay) {
@@ -470,28 +516,12 @@ SimulatedProToolsWindows& SimulatedProToolsWindows::setUnhideDelay(Seconds delay
 
 void SimulatedProToolsWindows::hide() {
     Lock lock(impl_->mutex);
-    ++impl_->hides;
-    impl_->windowsShown = false;
-    impl_->refreshWindows();
-    const uint64_t turn = ++impl_->visibilityTurn;
-    impl_->after(impl_->hideDelay, [turn](Impl& self) {
-        if (self.visibilityTurn != turn) return;
-        self.reportsHidden = true;
-        self.mirrorHidden();
-    });
+    impl_->hide();
 }
 
 void SimulatedProToolsWindows::unhide() {
     Lock lock(impl_->mutex);
-    ++impl_->unhides;
-    impl_->reportsHidden = false;
-    impl_->mirrorHidden();
-    const uint64_t turn = ++impl_->visibilityTurn;
-    impl_->after(impl_->unhideDelay, [turn](Impl& self) {
-        if (self.visibilityTurn != turn) return;
-        self.windowsShown = true;
-        self.refreshWindows();
-    });
+    impl_->unhide();
 }
 
 bool SimulatedProToolsWindows::isHidden() const {

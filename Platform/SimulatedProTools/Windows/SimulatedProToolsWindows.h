@@ -47,6 +47,7 @@
 // Hiding: a hidden Pro Tools lists no windows. hide() and unhide() change
 // what the attached workspace reports for the application (its `hidden`)
 // after the delays set; the windows come back only after the unhide delay.
+// The attached workspace's setHidden for pid() does the same.
 //
 // Time: a delay other than zero is a job on the process clock, which must
 // then be a ManualClock (std::logic_error otherwise); it runs when a sleep
@@ -144,7 +145,8 @@ public:
 
     // --- Hiding ---------------------------------------------------------------
     // Keeps the workspace's entry for pid() (when it lists one) in step
-    // with hiding. Detached by passing nothing.
+    // with hiding, and takes the workspace's hide and show requests for
+    // pid(). Detached by passing nothing.
     void attach(MemoryWorkspace* workspace);
     // hide: the windows go at once, the application reports hidden after
     // the delay. unhide: the application reports shown at once, the windows

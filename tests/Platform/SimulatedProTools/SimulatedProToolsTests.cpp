@@ -227,6 +227,45 @@ TEST_F(SimulatedProToolsTest, RenamingCreatingAndColouring) {
     EXPECT_EQ(pt_.state().track("Bass")->color, "#ffff0000");
 }
 
+TEST_F(SimulatedProToolsTest, AudioTrackLimitLeavesLaterTracksOutSilently) {
+    openSong();
+    pt_.addTrack({.name = "Old"});
+    pt_.addTrack({.name = "Verb", .type = "TT_Aux"});
+    pt_.edit([](Sim::State& s) { s.audioTrackLimit = 3; });
+    const auto create = [&](const char* type, int count) {
+        return ok(Sim::createNewTracks, {{"number_of_tracks", count},
+                                         {"track_name", "New"},
+                                         {"track_format", "TF_Mono"},
+                                         {"track_type", type}});
+    };
+    const auto import = [&](std::vector<std::string> files) {
+        Json list = Json::array();
+        for (const auto& file : files) list.push_back((dir_ / file).string());
+        ok(Sim::importAudio, {{"import_type", "Audio"}, {"audio_data", {{"file_list", list}}}});
+    };
+    writeTone(dir_ / "A.wav", 48'000, 1, 4'800, 0.5f);
+    writeTone(dir_ / "B.wav", 48'000, 1, 4'800, 0.5f);
+
+    // Audio tracks stop at the limit; other kinds do not count or stop.
+    const Json created = create("TT_Audio", 3);
+    EXPECT_EQ(created["created_track_names"], Json({"New 1", "New 2"}));
+    EXPECT_EQ(created["number_of_tracks"], 2);
+    EXPECT_EQ(create("TT_Aux", 2)["created_track_names"], Json({"New 1.1", "New 2.1"}));
+    EXPECT_EQ(create("TT_Audio", 1)["created_track_names"], Json::array());
+    import({"A.wav"});
+    EXPECT_EQ(pt_.state().tracks.size(), 6u);
+    EXPECT_TRUE(pt_.state().clips.empty());
+
+    // Room for one: the first file comes in, the second brings nothing.
+    pt_.edit([](Sim::State& s) { s.audioTrackLimit = 4; });
+    import({"A.wav", "B.wav"});
+    const auto state = pt_.state();
+    ASSERT_EQ(state.tracks.size(), 7u);
+    EXPECT_EQ(state.tracks.back().name, "A");
+    ASSERT_EQ(state.clips.size(), 1u);
+    EXPECT_EQ(state.clips[0].track, "A");
+}
+
 TEST_F(SimulatedProToolsTest, MixExportFollowsSoloMuteAndSource) {
     openSong(4 * 48'000);
     pt_.addTrack({.name = "Kick", .sound = {.level = 0.5}});

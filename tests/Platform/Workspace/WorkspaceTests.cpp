@@ -64,6 +64,7 @@ TEST(LinuxWorkspace, RefusesWhatItCannotOpen) {
     EXPECT_FALSE(workspace.openFile((dir / "missing.txt").string(), std::nullopt));
     EXPECT_FALSE(workspace.openFile("", std::nullopt));
     EXPECT_FALSE(workspace.activate(getpid()));
+    EXPECT_FALSE(workspace.setHidden(getpid(), true));
 }
 
 TEST(MemoryWorkspace, ApplicationsOpensAndActivation) {
@@ -100,6 +101,33 @@ TEST(MemoryWorkspace, ApplicationsOpensAndActivation) {
                                                          {"/a/Song.broken", std::nullopt}}));
     workspace.remove(30);
     EXPECT_FALSE(workspace.application(30));
+}
+
+TEST(MemoryWorkspace, HidingFlipsTheFlagUnlessAHandlerTakesIt) {
+    MemoryWorkspace workspace;
+    workspace.add(appOf(10, "com.example.studio"));
+    EXPECT_TRUE(workspace.setHidden(10, true));
+    EXPECT_TRUE(workspace.application(10)->hidden);
+    EXPECT_FALSE(workspace.setHidden(20, true));
+
+    // A handler takes its application's requests, and may decline them.
+    std::vector<bool> handled;
+    workspace.setHideHandler(10, [&](bool hidden) {
+        handled.push_back(hidden);
+        return false;
+    });
+    EXPECT_FALSE(workspace.setHidden(10, false));
+    EXPECT_TRUE(workspace.application(10)->hidden);
+    EXPECT_EQ(handled, std::vector<bool>{false});
+    // Bringing a hidden application forward asks it to show itself.
+    EXPECT_TRUE(workspace.activate(10));
+    EXPECT_EQ(handled, (std::vector<bool>{false, false}));
+    workspace.setHideHandler(10, nullptr);
+    EXPECT_TRUE(workspace.setHidden(10, false));
+    EXPECT_FALSE(workspace.application(10)->hidden);
+
+    EXPECT_EQ(workspace.hideRequests(), (std::vector<MemoryWorkspace::HideRequest>{
+                                            {10, true}, {20, true}, {10, false}, {10, false}}));
 }
 
 TEST(WorkspaceRegistry, DefaultIsLinux) {

@@ -221,24 +221,13 @@ TEST_F(ProToolsRoutingWalk, VisitsAtMostTwentyThousandElements)
     EXPECT_EQ(ProToolsRouting::routes(pid_), (std::vector<Route>{{"Last", "Out 1-2"}}));
 }
 
-// The hide and unhide requests go to the simulated Pro Tools.
-class WindowsVisibility final : public ProToolsRouting::Visibility {
-public:
-    explicit WindowsVisibility(Windows& windows) : windows_(windows) {}
-    void hide(int32_t) override { windows_.hide(); }
-    void unhide(int32_t) override { windows_.unhide(); }
-
-private:
-    Windows& windows_;
-};
-
 class ProToolsRoutingSim : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::setWorkspace(workspace_);
         workspace_->add(pt_.application(pid_));
+        // The workspace's hide and show requests reach the simulated Pro Tools.
         windows_.attach(workspace_.get());
-        ProToolsRouting::setVisibility(std::make_shared<WindowsVisibility>(windows_));
         pt_.openNewSession({.name = "Song", .folder = dir_ / "Song"});
         pt_.addTrack({.name = "Kick", .format = "TF_Mono"});
         pt_.addTrack({.name = "Bass"});
@@ -247,7 +236,6 @@ protected:
         windows_.refresh();
     }
     void TearDown() override {
-        ProToolsRouting::resetVisibility();
         platform::resetWorkspace();
     }
 
@@ -390,6 +378,8 @@ TEST_F(ProToolsRoutingSim, ShowsAHiddenProToolsForAMoment)
     EXPECT_EQ(reading.note, "read with Pro Tools shown for a moment; the mixer's routing: Out 1-2");
     EXPECT_EQ(windows_.unhideRequests(), 1);
     EXPECT_EQ(windows_.hideRequests(), 2);
+    EXPECT_EQ(workspace_->hideRequests(),
+              (std::vector<platform::MemoryWorkspace::HideRequest>{{pid_, false}, {pid_, true}}));
     EXPECT_TRUE(workspace_->application(pid_)->hidden);
     EXPECT_NEAR((clock_->elapsed() - start).count(), 0.75 + 0.2, 1e-6);
 }

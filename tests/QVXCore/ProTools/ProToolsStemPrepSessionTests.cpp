@@ -242,20 +242,7 @@ TEST_F(ProToolsStemPrepSessionTest, AtTheTrackLimitLaterStemsAreLeftOut) {
     auto pro = connect();
     for (int i = 1; i <= 6; ++i) addTrack(fmt::format("Old {}", i));
     // Pro Tools Intro: new audio tracks stop at eight.
-    pt_.setHandler(Sim::importAudio, [this](const Sim::Request& request) {
-        const auto body = Json::parse(request.body).value_or(nullptr);
-        pt_.edit([&](Sim::State& s) {
-            for (const auto& file : body["audio_data"]["file_list"]) {
-                if (std::ranges::count_if(s.tracks, [](const auto& t) { return t.type == "TT_Audio"; }) >= 8) break;
-                Sim::Track t;
-                t.name = fs::path(file.get<std::string>()).stem().string();
-                t.id = "limited-" + t.name;
-                t.index = static_cast<int>(s.tracks.size()) + 1;
-                s.tracks.push_back(t);
-            }
-        });
-        return Sim::Answer::done();
-    });
+    pt_.edit([](Sim::State& s) { s.audioTrackLimit = 8; });
     const auto before = pro->tracks();
     ASSERT_TRUE(before);
     EXPECT_EQ(Prep::tracksLeft(ProToolsTier::intro, *before), 2);

@@ -190,6 +190,38 @@ TEST_F(SimulatedProToolsWindowsTest, HidingTakesTheWindowsAway)
     EXPECT_FALSE(windows_.isHidden());
     EXPECT_EQ(windows_.hideRequests(), 2);
     EXPECT_EQ(windows_.unhideRequests(), 2);
+
+    // The workspace's requests for the application come here, delays and all.
+    EXPECT_TRUE(workspace.setHidden(windows_.pid(), true));
+    EXPECT_TRUE(windowTitles().empty());
+    EXPECT_FALSE(workspace.application(windows_.pid())->hidden);
+    clock_->advance(Seconds{0.2});
+    EXPECT_TRUE(workspace.application(windows_.pid())->hidden);
+    EXPECT_TRUE(workspace.setHidden(windows_.pid(), false));
+    clock_->advance(Seconds{0.5});
+    EXPECT_EQ(windowTitles().size(), 1u);
+    EXPECT_EQ(windows_.hideRequests(), 3);
+    EXPECT_EQ(windows_.unhideRequests(), 3);
+
+    // Windows that are gone leave the requests to the workspace again.
+    {
+        Windows other(pt_, *ax_, 5151);
+        workspace.add(pt_.application(5151));
+        other.attach(&workspace);
+        EXPECT_TRUE(workspace.setHidden(5151, true));
+        EXPECT_EQ(other.hideRequests(), 1);
+        EXPECT_TRUE(workspace.application(5151)->hidden);
+    }
+    EXPECT_TRUE(workspace.setHidden(5151, false));
+    EXPECT_FALSE(workspace.application(5151)->hidden);
+
+    // Detached: the workspace flips its own flag and the windows stay.
+    // (The workspace goes before the fixture's windows.)
+    windows_.attach(nullptr);
+    EXPECT_TRUE(workspace.setHidden(windows_.pid(), true));
+    EXPECT_TRUE(workspace.application(windows_.pid())->hidden);
+    EXPECT_FALSE(windows_.isHidden());
+    EXPECT_EQ(windowTitles().size(), 1u);
 }
 
 TEST_F(SimulatedProToolsWindowsTest, GoesWithItsApplication)
