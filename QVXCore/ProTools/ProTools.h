@@ -1,11 +1,11 @@
 #pragma once
 
+#include "QVXCore/Logic/LiveTrack.h"
 #include "QVXCore/ProTools/PTSLClient.h"
 #include "QVXCore/ProTools/PTTrack.h"
 #include "QVXCore/ProTools/ProToolsBounce.h"
 #include "QVXCore/ProTools/ProToolsBounceFormat.h"
 #include "QVXCore/ProTools/ProToolsColouring.h"
-#include "QVXCore/Logic/LiveTrack.h"
 #include "QVXCore/ProTools/ProToolsSessionInfo.h"
 #include "QVXCore/ProTools/ProToolsTemplate.h"
 #include "QVXCore/Support/Json.h"
