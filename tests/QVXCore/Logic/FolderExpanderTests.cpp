@@ -9,6 +9,7 @@
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/ActionMarks.h"
 #include "QVXCore/Logic/UserActivity.h"
+#include "HandBuiltLogicTest.h"
 
 #include <gtest/gtest.h>
 
@@ -24,45 +25,9 @@ namespace {
 using namespace platform;
 using FolderExpander::ClickResult;
 
-constexpr int32_t logicPid = 4242;
-constexpr int32_t otherPid = 77;
+constexpr int32_t logicPid = test::HandBuiltLogicTest::logicPid;
+constexpr int32_t otherPid = test::HandBuiltLogicTest::otherPid;
 constexpr int32_t namelessPid = 78;
-
-double since(MonoTime start) { return Seconds(clock().monotonicNow() - start).count(); }
-
-// Records what the drivers post, when, and whether it fell inside an
-// automated action; can refuse one kind of event, and can play a user who
-// holds Option down.
-class TestPoster final : public EventPoster {
-public:
-    struct Seen {
-        InputEvent event;
-        double at = 0;
-        bool inAction = false;
-    };
-
-    bool post(const InputEvent& event) override {
-        if (refuse && event.type == *refuse) return false;
-        seen.push_back({event, since(start), !UserActivity::noteSampledInput(clock().monotonicNow())});
-        return recorder.post(event);
-    }
-    std::optional<ScreenPoint> mouseLocation() override { return recorder.mouseLocation(); }
-    bool setMouseLocation(ScreenPoint location) override { return recorder.setMouseLocation(location); }
-    uint64_t modifierFlags() override { return recorder.modifierFlags() | userHolds; }
-    bool isKeyDown(uint16_t keyCode) override { return recorder.isKeyDown(keyCode); }
-
-    std::vector<InputEvent> events() const {
-        std::vector<InputEvent> out;
-        for (const auto& s : seen) out.push_back(s.event);
-        return out;
-    }
-
-    RecordingEventPoster recorder;
-    std::vector<Seen> seen;
-    std::optional<InputEventType> refuse;
-    uint64_t userHolds = 0;
-    MonoTime start = clock().monotonicNow();
-};
 
 InputEvent mouse(InputEventType type, ScreenPoint at, uint64_t flags = 0) {
     return ActionMarks::marked(InputEvent::mouse(type, at).withFlags(flags));
@@ -74,21 +39,10 @@ InputEvent option(uint16_t key, bool down) {
 
 // Logic's main window with a hand-built tracks header: track 1 a plain
 // track, tracks 2 and 3 stacks; hit tests find the deepest element there.
-class FolderExpanderTest : public ::testing::Test {
+class FolderExpanderTest : public test::HandBuiltLogicTest {
 public:
     void SetUp() override {
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        setWindowServer(server);
-        setEventPoster(poster);
-        setWorkspace(workspace);
-        setUserSession(session);
-
-        workspace->add({logicPid, "com.apple.logic10", "/Applications/Logic Pro.app", "11.1", "Logic Pro", true});
-        workspace->add({otherPid, "org.example.sketchpad", std::nullopt, std::nullopt, "Sketchpad"});
-
-        app = ax->addApplication(logicPid);
-        app->set("AXFrontmost", true);
+        HandBuiltLogicTest::SetUp();
         auto window = app->addChild(MemoryAXNode::make("AXWindow"));
         window->set("AXTitle", "Song - Tracks").frame(windowBounds);
         app->set("AXMainWindow", window->element());
@@ -104,16 +58,7 @@ public:
             triangle->set("AXValue", 0).frame(triangleFrame(number));
             triangles.push_back(triangle);
         }
-        logicWindow = server->addWindow(window_(logicPid, windowBounds));
-    }
-
-    void TearDown() override {
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        resetUserSession();
-        resetWorkspace();
-        resetEventPoster();
-        resetWindowServer();
+        logicWindow = server->addWindow(windowInfo(logicPid, windowBounds));
     }
 
     static ScreenRect rowFrame(int number) { return {{0, 100 + 32.0 * (number - 1)}, {300, 32}}; }
@@ -122,26 +67,14 @@ public:
         const auto f = triangleFrame(number);
         return {f.minX() + 6, f.minY() + 6};
     }
-    static WindowInfo window_(int32_t pid, ScreenRect bounds) {
-        WindowInfo w;
-        w.ownerPid = pid;
-        w.bounds = bounds;
-        return w;
-    }
 
     AXElement triangle(int number) { return triangles.at(number - 2)->element(); }
     ClickResult click(int number, bool withOption = false) {
         return FolderExpander::click(triangle(number), logicPid, withOption);
     }
 
-    ScopedManualClock clock;
-    ScopedMemoryAccessibility ax;
-    std::shared_ptr<MemoryWindowServer> server = std::make_shared<MemoryWindowServer>();
-    std::shared_ptr<TestPoster> poster = std::make_shared<TestPoster>();
-    std::shared_ptr<MemoryWorkspace> workspace = std::make_shared<MemoryWorkspace>();
-    std::shared_ptr<MemoryUserSession> session = std::make_shared<MemoryUserSession>();
     const ScreenRect windowBounds{{0, 25}, {1000, 600}};
-    MemoryAXNode::Ptr app, header;
+    MemoryAXNode::Ptr header;
     std::vector<MemoryAXNode::Ptr> rows, triangles;
     uint32_t logicWindow = 0;
 };
@@ -242,11 +175,11 @@ const RefusalCase refusals[] = {
      },
      "Something else (?) is at the target's position. Not clicking."},
     {"AnotherApplicationsWindow",
-     [](FolderExpanderTest& t) { t.server->addWindow(FolderExpanderTest::window_(otherPid, {{0, 120}, {400, 100}})); },
+     [](FolderExpanderTest& t) { t.server->addWindow(FolderExpanderTest::windowInfo(otherPid, {{0, 120}, {400, 100}})); },
      "The window of Sketchpad is over the target. Not clicking."},
     {"AWindowOfAnApplicationWithoutAName",
      [](FolderExpanderTest& t) {
-         t.server->addWindow(FolderExpanderTest::window_(namelessPid, {{0, 120}, {400, 100}}));
+         t.server->addWindow(FolderExpanderTest::windowInfo(namelessPid, {{0, 120}, {400, 100}}));
      },
      "The window of another app is over the target. Not clicking."},
     {"NoWindowAtAll", [](FolderExpanderTest& t) { t.server->removeWindow(t.logicWindow); },

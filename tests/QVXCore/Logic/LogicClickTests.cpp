@@ -9,6 +9,7 @@
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/ActionMarks.h"
 #include "QVXCore/Logic/UserActivity.h"
+#include "HandBuiltLogicTest.h"
 
 #include <gtest/gtest.h>
 
@@ -22,47 +23,9 @@ namespace {
 
 using namespace platform;
 
-constexpr int32_t logicPid = 4242;
-constexpr int32_t otherPid = 77;
+constexpr int32_t logicPid = test::HandBuiltLogicTest::logicPid;
+constexpr int32_t otherPid = test::HandBuiltLogicTest::otherPid;
 
-double since(MonoTime start) { return Seconds(clock().monotonicNow() - start).count(); }
-
-// The poster the drivers see: records through a RecordingEventPoster, and
-// can lose the pointer's location or refuse one kind of event.
-class TestPoster final : public EventPoster {
-public:
-    struct Seen {
-        InputEvent event;
-        double at = 0;        // seconds since the test started
-        bool inAction = false;  // input then would not count as the user's
-    };
-
-    bool post(const InputEvent& event) override {
-        if (refuse && event.type == *refuse) return false;
-        // Sampled input during an automated action is not the user's.
-        seen.push_back({event, since(start), !UserActivity::noteSampledInput(clock().monotonicNow())});
-        return recorder.post(event);
-    }
-    std::optional<ScreenPoint> mouseLocation() override {
-        if (locationUnknown) return std::nullopt;
-        return recorder.mouseLocation();
-    }
-    bool setMouseLocation(ScreenPoint location) override { return recorder.setMouseLocation(location); }
-    uint64_t modifierFlags() override { return recorder.modifierFlags(); }
-    bool isKeyDown(uint16_t keyCode) override { return recorder.isKeyDown(keyCode); }
-
-    std::vector<InputEvent> events() const {
-        std::vector<InputEvent> out;
-        for (const auto& s : seen) out.push_back(s.event);
-        return out;
-    }
-
-    RecordingEventPoster recorder;
-    std::vector<Seen> seen;
-    std::optional<InputEventType> refuse;
-    bool locationUnknown = false;
-    MonoTime start = clock().monotonicNow();
-};
 
 InputEvent marked(InputEventType type, ScreenPoint at) { return ActionMarks::marked(InputEvent::mouse(type, at)); }
 
@@ -73,21 +36,10 @@ std::vector<InputEvent> clickAt(ScreenPoint at, ScreenPoint back) {
 
 // Logic with its project window and colour window, another application,
 // and a window server whose stacking also decides what the hit test finds.
-class LogicClickTest : public ::testing::Test {
+class LogicClickTest : public test::HandBuiltLogicTest {
 protected:
     void SetUp() override {
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        setWindowServer(server);
-        setEventPoster(poster);
-        setWorkspace(workspace);
-        setUserSession(session);
-
-        workspace->add({logicPid, "com.apple.logic10", "/Applications/Logic Pro.app", "11.1", "Logic Pro", true});
-        workspace->add({otherPid, "org.example.sketchpad", std::nullopt, std::nullopt, "Sketchpad"});
-
-        app = ax->addApplication(logicPid);
-        app->set("AXFrontmost", true);
+        HandBuiltLogicTest::SetUp();
         palette = addWindow(app, "Color", paletteBounds);
         main = addWindow(app, "Song - Tracks", mainBounds);
         app->set("AXMainWindow", main->element());
@@ -111,22 +63,8 @@ protected:
         });
     }
 
-    void TearDown() override {
-        UserActivity::resetForTests();
-        DriveStop::resetForTests();
-        resetUserSession();
-        resetWorkspace();
-        resetEventPoster();
-        resetWindowServer();
-    }
-
     static WindowInfo info(int32_t pid, ScreenRect bounds, double alpha = 1, int32_t layer = 0) {
-        WindowInfo w;
-        w.ownerPid = pid;
-        w.bounds = bounds;
-        w.alpha = alpha;
-        w.layer = layer;
-        return w;
+        return windowInfo(pid, bounds, alpha, layer);
     }
 
     static MemoryAXNode::Ptr addWindow(const MemoryAXNode::Ptr& application, const std::string& title,
@@ -160,17 +98,10 @@ protected:
         return server->addWindow(info(otherPid, bounds, alpha, layer));
     }
 
-    ScopedManualClock clock;
-    ScopedMemoryAccessibility ax;
-    std::shared_ptr<MemoryWindowServer> server = std::make_shared<MemoryWindowServer>();
-    std::shared_ptr<TestPoster> poster = std::make_shared<TestPoster>();
-    std::shared_ptr<MemoryWorkspace> workspace = std::make_shared<MemoryWorkspace>();
-    std::shared_ptr<MemoryUserSession> session = std::make_shared<MemoryUserSession>();
-
     const ScreenRect mainBounds{{0, 25}, {800, 600}};
     const ScreenRect paletteBounds{{300, 200}, {250, 180}};
     const ScreenRect otherBounds{{350, 250}, {300, 300}};
-    MemoryAXNode::Ptr app, main, palette, other, otherWindow;
+    MemoryAXNode::Ptr main, palette, other, otherWindow;
     uint32_t mainID = 0, paletteID = 0;
     std::vector<std::string> raises;
     bool raiseWorks = true;
@@ -228,7 +159,7 @@ TEST_F(LogicClickTest, AGuardedClickWhereLogicIsOnTopClicksAtOnce) {
     EXPECT_TRUE(LogicTrackColor::clickInLogic(logicPid, {100, 100}));
     EXPECT_EQ(poster->events(), clickAt({100, 100}, {1, 2}));
     EXPECT_TRUE(raises.empty());
-    EXPECT_NEAR(since(poster->start), 0.16, 1e-9);
+    EXPECT_NEAR(test::secondsSince(poster->start), 0.16, 1e-9);
 }
 
 TEST_F(LogicClickTest, WindowsThatDoNotHideLogicAreClickedThrough) {
@@ -255,7 +186,7 @@ TEST_F(LogicClickTest, LogicStayingBehindIsTriedThreeTimesWithoutAClick) {
     EXPECT_FALSE(LogicTrackColor::clickInLogic(logicPid, {400, 300}));
     EXPECT_TRUE(poster->events().empty());
     EXPECT_EQ(raises.size(), 9u);
-    EXPECT_NEAR(since(poster->start), 3 * 0.15 + 2 * 0.3, 1e-9);
+    EXPECT_NEAR(test::secondsSince(poster->start), 3 * 0.15 + 2 * 0.3, 1e-9);
 }
 
 TEST_F(LogicClickTest, EscEndsTheGuardedClickAtOnce) {
@@ -264,7 +195,7 @@ TEST_F(LogicClickTest, EscEndsTheGuardedClickAtOnce) {
     EXPECT_FALSE(LogicTrackColor::clickInLogic(logicPid, {400, 300}));
     EXPECT_TRUE(poster->events().empty());
     EXPECT_TRUE(raises.empty());
-    EXPECT_NEAR(since(poster->start), 0, 1e-9);
+    EXPECT_NEAR(test::secondsSince(poster->start), 0, 1e-9);
 }
 
 TEST_F(LogicClickTest, TheClickWaitsForTheUserToKeepStill) {
@@ -280,7 +211,7 @@ TEST_F(LogicClickTest, LogicOutOfReachIsNeverClicked) {
     app->onSet("AXFrontmost", [](const AXValue&) { return AXError::cannotComplete; });
     EXPECT_FALSE(LogicTrackColor::clickInLogic(logicPid, {100, 100}));
     EXPECT_TRUE(poster->events().empty());
-    EXPECT_GE(since(poster->start), 3 * 2.0 + 2 * 0.3 - 1e-9);
+    EXPECT_GE(test::secondsSince(poster->start), 3 * 2.0 + 2 * 0.3 - 1e-9);
 }
 
 TEST_F(LogicClickTest, AnUnreadableFrontmostFallsBackOnTheRunningApplication) {
