@@ -88,11 +88,13 @@ Result<Quick> quick(std::string_view bytes, std::size_t limit) {
     std::string inflated;
     if (Gzip::hasMagic(bytes)) {
         auto result = Gzip::gunzip(bytes, limit);
-        if (!result) return std::unexpected(Failure::unreadable());
+        if (!result)
+            return std::unexpected(result.error() == Gzip::Failure::tooLarge ? Failure::tooLarge(limit)
+                                                                             : Failure::unreadable());
         inflated = std::move(*result);
         bytes = inflated;
     } else if (bytes.size() > limit) {
-        return std::unexpected(Failure::unreadable());
+        return std::unexpected(Failure::tooLarge(limit));
     }
     const std::size_t root = find(bytes, "<Ableton ");
     if (root == notFound) return std::unexpected(Failure::notASet());

@@ -306,18 +306,33 @@ Result<AbletonSet> parse(std::string_view xml) {
     return std::move(delegate.set);
 }
 
+Failure Failure::tooLarge(std::size_t limit) {
+    constexpr std::size_t megabyte = 1u << 20;
+    const std::string size =
+        limit % megabyte == 0 ? fmt::format("{} MB", limit / megabyte) : fmt::format("{} bytes", limit);
+    return {Case::unreadable, fmt::format("This set is too large to read: over {}.", size)};
+}
+
 Result<AbletonSet> readData(std::string_view bytes, std::size_t limit) {
     if (Gzip::hasMagic(bytes)) {
         auto inflated = Gzip::gunzip(bytes, limit);
-        if (!inflated) return std::unexpected(Failure::unreadable());
+        if (!inflated)
+            return std::unexpected(inflated.error() == Gzip::Failure::tooLarge ? Failure::tooLarge(limit)
+                                                                               : Failure::unreadable());
         return parse(*inflated);
     }
-    if (bytes.size() > limit) return std::unexpected(Failure::unreadable());
+    if (bytes.size() > limit) return std::unexpected(Failure::tooLarge(limit));
     return parse(bytes);
 }
 
 Result<AbletonSet> read(const std::filesystem::path& file, std::size_t limit) {
-    // A compressed set is smaller than its XML, so one cap serves both forms.
+    // Only a regular file: a pipe named like a set would hold the caller.
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (error || !std::filesystem::is_regular_file(status)) return std::unexpected(Failure::unreadable());
+    // A compressed set is no larger than its XML, so one cap serves both forms.
+    const auto size = std::filesystem::file_size(file, error);
+    if (!error && size > limit) return std::unexpected(Failure::tooLarge(limit));
     const auto bytes = Files::read(file, limit);
     if (!bytes) return std::unexpected(Failure::unreadable());
     return readData(*bytes, limit);

@@ -29,10 +29,14 @@ struct Failure {
         notASet,     // the root is not Ableton, or no element could be read
     };
     Case kind = Case::unreadable;
-    std::string message;  // badXML only: the parser's description, or "unknown"
+    // badXML: the parser's description, or "unknown". unreadable: a sentence
+    // when the set is beyond the size cap, else empty.
+    std::string message;
 
     static Failure badXML(std::string message) { return {Case::badXML, std::move(message)}; }
     static Failure unreadable() { return {Case::unreadable, {}}; }
+    // unreadable because the file, or the XML inflated from it, is over `limit` bytes.
+    static Failure tooLarge(std::size_t limit);
     static Failure notASet() { return {Case::notASet, {}}; }
 
     bool operator==(const Failure&) const = default;

@@ -81,6 +81,18 @@ class HandshakeTests(ServerTestCase):
     def test_each_connection_gets_a_fresh_nonce(self):
         self.assertNotEqual(self.client().receive()['nonce'], self.client().receive()['nonce'])
 
+    def test_the_peer_user_comes_from_the_socket(self):
+        ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(ours.close)
+        self.addCleanup(theirs.close)
+        self.assertEqual(server.peer_uid(ours), os.getuid())
+
+    def test_a_client_of_another_user_gets_no_challenge(self):
+        original = server.peer_uid
+        server.peer_uid = lambda connection: os.getuid() + 1
+        self.addCleanup(setattr, server, 'peer_uid', original)
+        self.assertIsNone(self.client().receive())
+
 
 class RequestTests(ServerTestCase):
     def test_requests_are_answered_by_id_in_turn(self):

@@ -1,10 +1,13 @@
 // The bridge's own steps against a scripted peer: opening, the handshake,
 // framing, request ids, the process-wide turn, and closing out of step.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -13,6 +16,7 @@
 #include "BridgeTestPeer.h"
 #include "Platform/System/Clock.h"
 #include "QVXCore/Live/AbletonBridge.h"
+#include "QVXCore/Support/FileDescriptor.h"
 #include "TestSupport/TestSupport.h"
 
 namespace tavrel {
@@ -176,6 +180,71 @@ TEST(AbletonBridgeOpening, FailuresGiveTheirCaseAndGiveTheTurnBack) {
         peer.join();
         expectTurnFree();
     }
+}
+
+// Another user's bridge could be a trap for the token. Only root can make
+// files and listeners of another user, so elsewhere these cases skip.
+constexpr uid_t otherUser = 65534;
+
+TEST(AbletonBridgeOpening, FilesOfAnotherUserAreRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give files to another user";
+    for (const char* item : {".", "live.token", "live.sock"}) {
+        SCOPED_TRACE(item);
+        test::TempDir dir;
+        BridgePeer peer(dir / "bridge");
+        const fs::path path = peer.folder() / item;
+        ASSERT_EQ(::lchown(path.c_str(), otherUser, static_cast<gid_t>(-1)), 0);
+        const auto bridge = AbletonBridge::connect(peer.folder(), shortIO);
+        ASSERT_FALSE(bridge);
+        EXPECT_EQ(bridge.error(), Failure::notRunning());
+        expectTurnFree();
+    }
+}
+
+TEST(AbletonBridgeOpening, AListenerOfAnotherUserNeverSeesAProof) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can listen as another user";
+    test::TempDir dir;
+    BridgePeer files(dir / "bridge");
+    const fs::path socketPath = files.folder() / "live.sock";
+    fs::remove(socketPath);
+
+    // The socket file is ours and private; only the listener is someone else's.
+    FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.native().size() + 1);
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    test::makePrivate(socketPath);
+    // The peer's credentials are taken at listen(). The raw call changes the
+    // effective user of this one thread only.
+    bool listening = false;
+    std::thread([&] {
+        if (::syscall(SYS_setresuid, -1, otherUser, -1) != 0) return;
+        listening = ::listen(listener.get(), 4) == 0;
+        ASSERT_EQ(::syscall(SYS_setresuid, -1, 0, -1), 0);
+    }).join();
+    ASSERT_TRUE(listening);
+
+    // Were the client to talk to it, it would answer the challenge.
+    std::optional<std::string> proof;
+    std::thread script([&] {
+        pollfd ready{listener.get(), POLLIN, 0};
+        if (::poll(&ready, 1, 5000) != 1) return;
+        const int fd = ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
+        const timeval timeout{5, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        BridgePeer::Connection connection(fd);
+        connection.sendObject({{"nonce", "abc123"}, {"hello", 12}});
+        proof = connection.readLine();
+        if (proof) connection.sendObject({{"ok", true}});
+        connection.close();
+    });
+    const auto bridge = AbletonBridge::connect(files.folder(), io);
+    script.join();
+    ASSERT_FALSE(bridge);
+    EXPECT_EQ(bridge.error(), Failure::notRunning());
+    EXPECT_EQ(proof, std::nullopt);
+    expectTurnFree();
 }
 
 TEST(AbletonBridgeOpening, SocketPathsBeyond103BytesAreRefused) {

@@ -81,8 +81,10 @@ TEST(AbletonSetQuick, FailsOnlyWithoutARootOrWhenItDoesNotInflate) {
     EXPECT_EQ(Reader::quick(""), std::unexpected(Failure::notASet()));
     const std::string packed = gzipped(std::string(fixtureSet));
     EXPECT_EQ(Reader::quick(packed.substr(0, packed.size() - 8)), std::unexpected(Failure::unreadable()));
-    EXPECT_EQ(Reader::quick(packed, fixtureSet.size() - 1), std::unexpected(Failure::unreadable()));
-    EXPECT_EQ(Reader::quick(fixtureSet, fixtureSet.size() - 1), std::unexpected(Failure::unreadable()));
+    EXPECT_EQ(Reader::quick(packed, fixtureSet.size() - 1),
+              std::unexpected(Failure::tooLarge(fixtureSet.size() - 1)));
+    EXPECT_EQ(Reader::quick(fixtureSet, fixtureSet.size() - 1),
+              std::unexpected(Failure::tooLarge(fixtureSet.size() - 1)));
     EXPECT_TRUE(Reader::quick(packed, fixtureSet.size()).has_value());
 }
 

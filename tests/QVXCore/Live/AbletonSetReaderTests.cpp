@@ -5,11 +5,15 @@
 #include "QVXCore/Live/AbletonSetReader.h"
 
 #include "LiveFixtures.h"
+#include "QVXCore/Support/FileDescriptor.h"
 #include "QVXCore/Support/Files.h"
 #include "TestSupport/TestSupport.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavrel::test {
 namespace {
@@ -108,10 +112,13 @@ TEST_F(FixtureSet, UnreadableFilesAndForeignDocuments) {
     ASSERT_TRUE(Files::writeAtomically(dir / "Other.als", gzipped("<?xml version=\"1.0\"?><Bitwig><LiveSet/></Bitwig>"))
                     .has_value());
     std::filesystem::create_directories(dir / "Folder.als");
+    ASSERT_EQ(::mkfifo((dir / "Pipe.als").c_str(), 0600), 0);
 
     EXPECT_EQ(Reader::read(dir / "Cut.als"), std::unexpected(Failure::unreadable()));
     EXPECT_EQ(Reader::read(dir / "Missing.als"), std::unexpected(Failure::unreadable()));
     EXPECT_EQ(Reader::read(dir / "Folder.als"), std::unexpected(Failure::unreadable()));
+    // Refused without waiting for a writer that never comes.
+    EXPECT_EQ(Reader::read(dir / "Pipe.als"), std::unexpected(Failure::unreadable()));
     EXPECT_EQ(Reader::readData("\x1f\x8b not gzip at all"), std::unexpected(Failure::unreadable()));
     EXPECT_EQ(Reader::read(dir / "Empty.als"), std::unexpected(Failure::notASet()));
     EXPECT_EQ(Reader::read(dir / "Other.als"), std::unexpected(Failure::notASet()));
@@ -130,11 +137,27 @@ TEST_F(FixtureSet, SetsBeyondTheCapAreUnreadableCompressedOrPlain) {
     EXPECT_TRUE(Reader::readData(plain, plain.size()).has_value());
     EXPECT_TRUE(Reader::read(dir / "Plain.als", plain.size()).has_value());
     for (std::size_t cap : {plain.size() - 1, packed.size()}) {
-        EXPECT_EQ(Reader::readData(packed, cap), std::unexpected(Failure::unreadable())) << cap;
-        EXPECT_EQ(Reader::read(dir / "Tune.als", cap), std::unexpected(Failure::unreadable())) << cap;
+        EXPECT_EQ(Reader::readData(packed, cap), std::unexpected(Failure::tooLarge(cap))) << cap;
+        EXPECT_EQ(Reader::read(dir / "Tune.als", cap), std::unexpected(Failure::tooLarge(cap))) << cap;
     }
-    EXPECT_EQ(Reader::readData(plain, plain.size() - 1), std::unexpected(Failure::unreadable()));
-    EXPECT_EQ(Reader::read(dir / "Plain.als", plain.size() - 1), std::unexpected(Failure::unreadable()));
+    EXPECT_EQ(Reader::readData(plain, plain.size() - 1), std::unexpected(Failure::tooLarge(plain.size() - 1)));
+    EXPECT_EQ(Reader::read(dir / "Plain.als", plain.size() - 1),
+              std::unexpected(Failure::tooLarge(plain.size() - 1)));
+
+    // The cap is told in words, and tells a set too large from a damaged one.
+    EXPECT_EQ(Failure::tooLarge(Gzip::setSizeLimit).kind, Failure::Case::unreadable);
+    EXPECT_EQ(Failure::tooLarge(Gzip::setSizeLimit).message, "This set is too large to read: over 512 MB.");
+    EXPECT_EQ(Failure::tooLarge(400).message, "This set is too large to read: over 400 bytes.");
+    EXPECT_NE(Failure::tooLarge(Gzip::setSizeLimit), Failure::unreadable());
+
+    // A file of 4 GiB is refused from its size alone; sparse, it takes no room.
+    const auto huge = dir / "Huge.als";
+    {
+        FileDescriptor fd(::open(huge.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_TRUE(fd);
+        ASSERT_EQ(::ftruncate(fd.get(), static_cast<off_t>(Gzip::inputLimit)), 0);
+    }
+    EXPECT_EQ(Reader::read(huge), std::unexpected(Failure::tooLarge(Gzip::setSizeLimit)));
 }
 
 TEST(AbletonSetReaderParse, BrokenXMLAfterTheRootCarriesTheParsersWords) {
