@@ -207,6 +207,16 @@ void ProTools::sortTracks(std::vector<PTTrack>& tracks) {
 }
 
 PTSLClient::Result<bool> ProTools::renameTrack(const std::string& currentName, const std::string& newName) {
+    // Pro Tools numbers a name another track already holds ("Vox.1"), so the
+    // other track's "Vox" must not pass for the renamed one: follow it by id.
+    auto before = tracks();
+    if (!before) return std::unexpected(before.error());
+    const auto renamed = std::ranges::find(*before, currentName, &PTTrack::name);
+    const std::string id = renamed == before->end() ? std::string() : renamed->id;
+    const bool heldByAnother = std::ranges::any_of(*before, [&](const PTTrack& t) {
+        return t.name == newName && (renamed == before->end() || &t != &*renamed);
+    });
+
     Json::Value body = Json::Value::object();
     body["current_name"] = currentName;
     body["new_name"] = newName;
@@ -217,7 +227,12 @@ PTSLClient::Result<bool> ProTools::renameTrack(const std::string& currentName, c
     const auto named = [&](const std::string& name) {
         return std::ranges::any_of(*listed, [&](const PTTrack& t) { return t.name == name; });
     };
-    return named(newName) && !named(currentName);
+    if (named(currentName)) return false;
+    if (!id.empty()) {
+        const auto same = std::ranges::find(*listed, id, &PTTrack::id);
+        return same != listed->end() && same->name == newName;
+    }
+    return named(newName) && !heldByAnother;
 }
 
 PTSLClient::Result<void> ProTools::selectTracks(const std::vector<std::string>& names) {

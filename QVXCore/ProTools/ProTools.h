@@ -74,7 +74,8 @@ public:
     Result<std::vector<PTTrack>> tracks();
     // Stable, by index.
     static void sortTracks(std::vector<PTTrack>& tracks);
-    // Whether the track list shows the new name and no longer the old one.
+    // Whether the track list shows the renamed track (by id) under the new name
+    // and no track under the old one.
     Result<bool> renameTrack(const std::string& currentName, const std::string& newName);
     Result<void> selectTracks(const std::vector<std::string>& names);
     Result<void> setTrackState(const std::vector<std::string>& names, bool enabled, PTSLCommand command);

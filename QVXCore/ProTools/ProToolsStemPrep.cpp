@@ -2,17 +2,17 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <random>
 #include <set>
 #include <system_error>
 
 #include "Platform/System/Clock.h"
 #include "QVXCore/ProTools/ProTools.h"
+#include "QVXCore/Support/Places.h"
 #include "QVXCore/Support/Text.h"
 
 namespace tavrel::ProToolsStemPrep {
@@ -93,22 +93,13 @@ public:
 
     Outcome<fs::path> sub(const std::string& name) {
         if (path_.empty()) {
-            std::error_code error;
-            const fs::path base = fs::temp_directory_path(error);
-            if (error) return std::unexpected(fileSystemFailure(error, "temporary folder"));
-            std::random_device random;
-            // Eight hexadecimal digits, as the start of a fresh UUID; mkdir
-            // refuses a name that exists, so nothing of anyone else's is used.
-            for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-                const fs::path candidate = base / fmt::format("brisolt-prep-{:08X}", random());
-                if (::mkdir(candidate.c_str(), 0700) == 0)
-                    path_ = candidate;
-                else if (errno != EEXIST)
-                    return std::unexpected(
-                        fileSystemFailure(std::error_code(errno, std::generic_category()), candidate));
-            }
-            if (path_.empty())
-                return std::unexpected(Failure::local("No temporary folder could be made for Pro Tools."));
+            // mkdtemp picks a name nobody can guess and makes the folder
+            // only when nothing of that name exists, readable by us alone.
+            std::string pattern = (Places::temporaryFolder() / "brisolt-prep-XXXXXX").string();
+            if (!::mkdtemp(pattern.data()))
+                return std::unexpected(
+                    fileSystemFailure(std::error_code(errno, std::generic_category()), fs::path(pattern).parent_path()));
+            path_ = pattern;
         }
         return path_ / name;
     }

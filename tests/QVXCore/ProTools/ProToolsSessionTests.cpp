@@ -292,6 +292,27 @@ TEST_F(ProToolsSessionTest, RenameIsTrueOnlyWhenTheListShowsIt) {
     });
     EXPECT_EQ(pro->renameTrack("Kick", "Lead").value(), false);
     pt_.setHandler(Sim::renameTargetTrack, nullptr);
+    // To a name another track holds: Pro Tools numbers it, and the other
+    // track's name must not pass for the renamed one.
+    EXPECT_EQ(pro->renameTrack("Lead.1", "Vox").value(), false);
+    EXPECT_EQ(trackNames(*pro), (Names{"Vox.1", "Vox"}));
+    EXPECT_EQ(lastBody(Sim::renameTargetTrack), (Json::Value{{"current_name", "Lead.1"}, {"new_name", "Vox"}}));
+
+    // A list without ids falls back to names, and a name held before the
+    // rename still does not count.
+    pt_.setHandler(Sim::getTrackList, [&](const Sim::Request&) {
+        Json::Value list = Json::Value::array();
+        for (const auto& t : pt_.state().tracks) list.push_back(Json::Value{{"name", t.name}, {"index", t.index}});
+        return Sim::Answer::done(Json::dump(Json::Value{{"track_list", list}}));
+    });
+    pt_.setHandler(Sim::renameTargetTrack, [&](const Sim::Request&) {
+        pt_.edit([](Sim::State& s) { s.track("Vox.1")->name = "Vox.2"; });
+        return Sim::Answer::done();
+    });
+    EXPECT_EQ(pro->renameTrack("Vox.1", "Vox").value(), false);
+    pt_.setHandler(Sim::renameTargetTrack, nullptr);
+    EXPECT_EQ(pro->renameTrack("Vox.2", "Keys").value(), true);
+    pt_.setHandler(Sim::getTrackList, nullptr);
 
     const auto missing = pro->renameTrack("Nobody", "Somebody");
     ASSERT_FALSE(missing);

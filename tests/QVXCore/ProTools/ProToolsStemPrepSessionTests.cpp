@@ -161,7 +161,7 @@ TEST_F(ProToolsStemPrepSessionTest, FolderStemsGoInBatchesAfterTheLastTrackMadeT
     // Pro Tools was handed copies in an unguessable scratch folder, gone now.
     const fs::path copy = bodies(Sim::importAudio)[0]["audio_data"]["file_list"][0].get<std::string>();
     EXPECT_EQ(copy.parent_path().filename(), "0");
-    EXPECT_TRUE(Text::Regex("brisolt-prep-[0-9A-F]{8}").fullMatch(copy.parent_path().parent_path().filename().string()))
+    EXPECT_TRUE(Text::Regex("brisolt-prep-[0-9A-Za-z]{6}").fullMatch(copy.parent_path().parent_path().filename().string()))
         << copy;
     EXPECT_EQ(copy.parent_path().parent_path().parent_path(), scratch_.path());
     EXPECT_TRUE(scratchIsGone());

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <set>
+#include <sys/resource.h>
 
 namespace tavrel::test {
 namespace {
@@ -101,6 +103,26 @@ TEST_F(FolderTidyCopyTest, AMissingSourceIsReportedAndTheRestCopied) {
     EXPECT_EQ(result.copied, 1);
     EXPECT_THAT(result.failed, ElementsAre("gone.wav: " + std::generic_category().message(ENOENT)));
     EXPECT_TRUE(fs::exists(dir / "Song cleanup/Vox.aif"));
+}
+
+TEST_F(FolderTidyCopyTest, ACopyThatFailsPartWayLeavesNothingBehind) {
+    ASSERT_TRUE(Files::writeAtomically(song / "long.wav", std::string(100000, 'x')));
+
+    // A file-size limit makes the copy fail after some bytes were written.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto result = FolderTidy::apply({file("long.wav", "Long", "Long"), file("vox_a.aif", "Long", "Vox")}, song);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(result.copied, 1);
+    EXPECT_THAT(result.failed, ElementsAre(::testing::StartsWith("long.wav: ")));
+    // No half file under the proposed name, and no temporary left over.
+    EXPECT_EQ(tree(dir / "Song cleanup"), (std::set<std::string>{"Long", "Long/Vox.aif"}));
 }
 
 TEST_F(FolderTidyCopyTest, AnEarlierCopyIsLeftAloneAndTheNextNameUsed) {
