@@ -1,18 +1,14 @@
 #include "QVXCore/ProTools/ProToolsTemplate.h"
 
 #include "QVXCore/ProTools/ProToolsMusic.h"
+#include "QVXCore/Support/Files.h"
 #include "QVXCore/Support/Text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 namespace tavrel {
 
@@ -82,25 +78,6 @@ bool ProToolsTemplate::isPlainName(std::string_view name) {
     return true;
 }
 
-namespace {
-
-std::error_code lastError() { return {errno, std::generic_category()}; }
-
-// Puts `from` at `to` unless something is there already; atomic, so the new
-// session file is whole or absent.
-std::error_code placeNoReplace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return lastError();
-    // A file system without the no-replace rename: a hard link fails the same
-    // way on an existing name.
-    if (::link(from.c_str(), to.c_str()) != 0) return lastError();
-    std::error_code ignored;
-    fs::remove(from, ignored);
-    return {};
-}
-
-}  // namespace
-
 std::expected<fs::path, std::error_code> ProToolsTemplate::copySession(const fs::path& sessionFile,
                                                                        std::string_view name, const fs::path& parent) {
     if (!isPlainName(name)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
@@ -110,23 +87,8 @@ std::expected<fs::path, std::error_code> ProToolsTemplate::copySession(const fs:
     if (ec) return std::unexpected(ec);
 
     const fs::path destination = folder / fs::path(std::string(name) + ".ptx");
-    // Refuse early, so an existing session is reported without copying.
-    std::error_code statusError;
-    if (fs::exists(fs::symlink_status(destination, statusError)))
-        return std::unexpected(std::make_error_code(std::errc::file_exists));
-
-    std::string pattern = (folder / ".session-copy-XXXXXX").string();
-    const int descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0) return std::unexpected(lastError());
-    ::close(descriptor);
-    const fs::path temporary = pattern;
-    fs::copy_file(sessionFile, temporary, fs::copy_options::overwrite_existing, ec);
-    if (!ec) ec = placeNoReplace(temporary, destination);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return std::unexpected(ec);
-    }
+    // Whole or absent: the copy is placed only once complete.
+    if (const auto copied = Files::copyNoReplace(sessionFile, destination)) return std::unexpected(copied);
     return destination;
 }
 

@@ -1,14 +1,10 @@
 #include "QVXCore/Cleanup/Cleanup.h"
 #include "QVXCore/Projects/FolderTidy.h"
+#include "QVXCore/Support/Files.h"
 #include "QVXCore/Support/Text.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace tavrel::FolderTidy {
 
@@ -45,36 +41,6 @@ fs::path targetFolder(const fs::path& output, std::string_view subfolder) {
     return folder;
 }
 
-std::error_code lastError() { return {errno, std::generic_category()}; }
-
-// Copies through a hidden file beside the target and gives it the target's
-// name only while that name is free: a copy that fails part-way leaves no
-// half file under a proper name, and nothing in the folder is replaced.
-std::error_code copyWithoutReplacing(const fs::path& source, const fs::path& target) {
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(target, error))) return std::make_error_code(std::errc::file_exists);
-
-    std::string temporary = (target.parent_path() / ".tavrel-copy-XXXXXX").string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return lastError();
-    ::close(fd);
-
-    error.clear();
-    fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error);
-    if (!error && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-        error = lastError();
-        // A file system that cannot refuse a rename by itself: a hard link
-        // never replaces either.
-        if (error == std::errc::invalid_argument || error == std::errc::function_not_supported ||
-            error == std::errc::not_supported) {
-            error = ::link(temporary.c_str(), target.c_str()) == 0 ? std::error_code{} : lastError();
-        }
-    }
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return error;
-}
-
 }  // namespace
 
 Result apply(const std::vector<File>& entries, const fs::path& folder) {
@@ -93,7 +59,9 @@ Result apply(const std::vector<File>& entries, const fs::path& folder) {
 
         std::error_code error;
         fs::create_directories(directory, error);
-        if (!error) error = copyWithoutReplacing(entry.url, target);
+        // Through a hidden file: a copy that fails part-way leaves no half
+        // file under a proper name, and nothing already there is replaced.
+        if (!error) error = Files::copyNoReplace(entry.url, target);
         if (error) {
             result.failed.push_back(entry.url.filename().string() + ": " + error.message());
             continue;

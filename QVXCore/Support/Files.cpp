@@ -293,6 +293,29 @@ std::optional<std::string> read(const fs::path& path, std::uintmax_t limit) {
     return contents;
 }
 
+std::error_code copyNoReplace(const fs::path& source, const fs::path& target) {
+    std::error_code error;
+    // Refuse before copying, so a clash costs no bytes.
+    if (fs::exists(fs::symlink_status(target, error))) return std::make_error_code(std::errc::file_exists);
+
+    std::string temporary = (target.parent_path() / ".tavrel-copy-XXXXXX").string();
+    const FileDescriptor descriptor(::mkstemp(temporary.data()));
+    if (!descriptor) return {errno, std::generic_category()};
+
+    error.clear();
+    fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error);
+    if (!error) {
+        if (const int moved = renameNoReplace(temporary, target); moved != 0)
+            error = moved == ENOTEMPTY ? std::make_error_code(std::errc::file_exists)
+                                       : std::error_code(moved, std::generic_category());
+    }
+    if (error) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+    }
+    return error;
+}
+
 Status moveNoReplace(const fs::path& from, const fs::path& to) {
     int error = renameNoReplace(from, to);
     if (error == 0) return {};

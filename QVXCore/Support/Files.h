@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace tavrel::Files {
 
@@ -25,6 +26,12 @@ std::optional<std::string> read(const std::filesystem::path& path,
 // Moves `from` to `to` unless something is already at `to`
 // (renameat2 with RENAME_NOREPLACE). Same file system only.
 Status moveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Copies the file `source` to `target` through a hidden file beside the
+// target, given the target's name only while that name is free: a copy that
+// fails part-way leaves nothing under the name, and nothing is replaced.
+// Gives the system's error; file_exists when the name is taken.
+std::error_code copyNoReplace(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // Moves a file or folder to the user's Trash (freedesktop.org Trash: the
 // home trash under $XDG_DATA_HOME/Trash, with its .trashinfo record).

@@ -134,6 +134,21 @@ TEST(FilesMove, MovesOnlyWhenNothingIsThere) {
     EXPECT_FALSE(Files::moveNoReplace(dir / "gone.wav", dir / "Stems/gone.wav"));
 }
 
+TEST(FilesCopy, CopiesOnlyToAFreeNameAndLeavesNoHiddenFile) {
+    test::TempDir dir;
+    put(dir / "a.wav", "A");
+    put(dir / "b.wav", "B");
+
+    EXPECT_EQ(Files::copyNoReplace(dir / "a.wav", dir / "b.wav"), std::errc::file_exists);
+    EXPECT_EQ(Files::read(dir / "b.wav"), "B");
+    EXPECT_EQ(Files::copyNoReplace(dir / "missing.wav", dir / "c.wav"), std::errc::no_such_file_or_directory);
+
+    EXPECT_FALSE(Files::copyNoReplace(dir / "a.wav", dir / "c.wav"));
+    EXPECT_EQ(Files::read(dir / "c.wav"), "A");
+    EXPECT_EQ(Files::read(dir / "a.wav"), "A");
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.wav", "b.wav", "c.wav"}));
+}
+
 // ---- moveToTrash ----
 
 class FilesTrash : public ::testing::Test {
