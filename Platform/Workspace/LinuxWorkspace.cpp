@@ -2,10 +2,13 @@
 
 #include "Platform/System/Clock.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <fstream>
+#include <system_error>
 #include <thread>
 
 #include <spawn.h>
@@ -57,25 +60,32 @@ std::vector<RunningApplication> LinuxWorkspace::runningApplications() {
     return apps;
 }
 
-bool LinuxWorkspace::openFile(const std::string& path, const std::optional<std::string>& bundleIdentifier) {
-    if (bundleIdentifier || path.empty()) return false;
+OpenResult LinuxWorkspace::openFile(const std::string& path, const std::optional<std::string>& bundleIdentifier) {
+    // Applications here carry no bundle identifiers.
+    if (bundleIdentifier) return std::unexpected(OpenFailure{true, {}});
+    const auto failed = [](std::string description) { return std::unexpected(OpenFailure{false, std::move(description)}); };
     std::error_code ec;
     // Absolute, so that a name starting with "-" cannot pass for an option.
-    const fs::path file = fs::absolute(path, ec);
-    if (ec || !fs::exists(file, ec)) return false;
+    const fs::path file = path.empty() ? fs::path() : fs::absolute(path, ec);
+    if (file.empty() || ec || !fs::exists(file, ec)) return failed("The file could not be found.");
 
     const std::string program = "xdg-open";
     const std::string argument = file.string();
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
     pid_t child = 0;
-    if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+    if (const int error = posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ); error != 0)
+        return failed(fmt::format("The file could not be opened: xdg-open could not start ({}).",
+                                  std::generic_category().message(error)));
 
     const auto deadline = clock().deadlineAfter(kOpenWait);
     while (clock().monotonicNow() < deadline) {
         int status = 0;
         const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0 && errno != EINTR) return false;
+        if (done == child) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+            return failed("No application could open the file.");
+        }
+        if (done < 0 && errno != EINTR) return failed("The file could not be opened.");
         clock().sleep(kOpenPoll);
     }
     // Still running (some openers wait for the viewer): reap it later.
@@ -84,7 +94,7 @@ bool LinuxWorkspace::openFile(const std::string& path, const std::optional<std::
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
-    return true;
+    return {};
 }
 
 bool LinuxWorkspace::activate(int32_t) { return false; }

@@ -22,7 +22,7 @@ public:
     // With a bundle identifier: false (Linux has no such mapping). Otherwise
     // xdg-open on the file's absolute path; false when the file is missing,
     // xdg-open cannot be started or reports a failure within a few seconds.
-    bool openFile(const std::string& path, const std::optional<std::string>& bundleIdentifier) override;
+    OpenResult openFile(const std::string& path, const std::optional<std::string>& bundleIdentifier) override;
     // No window manager to ask: always false.
     bool activate(int32_t pid) override;
     // Linux has no portable way to hide an application: always false.

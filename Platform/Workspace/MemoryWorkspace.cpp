@@ -30,6 +30,14 @@ void MemoryWorkspace::setOpenHandler(OpenHandler handler) {
     openHandler_ = std::move(handler);
 }
 
+void MemoryWorkspace::setOpenHandler(PlainOpenHandler handler) {
+    if (!handler) return setOpenHandler(OpenHandler());
+    setOpenHandler(OpenHandler([plain = std::move(handler)](const OpenRequest& request) -> OpenResult {
+        if (plain(request)) return {};
+        return std::unexpected(OpenFailure{false, std::string(cannotOpen)});
+    }));
+}
+
 std::vector<MemoryWorkspace::OpenRequest> MemoryWorkspace::openRequests() const {
     std::lock_guard lock(mutex_);
     return opened_;
@@ -58,7 +66,7 @@ std::vector<RunningApplication> MemoryWorkspace::runningApplications() {
     return applications_;
 }
 
-bool MemoryWorkspace::openFile(const std::string& path, const std::optional<std::string>& bundleIdentifier) {
+OpenResult MemoryWorkspace::openFile(const std::string& path, const std::optional<std::string>& bundleIdentifier) {
     OpenRequest request{path, bundleIdentifier};
     OpenHandler handler;
     {
@@ -67,7 +75,7 @@ bool MemoryWorkspace::openFile(const std::string& path, const std::optional<std:
         handler = openHandler_;
     }
     // Outside the lock: the handler may add the application it launches.
-    return handler ? handler(request) : true;
+    return handler ? handler(request) : OpenResult();
 }
 
 bool MemoryWorkspace::activate(int32_t pid) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 namespace tavrel::platform {
 
@@ -19,8 +20,11 @@ public:
         bool operator==(const OpenRequest&) const = default;
     };
     // Decides whether an open succeeds (and may launch a simulated
-    // application); without one every open succeeds.
-    using OpenHandler = std::function<bool(const OpenRequest& request)>;
+    // application); without one every open succeeds. A handler that answers
+    // only yes or no fails with the system's plain sentence.
+    using OpenHandler = std::function<OpenResult(const OpenRequest& request)>;
+    using PlainOpenHandler = std::function<bool(const OpenRequest& request)>;
+    static constexpr std::string_view cannotOpen = "The file could not be opened.";
 
     struct HideRequest {
         int32_t pid = 0;
@@ -38,6 +42,7 @@ public:
     std::optional<RunningApplication> application(int32_t pid) const;
 
     void setOpenHandler(OpenHandler handler);
+    void setOpenHandler(PlainOpenHandler handler);
     std::vector<OpenRequest> openRequests() const;
     std::vector<int32_t> activations() const;
     // Replaces how requests for `pid` are carried out; nullptr goes back to
@@ -46,7 +51,7 @@ public:
     std::vector<HideRequest> hideRequests() const;
 
     std::vector<RunningApplication> runningApplications() override;
-    bool openFile(const std::string& path, const std::optional<std::string>& bundleIdentifier) override;
+    OpenResult openFile(const std::string& path, const std::optional<std::string>& bundleIdentifier) override;
     // The application becomes active and shown, every other one inactive;
     // false for an unknown pid.
     bool activate(int32_t pid) override;

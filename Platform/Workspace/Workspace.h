@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,14 @@ struct RunningApplication {
     bool operator==(const RunningApplication&) const = default;
 };
 
+// Why a file did not open.
+struct OpenFailure {
+    bool noApplication = false;  // no application has the bundle identifier
+    std::string description;     // otherwise the system's own words
+    bool operator==(const OpenFailure&) const = default;
+};
+using OpenResult = std::expected<void, OpenFailure>;
+
 // Running applications, opening documents with applications, and bringing
 // applications forward or hiding them.
 class Workspace {
@@ -27,8 +36,8 @@ public:
     // In the order the system lists them.
     virtual std::vector<RunningApplication> runningApplications() = 0;
     // Opens a file (path) with the application of the given bundle identifier,
-    // or the default application when none is given. False when it cannot.
-    virtual bool openFile(const std::string& path, const std::optional<std::string>& bundleIdentifier) = 0;
+    // or the default application when none is given.
+    virtual OpenResult openFile(const std::string& path, const std::optional<std::string>& bundleIdentifier) = 0;
     virtual bool activate(int32_t pid) = 0;
     // Asks the application to hide (or show) itself; true when the request
     // was made. The change itself may come later: read `hidden` to see it.

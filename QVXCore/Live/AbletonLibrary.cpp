@@ -302,10 +302,11 @@ ProjectLibrary::OpenResult open(const fs::path& set) {
     if (!fileExists(set))
         return ProjectLibrary::OpenResult::failed(fmt::format("That set is no longer at {}.", set.filename().string()));
     auto& workspace = platform::workspace();
-    // The workspace tells no missing application from a refused open: either
-    // way Live did not take the set.
-    if (!workspace.openFile(set.string(), std::string(bundleIdentifier(DAWKind::ableton))))
-        return ProjectLibrary::OpenResult::failed("Ableton Live was not found on this Mac.");
+    if (auto opened = workspace.openFile(set.string(), std::string(bundleIdentifier(DAWKind::ableton))); !opened) {
+        if (opened.error().noApplication || opened.error().description.empty())
+            return ProjectLibrary::OpenResult::failed("Ableton Live was not found on this Mac.");
+        return ProjectLibrary::OpenResult::failed(std::move(opened.error().description));
+    }
     for (const auto& application : workspace.runningApplications()) {
         if (application.bundleIdentifier && dawKindFromBundleID(*application.bundleIdentifier) == DAWKind::ableton) {
             workspace.activate(application.pid);

@@ -89,7 +89,7 @@ ReturnResult undoUnreadable() {
 
 bool openWithLogic(const std::filesystem::path& document) {
     ActionMarks::Action action;
-    return platform::workspace().openFile(document.string(), std::string(LogicLocale::logicBundleIdentifier));
+    return platform::workspace().openFile(document.string(), std::string(LogicLocale::logicBundleIdentifier)).has_value();
 }
 
 }  // namespace

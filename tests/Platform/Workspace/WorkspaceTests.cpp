@@ -60,9 +60,11 @@ TEST(LinuxWorkspace, RefusesWhatItCannotOpen) {
     test::TempDir dir;
     std::ofstream(dir / "song.txt") << "x";
     LinuxWorkspace workspace;
-    EXPECT_FALSE(workspace.openFile((dir / "song.txt").string(), "com.example.studio"));
-    EXPECT_FALSE(workspace.openFile((dir / "missing.txt").string(), std::nullopt));
-    EXPECT_FALSE(workspace.openFile("", std::nullopt));
+    EXPECT_EQ(workspace.openFile((dir / "song.txt").string(), "com.example.studio"),
+              std::unexpected(OpenFailure{true, {}}));
+    const OpenResult missing = std::unexpected(OpenFailure{false, "The file could not be found."});
+    EXPECT_EQ(workspace.openFile((dir / "missing.txt").string(), std::nullopt), missing);
+    EXPECT_EQ(workspace.openFile("", std::nullopt), missing);
     EXPECT_FALSE(workspace.activate(getpid()));
     EXPECT_FALSE(workspace.setHidden(getpid(), true));
 }
@@ -94,7 +96,8 @@ TEST(MemoryWorkspace, ApplicationsOpensAndActivation) {
         return true;
     });
     EXPECT_TRUE(workspace.openFile("/a/Song.project", "com.example.other"));
-    EXPECT_FALSE(workspace.openFile("/a/Song.broken", std::nullopt));
+    EXPECT_EQ(workspace.openFile("/a/Song.broken", std::nullopt),
+              std::unexpected(OpenFailure{false, std::string(MemoryWorkspace::cannotOpen)}));
     EXPECT_EQ(workspace.application(30)->bundleIdentifier, "com.example.other");
     EXPECT_EQ(workspace.openRequests(),
               (std::vector<MemoryWorkspace::OpenRequest>{{"/a/Song.project", "com.example.other"},

@@ -316,8 +316,16 @@ TEST_F(AbletonLibraryTest, OpeningASet) {
     EXPECT_TRUE(workspace->openRequests().empty());
 
     const fs::path file = fixture();
-    workspace->setOpenHandler([](const auto&) { return false; });
+    // No Live on this computer, or one that refuses the set: the system's words.
+    workspace->setOpenHandler([](const platform::MemoryWorkspace::OpenRequest&) -> platform::OpenResult {
+        return std::unexpected(platform::OpenFailure{true, {}});
+    });
     EXPECT_EQ(Library::open(file), ProjectLibrary::OpenResult::failed("Ableton Live was not found on this Mac."));
+    workspace->setOpenHandler([](const platform::MemoryWorkspace::OpenRequest&) -> platform::OpenResult {
+        return std::unexpected(platform::OpenFailure{false, "The document \u201cFixture.als\u201d could not be opened."});
+    });
+    EXPECT_EQ(Library::open(file),
+              ProjectLibrary::OpenResult::failed("The document \u201cFixture.als\u201d could not be opened."));
 
     // Live is launched by the open and brought forward.
     workspace->add(application(10, "com.apple.finder"));
