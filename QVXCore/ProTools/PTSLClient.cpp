@@ -13,8 +13,8 @@
 #include <charconv>
 #include <cmath>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <vector>
@@ -216,20 +216,31 @@ bool PTSLClient::passesGate(PTSLCommand command) const {
 
 PTSLClient::Result<PTSLWire::Response> PTSLClient::exchange(int64_t commandId, std::string_view bodyJson,
                                                             double timeLimit) {
-    auto& clock = platform::clock();
+    return exchange(commandId, bodyJson, timeLimit, platform::clock().deadlineAfter(Seconds(timeLimit)));
+}
 
-    // A render may hold the lock for minutes; other callers give up after
-    // their own limit instead of queueing behind it.
+PTSLClient::Result<PTSLWire::Response> PTSLClient::exchange(int64_t commandId, std::string_view bodyJson,
+                                                            double timeLimit, platform::MonoTime deadline) {
+    auto& clock = platform::clock();
+    const auto noAnswer = [&] {
+        return std::unexpected(
+            Failure::wire(fmt::format("no answer in {} s", static_cast<long long>(std::trunc(timeLimit)))));
+    };
+
+    // A render may hold the lock for minutes; other callers give up at their
+    // own deadline instead of queueing behind it. The wait counts against the
+    // same deadline as the answer, so a call never lasts longer than its limit.
     std::unique_lock lock(sessionLock(), std::defer_lock);
-    const auto lockDeadline = clock.deadlineAfter(Seconds(timeLimit));
     while (!lock.try_lock()) {
-        if (clock.monotonicNow() >= lockDeadline) {
+        if (clock.monotonicNow() >= deadline) {
             if (const auto command = PTSLCommand::fromRawValue(commandId)) return std::unexpected(Failure::busy(*command));
             return std::unexpected(Failure::wire("another scripting call is still running"));
         }
+        if (auto sentence = askWaitCheck()) return std::unexpected(Failure::wire(std::move(*sentence)));
         if (DriveStop::pressedAt()) return std::unexpected(Failure::wire(std::string(DriveStop::message)));
         clock.sleep(Seconds(0.05));
     }
+    if (clock.monotonicNow() >= deadline) return noAnswer();
 
     const PTSLWire::Bytes message =
         PTSLWire::requestMessage(commandId, PTSLWire::requestVersion, sessionID, bodyJson);
@@ -247,36 +258,50 @@ PTSLClient::Result<PTSLWire::Response> PTSLClient::exchange(int64_t commandId, s
     const int one = 1;
     ::setsockopt(socket.get(), SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one);
 #endif
-    const auto pollMicroseconds = static_cast<long>(std::clamp(receivePoll, 0.001, 1.0) * 1e6);
-    const timeval receiveTimeout{pollMicroseconds / 1'000'000, pollMicroseconds % 1'000'000};
-    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &receiveTimeout, sizeof receiveTimeout);
 
     int error = 0;
     const PTSLWire::Bytes request =
         PTSLWire::request(PTSLWire::path, fmt::format("{}:{}", host, port), message);
     if (!writeAll(socket.get(), request, error)) return std::unexpected(Failure::wire(fmt::format("write failed ({})", error)));
 
+    // Esc pressed while this exchange is under way ends it on the next pass.
+    // A press from before it began belongs to the run that called it, which
+    // may be putting track states back: such a call gives way only once it
+    // has waited a while, so the quick answers it needs still arrive.
+    const auto started = clock.now();
+    const auto sent = clock.monotonicNow();
+    const int sliceMs = static_cast<int>(std::lround(std::clamp(receivePoll, 0.001, 1.0) * 1000));
+    double emptySlices = 0;  // seconds spent in receives that brought nothing
+    const auto hasWaited = [&] {
+        const double elapsed = Seconds(clock.monotonicNow() - sent).count();
+        return std::max(elapsed, emptySlices) >= answerGrace;
+    };
+
     PTSLWire::Reader reader;
     std::vector<std::uint8_t> buffer(65'536);
-    const auto deadline = clock.deadlineAfter(Seconds(timeLimit));
     while (true) {
-        if (clock.monotonicNow() >= deadline)
-            return std::unexpected(
-                Failure::wire(fmt::format("no answer in {} s", static_cast<long long>(std::trunc(timeLimit)))));
+        // Every pass, whether or not the peer is sending: a server that
+        // keeps the connection busy (pings, a slow trickle) must not hold
+        // the call past Esc, the wait check or the deadline.
+        if (clock.monotonicNow() >= deadline) return noAnswer();
+        if (auto sentence = askWaitCheck()) return std::unexpected(Failure::wire(std::move(*sentence)));
+        if (const auto pressed = DriveStop::pressedAt(); pressed && (*pressed > started || hasWaited()))
+            return std::unexpected(Failure::wire(std::string(DriveStop::message)));
 
-        const ssize_t n = ::recv(socket.get(), buffer.data(), buffer.size(), 0);
+        pollfd watched{socket.get(), POLLIN, 0};
+        const int ready = ::poll(&watched, 1, sliceMs);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(Failure::wire(fmt::format("read failed ({})", errno)));
+        }
+        if (ready == 0) {
+            emptySlices += sliceMs / 1000.0;
+            continue;
+        }
+        const ssize_t n = ::recv(socket.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
         if (n == 0) break;
         if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                if (reader.ended) break;
-                // Only a call that is really waiting gives way to Esc or a
-                // stuck question: quick calls after Esc (putting track states
-                // back) must still get their answer.
-                if (auto sentence = askWaitCheck()) return std::unexpected(Failure::wire(std::move(*sentence)));
-                if (DriveStop::pressedAt()) return std::unexpected(Failure::wire(std::string(DriveStop::message)));
-                continue;
-            }
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
             return std::unexpected(Failure::wire(fmt::format("read failed ({})", errno)));
         }
         const PTSLWire::Bytes reply = reader.feed(PTSLWire::ByteView(buffer.data(), static_cast<std::size_t>(n)));
@@ -302,9 +327,12 @@ PTSLClient::Result<Json::Value> PTSLClient::call(PTSLCommand command, const Json
     auto& clock = platform::clock();
     const auto start = clock.monotonicNow();
     const double exchangeLimit = std::max(limit, 20.0);
+    // One deadline for the whole call: waiting for the lock, the answer and
+    // every busy re-send all count against it.
+    const auto deadline = clock.deadlineAfter(Seconds(exchangeLimit));
 
     while (true) {
-        auto response = exchange(command.rawValue(), bodyText, exchangeLimit);
+        auto response = exchange(command.rawValue(), bodyText, exchangeLimit, deadline);
         if (!response) return std::unexpected(response.error());
 
         if (response->status == 3) {

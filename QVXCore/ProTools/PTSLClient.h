@@ -3,6 +3,7 @@
 #include "QVXCore/ProTools/PTSLCommand.h"
 #include "QVXCore/ProTools/PTSLWire.h"
 #include "QVXCore/Support/Json.h"
+#include "Platform/System/Clock.h"
 
 #include <cstdint>
 #include <expected>
@@ -45,7 +46,7 @@ public:
     template <class T>
     using Result = std::expected<T, Failure>;
 
-    // Consulted about once a second while an answer is awaited; a sentence
+    // Consulted on every pass while an answer is awaited; a sentence
     // ends the call. Must not call the client (the lock is not re-entrant).
     using WaitCheck = std::function<std::optional<std::string>()>;
 
@@ -56,15 +57,22 @@ public:
     std::string sessionID;
     int serverVersion = 0;
     std::optional<int> release;
-    // How long one receive waits before the client looks at Esc and the
-    // wait check again.
-    double receivePoll = 1.0;
+    // How long one receive waits before the client looks at the deadline,
+    // Esc and the wait check again.
+    double receivePoll = 0.05;
+    // How long a call made after Esc was pressed may wait for its answer
+    // before that press ends it too.
+    double answerGrace = 1.0;
 
     Result<void> registerConnection(std::string_view companyName, std::string_view applicationName);
     // `body` is a JSON object; the answer body is always an object.
     Result<Json::Value> call(PTSLCommand command, const Json::Value& body = Json::Value::object(),
                              std::optional<double> timeLimit = std::nullopt);
     Result<PTSLWire::Response> exchange(int64_t commandId, std::string_view bodyJson, double timeLimit);
+    // The same, ending at `deadline` (lock wait included); `timeLimit` only
+    // names the limit in the failure.
+    Result<PTSLWire::Response> exchange(int64_t commandId, std::string_view bodyJson, double timeLimit,
+                                        platform::MonoTime deadline);
 
     static std::optional<int> runningRelease();
     static std::optional<int> releaseNumber(std::optional<std::string_view> versionText);

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -95,6 +97,29 @@ public:
         return writtenBack_;
     }
 
+    static std::optional<SeenRequest> readRequest(int fd) {
+        Bytes in, data;
+        std::size_t position = preface.size();
+        std::uint8_t chunk[4096];
+        while (true) {
+            while (in.size() >= position + 9) {
+                const std::size_t length = (std::size_t(in[position]) << 16) | (std::size_t(in[position + 1]) << 8) |
+                                           in[position + 2];
+                if (in.size() < position + 9 + length) break;
+                const std::uint8_t type = in[position + 3], flags = in[position + 4];
+                if (type == 0) {
+                    data.insert(data.end(), in.begin() + std::ptrdiff_t(position + 9),
+                                in.begin() + std::ptrdiff_t(position + 9 + length));
+                }
+                position += 9 + length;
+                if (type == 0 && (flags & 0x01)) return decode(data);
+            }
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0) return std::nullopt;
+            in.insert(in.end(), chunk, chunk + n);
+        }
+    }
+
 private:
     void serve() {
         for (std::size_t n = 0;; ++n) {
@@ -135,29 +160,6 @@ private:
         }
     }
 
-    static std::optional<SeenRequest> readRequest(int fd) {
-        Bytes in, data;
-        std::size_t position = preface.size();
-        std::uint8_t chunk[4096];
-        while (true) {
-            while (in.size() >= position + 9) {
-                const std::size_t length = (std::size_t(in[position]) << 16) | (std::size_t(in[position + 1]) << 8) |
-                                           in[position + 2];
-                if (in.size() < position + 9 + length) break;
-                const std::uint8_t type = in[position + 3], flags = in[position + 4];
-                if (type == 0) {
-                    data.insert(data.end(), in.begin() + std::ptrdiff_t(position + 9),
-                                in.begin() + std::ptrdiff_t(position + 9 + length));
-                }
-                position += 9 + length;
-                if (type == 0 && (flags & 0x01)) return decode(data);
-            }
-            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-            if (n <= 0) return std::nullopt;
-            in.insert(in.end(), chunk, chunk + n);
-        }
-    }
-
     static std::optional<SeenRequest> decode(const Bytes& data) {
         const auto message = grpcPayload(data);
         if (!message) return std::nullopt;
@@ -191,6 +193,69 @@ private:
     mutable std::mutex mutex_;
     std::vector<SeenRequest> requests_;
     std::vector<Bytes> writtenBack_;
+};
+
+// A server that keeps the connection busy without ever answering: after the
+// request it sends PING after PING, each only once the last was acknowledged,
+// and closes after `limit` of them. `beforePing(i)` runs before ping i goes
+// out (moving the clock, pressing Esc...).
+class PingingPeer {
+public:
+    PingingPeer(int limit, std::function<void(int)> beforePing) : limit_(limit), beforePing_(std::move(beforePing)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~PingingPeer() { join(); }
+    std::uint16_t port() const { return port_; }
+    // How many pings the client acknowledged; waits for the peer to finish.
+    int acknowledged() {
+        join();
+        return acknowledged_;
+    }
+
+private:
+    void join() {
+        if (thread_.joinable()) {
+            ::shutdown(listener_, SHUT_RDWR);
+            thread_.join();
+            ::close(listener_);
+        }
+    }
+    void serve() {
+        const int fd = ::accept(listener_, nullptr, nullptr);
+        if (fd < 0) return;
+        const timeval bound{5, 0};  // only a broken client would make this matter
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        if (ScriptedPeer::readRequest(fd)) {
+            for (int i = 0; i < limit_; ++i) {
+                beforePing_(i);
+                const Bytes ping = frame(6, 0, 0, Bytes(8, static_cast<std::uint8_t>(i)));
+                if (::send(fd, ping.data(), ping.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(ping.size())) break;
+                std::uint8_t ack[17];
+                std::size_t got = 0;
+                for (ssize_t n; got < sizeof ack && (n = ::recv(fd, ack + got, sizeof ack - got, 0)) > 0;)
+                    got += static_cast<std::size_t>(n);
+                if (got < sizeof ack) break;
+                ++acknowledged_;
+            }
+        }
+        ::close(fd);
+    }
+
+    int limit_;
+    std::function<void(int)> beforePing_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+    int acknowledged_ = 0;
 };
 
 platform::RunningApplication app(int32_t pid, std::string bundle, std::optional<std::string> path,
@@ -461,6 +526,7 @@ TEST_F(PTSLClientTest, WaitCheckAndEscEndTheWait) {
     ScriptedPeer peer({answer(3)});
     PTSLClient client = registered(peer);
     client.receivePoll = 0.01;
+    client.answerGrace = 0.05;
     peer.hold(true);
     PTSLClient::setWaitCheck([] { return std::optional<std::string>("Pro Tools is asking \"Save?\""); });
     EXPECT_EQ(client.call(PTSLCommand::getTrackList).error(), PTSLClient::Failure::wire("Pro Tools is asking \"Save?\""));
@@ -475,6 +541,94 @@ TEST_F(PTSLClientTest, WaitCheckAndEscEndTheWait) {
     peer.hold(false);
     EXPECT_TRUE(client.call(PTSLCommand::getTrackList));
     DriveStop::reset();
+}
+
+TEST_F(PTSLClientTest, ABusyConnectionStillGivesWayToEscAndTheWaitCheck) {
+    // Pro Tools renders and keeps the connection alive with pings, 10 ms
+    // apart; the user stops at ping 200 (2 s in). The call must end on its
+    // next pass, not when the peer runs out of pings.
+    struct Case {
+        std::string name;
+        bool pressedBeforeTheCall;
+        std::optional<int> stopAt;  // ping at which the stop comes
+        int lastPing;               // the last ping the call may still take
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Esc during the call", false, 200, 200, "Stopped: you pressed Esc."},
+        {"wait check during the call", false, 200, 200, "Pro Tools is showing a dialog"},
+        // A press from before the call lets it wait a second for its answer.
+        {"Esc before the call", true, std::nullopt, 99, "Stopped: you pressed Esc."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriveStop::reset();
+        std::atomic<bool> dialog = false;
+        PTSLClient::setWaitCheck([&]() -> std::optional<std::string> {
+            if (dialog) return "Pro Tools is showing a dialog";
+            return std::nullopt;
+        });
+        if (c.pressedBeforeTheCall) DriveStop::press();
+        PingingPeer peer(1000, [&](int i) {
+            clock_->advance(Seconds(0.01));
+            if (c.stopAt && i == *c.stopAt) (c.text == DriveStop::message ? DriveStop::press() : void(dialog = true));
+        });
+        PTSLClient client("127.0.0.1", peer.port());
+        client.serverVersion = 5;
+        const auto result = client.call(PTSLCommand::exportMix, Json::Value{{"x", 1}}, 600.0);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().description(), "Pro Tools' scripting server: " + c.text);
+        const int acknowledged = peer.acknowledged();
+        EXPECT_GE(acknowledged, c.lastPing);
+        EXPECT_LE(acknowledged, c.lastPing + 1);
+        PTSLClient::clearWaitCheck();
+    }
+    DriveStop::reset();
+}
+
+TEST_F(PTSLClientTest, WaitingForTheLockCountsAgainstTheCallsLimit) {
+    // A bounce elsewhere holds the lock for 15 s; then the peer keeps the
+    // connection busy, half a second a ping. A 20-second call has 5 s left.
+    std::mutex m;
+    std::condition_variable changed;
+    bool held = false, letGo = false;
+    std::thread bounce([&] {
+        std::unique_lock session(PTSLClient::sessionLock());
+        std::unique_lock lock(m);
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return letGo; });
+        session.unlock();
+        held = false;
+        changed.notify_all();
+    });
+    {
+        std::unique_lock lock(m);
+        changed.wait(lock, [&] { return held; });
+    }
+    clock_->schedule(Seconds(15), [&] {
+        std::unique_lock lock(m);
+        letGo = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return !held; });
+    });
+
+    std::atomic<double> lastPingAt = 0;
+    PingingPeer peer(100, [&](int) {
+        clock_->advance(Seconds(0.5));
+        lastPingAt = clock_->elapsed().count();
+    });
+    PTSLClient client("127.0.0.1", peer.port());
+    client.serverVersion = 5;
+    const auto result = client.call(PTSLCommand::getTrackList, Json::Value::object(), 20.0);
+    bounce.join();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().description(), "Pro Tools' scripting server: no answer in 20 s");
+    const int acknowledged = peer.acknowledged();
+    // Pings went out at 15.5, 16, ... s; none after 20 s was taken.
+    EXPECT_GE(acknowledged, 9);
+    EXPECT_LE(acknowledged, 10);
+    EXPECT_LE(lastPingAt.load(), 20.5);
 }
 
 TEST_F(PTSLClientTest, AnswersThatEndBadly) {
