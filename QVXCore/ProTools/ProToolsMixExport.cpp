@@ -84,14 +84,11 @@ std::string nameList(const std::vector<ProToolsMixSource>& sources) {
 
 }  // namespace
 
-std::string noSourceMessage(const std::vector<ProToolsMixSource>& tried, const std::vector<ProToolsMixSource>& silent) {
+std::string noSourceMessage(const std::vector<ProToolsMixSource>& tried) {
     std::string message =
         "Pro Tools didn't recognise this session's main output. In Pro Tools, look at the Master Fader's output "
         "(or Setup \u203A I/O \u203A Output) and rename that output to \"Out 1-2\", then export again. ";
     if (!tried.empty()) message += "Tried: " + nameList(tried) + ".";
-    // A guess that bounced only silence is most likely a cue or side output;
-    // its bounce is not handed out as the mix.
-    if (!silent.empty()) message += " Only silence came from: " + nameList(silent) + ".";
     return message;
 }
 
@@ -259,7 +256,7 @@ PTSLClient::Result<ProTools::Bounce> ProTools::exportMix(const std::string& name
     // Asked once, and only when a file may need cutting to the asked rate.
     std::optional<std::optional<std::int64_t>> expectedFrames;
 
-    std::vector<MixSource> silent;
+    std::optional<MixSource> firstSilent;
     for (const MixSource& candidate : candidates) {
         body["mix_source_list"] = Json::Value::array({{{"source_type", candidate.type}, {"name", candidate.name}}});
         auto answer = client_->call(PTSLCommand::exportMix, body, timeout);
@@ -304,10 +301,13 @@ PTSLClient::Result<ProTools::Bounce> ProTools::exportMix(const std::string& name
             return Bounce{files, base, candidate, false};
 
         removeFiles(files);
-        silent.push_back(candidate);
+        if (!firstSilent) firstSilent = candidate;
     }
-    return std::unexpected(
-        Failure::commandError("PT_NoMixSource", ProToolsMixExport::noSourceMessage(candidates, silent)));
+    // Only silence came back: what is bounced may simply be silent (a track
+    // with nothing on it), so the first guess Pro Tools took is the answer,
+    // not a missing main output.
+    if (firstSilent) return exportMix(name, *firstSilent, timeout, {}, format, start, end, whole);
+    return std::unexpected(Failure::commandError("PT_NoMixSource", ProToolsMixExport::noSourceMessage(candidates)));
 }
 
 }  // namespace tavrel

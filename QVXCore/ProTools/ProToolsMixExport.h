@@ -27,9 +27,8 @@ const std::vector<ProToolsMixSource>& commonOutputs();
 int sessionNameRank(std::string_view name);
 
 // The failure sentence when no candidate gave a usable bounce: what to
-// rename, what was tried, and which guesses gave only silence.
-std::string noSourceMessage(const std::vector<ProToolsMixSource>& tried,
-                            const std::vector<ProToolsMixSource>& silent);
+// rename and what was tried.
+std::string noSourceMessage(const std::vector<ProToolsMixSource>& tried);
 
 enum class RateFix { trim, keep, unknown };
 

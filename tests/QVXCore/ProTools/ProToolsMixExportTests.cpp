@@ -122,11 +122,9 @@ TEST(MixExportRules, TriedSentenceShowsTwelveNamesOnce) {
     thirteen.push_back({"Bus", "N13"});
 
     const std::string names = "N1, N2, N3, N4, N5, N6, N7, N8, N9, N10, N11, N12";
-    EXPECT_EQ(ProToolsMixExport::noSourceMessage(twelve, {}), noSourceAdvice + "Tried: " + names + ".");
-    EXPECT_EQ(ProToolsMixExport::noSourceMessage(repeated, {}), noSourceAdvice + "Tried: " + names + ".");
-    EXPECT_EQ(ProToolsMixExport::noSourceMessage(thirteen, {}), noSourceAdvice + "Tried: " + names + "\u2026.");
-    EXPECT_EQ(ProToolsMixExport::noSourceMessage({{"Bus", "A"}, {"Bus", "B"}}, {{"Bus", "B"}, {"Output", "B"}}),
-              noSourceAdvice + "Tried: A, B. Only silence came from: B.");
+    EXPECT_EQ(ProToolsMixExport::noSourceMessage(twelve), noSourceAdvice + "Tried: " + names + ".");
+    EXPECT_EQ(ProToolsMixExport::noSourceMessage(repeated), noSourceAdvice + "Tried: " + names + ".");
+    EXPECT_EQ(ProToolsMixExport::noSourceMessage(thirteen), noSourceAdvice + "Tried: " + names + "\u2026.");
 }
 
 TEST(MixExportRules, RateFixTrimsOnlyFilesStillAtTheSessionsLength) {
@@ -232,19 +230,61 @@ TEST_F(MixExportTest, GuessedSilentSourcesAreDroppedUntilOneSounds) {
                                     "PhysicalOut/Output 1-2", "Bus/Output 1-2", "Output/Stereo Out"}));
 }
 
-TEST_F(MixExportTest, OnlySilentGuessesFailWithWhatWasTried) {
+TEST_F(MixExportTest, WhenOnlySilenceComesBackTheFirstSilentGuessIsTheBounce) {
+    // Pro Tools 2025.5 lists no sources, so every candidate is a guess; the
+    // 60 built-in guesses fail unless the session has that output.
+    struct Case {
+        std::string name;
+        Sources sessionSources;  // outputs the session has besides its main
+        Source main;
+        bool trackSounds;
+        Sources preferred;
+        Source bounced;
+        std::size_t sent;  // mix exports asked for, the last one bouncing `bounced` again
+    };
+    const Case cases[] = {
+        {"a silent track through the source that bounced it before", {}, {"Bus", "Print 1-2"}, false,
+         {{"Bus", "Print 1-2"}}, {"Bus", "Print 1-2"}, 62},
+        {"a silent track through a guessed main output", {}, {"Output", "Main Mix"}, false, {}, {"Output", "Main Mix"}, 61},
+        {"guesses that are side outputs", {{"Bus", "Output 1-2"}, {"Output", "Mix"}}, {"Bus", "Hidden Main"}, true, {},
+         {"Bus", "Output 1-2"}, 61},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pro = connect("2025.5");
+        pt_.edit([](Sim::State& state) { state.tracks.clear(); state.clips.clear(); });
+        c.trackSounds ? addSoundingTrack() : void(addTrack("Kick"));
+        Sim::MixSource main{c.main.type, c.main.name};
+        std::vector<Sim::MixSource> others;
+        for (const auto& s : c.sessionSources) others.push_back({s.type, s.name});
+        pt_.setMixSources(others, main);
+
+        const auto bounce = exportMix(*pro, std::nullopt, c.preferred);
+        ASSERT_TRUE(bounce) << bounce.error().description();
+        EXPECT_EQ(bounce->source, c.bounced);
+        EXPECT_EQ(bounce->name, "Mix");
+        EXPECT_FALSE(ProTools::filesHaveSound(bounce->files));
+        EXPECT_EQ(bounceFolderNames(), (Names{"Mix.wav"}));  // the earlier silent bounces are gone
+        const Names sent = sentSources();
+        EXPECT_EQ(sent.size(), c.sent);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), c.bounced.type + "/" + c.bounced.name);
+        fs::remove_all(bounceFolder());
+        fs::create_directories(bounceFolder());
+    }
+}
+
+TEST_F(MixExportTest, NoSourceTakenFailsWithWhatWasTried) {
     auto pro = connect("2025.5");
     addSoundingTrack();
-    pt_.setMixSources({{"Bus", "Output 1-2"}, {"Output", "Mix"}}, {"Bus", "Hidden Main"});
+    pt_.setMixSources({}, {"Bus", "Hidden Main"});
 
     const auto bounce = exportMix(*pro);
     ASSERT_FALSE(bounce);
     EXPECT_EQ(bounce.error().type, "PT_NoMixSource");
     EXPECT_EQ(bounce.error().text, noSourceAdvice +
                                        "Tried: Out 1-2, Main Out, Main, Analog 1-2, Output 1-2, Stereo Out, Main Mix, "
-                                       "Mix, Monitor, Line 1-2, Built-In Output 1-2, MacBook Pro Speakers 1-2\u2026. "
-                                       "Only silence came from: Output 1-2, Mix.");
-    // Every candidate once, the silent ones not bounced again, nothing left behind.
+                                       "Mix, Monitor, Line 1-2, Built-In Output 1-2, MacBook Pro Speakers 1-2\u2026.");
     EXPECT_EQ(sentSources().size(), 60u);
     EXPECT_TRUE(bounceFolderNames().empty());
 }
