@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -279,6 +280,33 @@ std::string SimulatedProTools::Engine::uniqueTrackName(const std::string& wanted
         std::string candidate = fmt::format("{}.{}", wanted, n);
         if (!taken(candidate)) return candidate;
     }
+}
+
+std::string SimulatedProTools::Engine::importedTrackName(const std::string& stem, std::size_t number) const {
+    switch (state.importedTrackNames) {
+    case TrackNaming::asFile: break;
+    case TrackNaming::shortened: {
+        // By characters: a UTF-8 sequence is never split.
+        std::size_t end = 0;
+        for (int kept = 0; end < stem.size() && kept < 12; ++kept) {
+            ++end;
+            while (end < stem.size() && (static_cast<unsigned char>(stem[end]) & 0xC0) == 0x80) ++end;
+        }
+        return stem.substr(0, end);
+    }
+    case TrackNaming::replaced: {
+        std::string out;
+        for (std::size_t i = 0; i < stem.size(); ++i) {
+            const auto c = static_cast<unsigned char>(stem[i]);
+            const bool plain = std::isalnum(c) || c == ' ' || c == '-' || c == '_';
+            out += plain && c < 0x80 ? static_cast<char>(c) : '_';
+            while (c >= 0xC0 && i + 1 < stem.size() && (static_cast<unsigned char>(stem[i + 1]) & 0xC0) == 0x80) ++i;
+        }
+        return out;
+    }
+    case TrackNaming::numbered: return fmt::format("{} {}", stem, number);
+    }
+    return stem;
 }
 
 void SimulatedProTools::Engine::renumber() {

@@ -94,6 +94,15 @@ public:
         getColorPalette = 156,
     };
 
+    // How an import onto new tracks names each track after its file. Every
+    // style numbers a name already taken, as "Kick.1".
+    enum class TrackNaming {
+        asFile,     // the file's name
+        shortened,  // the file's name cut to 12 characters
+        replaced,   // every character but ASCII letters, digits, blank, "-" and "_" becomes "_"
+        numbered,   // the file's name, a blank and the file's place in the import from 1
+    };
+
     // The task status of an answer's header.
     enum Status : int64_t { queued = 0, pending = 1, inProgress = 2, completed = 3, failed = 4 };
 
@@ -232,6 +241,8 @@ public:
         bool bounceIgnoresRange = false;     // exportMix bounces the whole session
         bool bounceTrackListsFiles = true;   // bounceTrack answers "file_paths"
         int openDelay = 0;  // getSessionName answers this many times before an opened session shows
+        TrackNaming importedTrackNames = TrackNaming::asFile;
+        bool listsTrackIds = true;  // false: the track list leaves out "id"
         // The edition's limit on audio tracks: importAudio and createNewTracks
         // make audio tracks only while the session holds fewer "TT_Audio"
         // tracks than this, leaving the rest out without a word (an import's

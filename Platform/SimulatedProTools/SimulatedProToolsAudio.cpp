@@ -200,7 +200,7 @@ Json SimulatedProTools::Engine::onImportAudio(const Json& body) {
         Clip clip{newId("clip"), stem, "", position, position + length, false, facts[i].peak, stored};
         if (destination == "MD_NewTrack") {
             Track track;
-            track.name = uniqueTrackName(stem);
+            track.name = uniqueTrackName(importedTrackName(stem, i + 1));
             track.format = facts[i].channels == 1 ? "TF_Mono" : "TF_Stereo";
             track.id = newId("track");
             track.parentFolder = parent;

@@ -69,6 +69,9 @@ struct SimulatedProTools::Engine {
     std::vector<Track*> tracksNamed(const std::vector<std::string>& names);
     std::string newId(std::string_view prefix);
     std::string uniqueTrackName(const std::string& wanted, const Track* except = nullptr) const;
+    // The name the chosen naming style gives the track of the file `stem`,
+    // the `number`th file (from 1) of its import, before clashes are numbered.
+    std::string importedTrackName(const std::string& stem, std::size_t number) const;
     void renumber();
     void rememberForUndo();
     // How many more audio tracks the edition's limit lets in.

@@ -61,12 +61,13 @@ Json SimulatedProTools::Engine::onTrackList(const Json& body) {
         Json entry{{"name", t.name},
                    {"type", t.type},
                    {"format", t.format},
-                   {"id", t.id},
                    {"index", t.index},
                    {"parent_folder_name", t.parentFolder.value_or("")}};
+        if (state.listsTrackIds) entry["id"] = t.id;
         if (t.color) entry["color"] = *t.color;
         if (t.parentFolder)
-            if (const Track* folder = state.track(*t.parentFolder)) entry["parent_folder_id"] = folder->id;
+            if (const Track* folder = state.track(*t.parentFolder); folder && state.listsTrackIds)
+                entry["parent_folder_id"] = folder->id;
         entry["track_attributes"] = {
             {"is_inactive", attributeWord(t.inactive)},
             {"is_hidden", attributeWord(t.hidden)},

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -163,8 +164,6 @@ public:
     Outcome<bool> newTrackRoute(int n, const Batch& batch) {
         auto before = pt_.tracks();
         if (!before) return std::unexpected(before.error());
-        std::set<std::string> existing;
-        for (const auto& t : *before) existing.insert(t.id);
 
         if (batch.group) {
             if (auto chosen = selectInFolder(*batch.group); !chosen) return std::unexpected(chosen.error());
@@ -188,11 +187,8 @@ public:
 
         auto after = pt_.tracks();
         if (!after) return std::unexpected(after.error());
-        std::vector<PTTrack> fresh;
-        for (const auto& t : *after)
-            if (!existing.contains(t.id) && !t.isFolder()) fresh.push_back(t);
-
-        const auto chosen = matchTracks(*copies, fresh);
+        const std::vector<PTTrack> fresh = newTracks(*before, *after);
+        const auto chosen = matchTracks(*copies, fresh, hasAllIds(*before) && hasAllIds(*after));
         const bool tooFew = fresh.size() < batch.stems.size();
         for (std::size_t i = 0; i < batch.stems.size(); ++i) {
             const StemPrep::Item& stem = *batch.stems[i];
@@ -318,13 +314,49 @@ private:
         return {};
     }
 
-    // Each stem's new track: first the one named exactly after its copy,
-    // then the one Pro Tools numbered because that name was taken. A track
-    // goes to one stem only, and a longer name that merely starts the same
-    // ("Kick Top" for "Kick") is never taken.
+    static bool hasAllIds(const std::vector<PTTrack>& tracks) {
+        return std::ranges::none_of(tracks, [](const PTTrack& t) { return t.id.empty(); });
+    }
+
+    // The tracks the import made, in list order (the order of the files):
+    // those whose id was not there before. A track without an id counts as
+    // new when its name occurs more often than it did before.
+    static std::vector<PTTrack> newTracks(const std::vector<PTTrack>& before, const std::vector<PTTrack>& after) {
+        std::set<std::string> oldIds;
+        std::map<std::string, int> oldNames;
+        for (const auto& t : before) {
+            if (!t.id.empty()) oldIds.insert(t.id);
+            else ++oldNames[Text::nfc(t.name)];
+        }
+        std::vector<PTTrack> fresh;
+        for (const auto& t : after) {
+            if (t.isFolder()) continue;
+            if (!t.id.empty()) {
+                if (!oldIds.contains(t.id)) fresh.push_back(t);
+            } else if (int& left = oldNames[Text::nfc(t.name)]; left > 0) {
+                --left;
+            } else {
+                fresh.push_back(t);
+            }
+        }
+        return fresh;
+    }
+
+    // Each stem's new track. With ids Pro Tools made one track per file in
+    // the order given, whatever it called them (cut short, characters
+    // swapped, numbered), so the new tracks go to the stems in turn; when
+    // the import stopped early, the first files are the ones that came in.
+    // Without ids only names can tell: first the track named exactly after
+    // the copy, then the one Pro Tools numbered because that name was taken.
+    // A track goes to one stem only, and a longer name that merely starts
+    // the same ("Kick Top" for "Kick") is never taken.
     static std::vector<const PTTrack*> matchTracks(const std::vector<fs::path>& copies,
-                                                   const std::vector<PTTrack>& fresh) {
+                                                   const std::vector<PTTrack>& fresh, bool byId) {
         std::vector<const PTTrack*> chosen(copies.size(), nullptr);
+        if (byId) {
+            for (std::size_t i = 0; i < copies.size() && i < fresh.size(); ++i) chosen[i] = &fresh[i];
+            return chosen;
+        }
         std::vector<bool> taken(fresh.size(), false);
         const auto pick = [&](auto&& fits) {
             for (std::size_t i = 0; i < copies.size(); ++i) {

@@ -266,6 +266,38 @@ TEST_F(SimulatedProToolsTest, AudioTrackLimitLeavesLaterTracksOutSilently) {
     EXPECT_EQ(state.clips[0].track, "A");
 }
 
+TEST_F(SimulatedProToolsTest, ImportedTracksAreNamedInTheChosenStyle) {
+    const std::vector<std::string> files{"Backing Vocals High.wav", "Backing Vocals Low.wav", "Vox #1 (dbl).wav",
+                                         "Caf\u00e9 Piano.wav", "Kick.wav"};
+    for (const auto& file : files) writeTone(dir_ / file, 48'000, 1, 4'800, 0.5f);
+    using Naming = Sim::TrackNaming;
+    using Names = std::vector<std::string>;
+    const std::pair<Naming, Names> cases[] = {
+        {Naming::asFile, {"Kick", "Backing Vocals High", "Backing Vocals Low", "Vox #1 (dbl)", "Caf\u00e9 Piano", "Kick.1"}},
+        {Naming::shortened, {"Kick", "Backing Voca", "Backing Voca.1", "Vox #1 (dbl)", "Caf\u00e9 Piano", "Kick.1"}},
+        {Naming::replaced, {"Kick", "Backing Vocals High", "Backing Vocals Low", "Vox _1 _dbl_", "Caf_ Piano", "Kick.1"}},
+        {Naming::numbered,
+         {"Kick", "Backing Vocals High 1", "Backing Vocals Low 2", "Vox #1 (dbl) 3", "Caf\u00e9 Piano 4", "Kick 5"}},
+    };
+    for (const auto& [naming, expected] : cases) {
+        openSong();
+        pt_.addTrack({.name = "Kick"});
+        pt_.edit([&](Sim::State& s) { s.importedTrackNames = naming; });
+        Json list = Json::array();
+        for (const auto& file : files) list.push_back((dir_ / file).string());
+        ok(Sim::importAudio, {{"import_type", "Audio"}, {"audio_data", {{"file_list", list}}}});
+        Names names;
+        for (const auto& t : pt_.state().tracks) names.push_back(t.name);
+        EXPECT_EQ(names, expected) << static_cast<int>(naming);
+    }
+
+    // Without ids the track list leaves them out, folders' included.
+    pt_.edit([](Sim::State& s) { s.listsTrackIds = false; });
+    const Json listed = ok(Sim::getTrackList, {{"track_filter_list", Json::array()}});
+    ASSERT_FALSE(listed["track_list"].empty());
+    for (const auto& entry : listed["track_list"]) EXPECT_FALSE(entry.contains("id")) << entry.dump();
+}
+
 TEST_F(SimulatedProToolsTest, MixExportFollowsSoloMuteAndSource) {
     openSong(4 * 48'000);
     pt_.addTrack({.name = "Kick", .sound = {.level = 0.5}});

@@ -224,6 +224,62 @@ TEST_F(ProToolsStemPrepSessionTest, ANumberedTrackIsFoundButNeverALongerName) {
     EXPECT_EQ(trackNames(), (std::vector<std::string>{"Kick", "Top", "Kick In"}));
 }
 
+TEST_F(ProToolsStemPrepSessionTest, StemsLandOnTheirOwnTracksHoweverProToolsNamesThem) {
+    using Naming = Sim::TrackNaming;
+    using Names = std::vector<std::string>;
+    const Names made{"BV High", "BV Low", "Vox Double", "Kick In"};
+    struct Case {
+        std::string name;
+        Naming naming;
+        bool ids;
+        Names tracks;    // the session's tracks afterwards
+        Names made;      // the stems that went in
+        Names problems;
+    };
+    const Names noTrack{"Backing Vocals High.wav: no new track found for it.",
+                        "Backing Vocals Low.wav: no new track found for it.",
+                        "Vox #1 (dbl).wav: no new track found for it.", "Kick.wav: no new track found for it."};
+    const Case cases[] = {
+        {"named as the files", Naming::asFile, true, {"Kick Top", "BV High", "BV Low", "Vox Double", "Kick In"}, made, {}},
+        {"names cut short", Naming::shortened, true, {"Kick Top", "BV High", "BV Low", "Vox Double", "Kick In"}, made, {}},
+        {"characters replaced", Naming::replaced, true, {"Kick Top", "BV High", "BV Low", "Vox Double", "Kick In"}, made,
+         {}},
+        {"numbered", Naming::numbered, true, {"Kick Top", "BV High", "BV Low", "Vox Double", "Kick In"}, made, {}},
+        // Without ids only the names tell, and no older track is ever taken.
+        {"no ids, named as the files", Naming::asFile, false, {"Kick Top", "BV High", "BV Low", "Vox Double", "Kick In"},
+         made, {}},
+        {"no ids, numbered", Naming::numbered, false,
+         {"Kick Top", "Backing Vocals High 1", "Backing Vocals Low 2", "Vox #1 (dbl) 3", "Kick 4"}, {}, noTrack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events_.clear();
+        auto pro = connect();
+        addTrack("Kick Top");
+        pt_.edit([&](Sim::State& state) {
+            state.importedTrackNames = c.naming;
+            state.listsTrackIds = c.ids;
+        });
+        const std::vector<StemPrep::Item> stems{
+            stem("Backing Vocals High.wav", "BV High", std::nullopt, 0.2f),
+            stem("Backing Vocals Low.wav", "BV Low", std::nullopt, 0.4f),
+            stem("Vox #1 (dbl).wav", "Vox Double", std::nullopt, 0.6f), stem("Kick.wav", "Kick In", std::nullopt, 0.8f)};
+        const auto result = place(*pro, stems);
+        ASSERT_TRUE(result) << result.error().description();
+        EXPECT_EQ(imports().size(), 1u);
+        EXPECT_EQ(trackNames(), c.tracks);
+        EXPECT_EQ(result->made, c.made);
+        EXPECT_EQ(result->problems, c.problems);
+        EXPECT_EQ(result->leftOut, 0);
+        EXPECT_TRUE(clipsOn("Kick Top").empty());
+        for (std::size_t i = 0; i < c.made.size(); ++i) {
+            const auto clips = clipsOn(c.made[i]);
+            EXPECT_EQ(clips.size(), 1u) << c.made[i];
+            if (!clips.empty()) EXPECT_NEAR(clips[0].second, 0.2 * static_cast<double>(i + 1), 0.01) << c.made[i];
+        }
+    }
+}
+
 TEST_F(ProToolsStemPrepSessionTest, SameNamedFilesOfOneBatchKeepTheirOwnAudio) {
     auto pro = connect();
     const std::vector<StemPrep::Item> stems{stem("A/Snare.wav", "Snare A", std::nullopt, 0.25f),
