@@ -291,7 +291,7 @@ TEST_F(SimulatedProToolsTest, ImportedTracksAreNamedInTheChosenStyle) {
         EXPECT_EQ(names, expected) << static_cast<int>(naming);
     }
 
-    // Without ids the track list leaves them out, folders' included.
+    // Without ids the track list leaves them out.
     pt_.edit([](Sim::State& s) { s.listsTrackIds = false; });
     const Json listed = ok(Sim::getTrackList, {{"track_filter_list", Json::array()}});
     ASSERT_FALSE(listed["track_list"].empty());
