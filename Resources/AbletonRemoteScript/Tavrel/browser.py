@@ -90,6 +90,11 @@ def load_onto(context, arguments, item):
     if not read(item, 'is_loadable', False):
         raise CommandError('“%s” cannot be loaded.' % item.name)
     select(song, track)
+    # Live loads onto the selected track, and the selection changes on its
+    # next pass: load only once the track is the selected one.
+    yield
+    if read(song.view, 'selected_track') != track:
+        raise CommandError('“%s” could not be selected, so nothing was loaded.' % track.name)
     browser_of(context).load_item(item)
     return {'loaded': item.name, 'index': index}
 

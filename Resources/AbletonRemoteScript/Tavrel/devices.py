@@ -151,13 +151,14 @@ def do_set_device_parameter(context, arguments):
         raise CommandError('“%s” of “%s” cannot be changed now.' % (parameter.name, device.name))
     before = _choice(parameter, True)
     parameter.value = _settled_value(parameter, value)
+    yield  # Live applies it on its next pass
     return {'before': before, 'now': _choice(parameter, True)}
 
 
 def do_parameter_sweep(context, arguments):
-    """Steps the parameter through its range, waiting `settle` calls from
-    Live after each step so that a plug-in can update what it shows, and
-    puts it back where it was."""
+    """Steps the parameter through its range, waiting for Live to apply each
+    step and then `settle` calls more so that a plug-in can update what it
+    shows, and puts it back where it was."""
     index, track = track_at(context.song(), arguments)
     device, parameter = parameter_of(track, arguments)
     samples = integer(arguments, 'samples', 1, MAX_VALUES)
@@ -174,7 +175,7 @@ def do_parameter_sweep(context, arguments):
     try:
         for value in values:
             parameter.value = value
-            for _ in range(settle):
+            for _ in range(settle + 1):
                 yield
             runs.append({'value': parameter.value, 'text': str(parameter)})
     finally:

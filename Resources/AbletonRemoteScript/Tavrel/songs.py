@@ -1,5 +1,6 @@
 # Song, music, selected clip, loop, tempo and scale commands. Song positions
-# and lengths are in beats.
+# and lengths are in beats. A change is read back a call from Live later,
+# once Live has applied it (see tracks.py).
 from .arguments import CommandError, all_tracks, flag, integer, number, read, text
 from .tracks import arrangement_clips, is_group, session_clips
 
@@ -117,12 +118,14 @@ def do_set_loop(context, arguments):
     song.loop_start = start
     song.loop_length = length
     song.loop = on
+    yield
     return {'before': before, 'now': loop_object(song)}
 
 
 def do_set_tempo(context, arguments):
     song = context.song()
     song.tempo = number(arguments, 'tempo', 20, 999)
+    yield
     return {'tempo': song.tempo}
 
 
@@ -137,6 +140,7 @@ def do_set_scale(context, arguments):
         song.root_note = root
     except Exception:
         raise CommandError('Live does not know the scale “%s”.' % name)
+    yield
     return {'root_note': song.root_note, 'scale_name': song.scale_name}
 
 

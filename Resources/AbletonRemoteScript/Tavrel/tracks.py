@@ -1,4 +1,6 @@
-# Track and clip commands.
+# Track and clip commands. Live applies a change on its next pass of the
+# main thread, so a command that changes something waits one call from Live
+# (a bare yield, see jobs.py) before it reads back what Live now holds.
 from .arguments import (CommandError, all_tracks, flag, integer, number, read, text,
                         track_at)
 
@@ -77,6 +79,7 @@ def do_delete_empty(context, arguments):
 def do_set_color(context, arguments):
     index, track = track_at(context.song(), arguments)
     track.color_index = integer(arguments, 'color_index', 0, PALETTE_SIZE - 1)
+    yield
     return {'color_index': track.color_index, 'color': track.color}
 
 
@@ -86,6 +89,7 @@ def do_rename(context, arguments):
     if not name.strip():
         raise CommandError('A track needs a name.')
     track.name = name
+    yield
     return {'name': track.name}
 
 
@@ -93,6 +97,7 @@ def do_show_track(context, arguments):
     song = context.song()
     index, track = track_at(song, arguments)
     select(song, track)
+    yield
     return {'index': index, 'name': track.name}
 
 
@@ -100,6 +105,7 @@ def do_select_track(context, arguments):
     song = context.song()
     index, track = track_at(song, arguments)
     select(song, track)
+    yield
     return {'index': index, 'name': track.name}
 
 
@@ -116,6 +122,7 @@ def do_selected_track(context, arguments):
 def do_set_solo(context, arguments):
     index, track = track_at(context.song(), arguments)
     track.solo = flag(arguments, 'solo')
+    yield
     return {'solo': bool(track.solo)}
 
 
@@ -129,6 +136,7 @@ def do_set_send(context, arguments):
     value = min(max(number(arguments, 'value'), parameter.min), parameter.max)
     before = parameter.value
     parameter.value = value
+    yield
     return {'before': before, 'now': parameter.value}
 
 
@@ -142,6 +150,7 @@ def do_name_clips(context, arguments):
     name = text(arguments, 'name')
     for clip in session_clips(track) + arrangement_clips(track):
         clip.name = name
+    yield
     return clip_list(track)
 
 

@@ -29,6 +29,82 @@ class CommandTestCase(unittest.TestCase):
         return error
 
 
+class StubTests(unittest.TestCase):
+    """The stub holds the script to Live's timing: what is set shows at the
+    next tick of Live's main thread, and a lagging plug-in one tick later."""
+
+    def test_a_set_value_shows_after_the_next_tick(self):
+        application, song = support.scenario.build()
+        bass, vox = song.tracks[3], song.tracks[4]
+        key = vox.devices[0].parameters[1]
+        cases = [
+            ('track name', bass, 'name', 'Sub'),
+            ('colour', bass, 'color_index', 9),
+            ('solo', bass, 'solo', True),
+            ('fold state', song.tracks[0], 'fold_state', False),
+            ('clip name', bass.clip_slots[0].clip, 'name', 'Bass C'),
+            ('parameter', key, 'value', 4.0),
+            ('tempo', song, 'tempo', 98.0),
+            ('loop', song, 'loop_start', 8.0),
+            ('scale', song, 'scale_name', 'Minor'),
+            ('selection', song.view, 'selected_track', vox),
+        ]
+        for name, obj, attribute, value in cases:
+            before = getattr(obj, attribute)
+            setattr(obj, attribute, value)
+            self.assertEqual(getattr(obj, attribute), before, name)
+            application.tick()
+            self.assertEqual(getattr(obj, attribute), value, name)
+        self.assertEqual(str(key), 'E')
+        key.value = 7.0
+        application.tick()
+        self.assertEqual((key.value, str(key)), (7.0, 'E'), 'the plug-in shows a value one tick after it took effect')
+        application.tick()
+        self.assertEqual(str(key), 'G')
+        with self.assertRaises(RuntimeError):
+            song.tempo = 1000
+        with self.assertRaises(RuntimeError):
+            key.value = 12
+
+    def test_undo_takes_back_an_applied_change(self):
+        application, song = support.scenario.build()
+        song.tracks[3].name = 'Sub'
+        self.assertFalse(song.can_undo)
+        application.tick()
+        song.undo()
+        self.assertEqual(song.tracks[3].name, 'Bass')
+
+
+class ChangeTests(CommandTestCase):
+    def test_every_change_is_reported_as_live_holds_it_after(self):
+        tuner = dict(index=4, expected='Vox', path=[0], device='Auto-Tune Pro', parameter='Key')
+        cases = [
+            ('set_color', dict(index=3, expected='Bass', color_index=30),
+             {'color_index': 30, 'color': livestub.PALETTE[30]}),
+            ('rename', dict(index=3, expected='Bass', name='Sub'), {'name': 'Sub'}),
+            ('set_solo', dict(index=3, expected='Sub', solo=True), {'solo': True}),
+            ('set_send', dict(index=3, expected='Sub', send=1, value=0.5), {'before': 0.0, 'now': 0.5}),
+            ('name_clips', dict(index=3, expected='Sub', name='Low'),
+             [{'name': 'Low', 'arrangement': False}, {'name': 'Low', 'arrangement': True}]),
+            ('set_loop', dict(start=8, length=4, on=True),
+             {'before': {'loop_start': 0.0, 'loop_length': 16.0, 'loop': False},
+              'now': {'loop_start': 8, 'loop_length': 4, 'loop': True}}),
+            ('set_tempo', dict(tempo=98), {'tempo': 98.0}),
+            ('set_scale', dict(root_note=9, scale_name='Minor'), {'root_note': 9, 'scale_name': 'Minor'}),
+            ('set_device_parameter', dict(tuner, value=4),
+             {'before': {'value': 0.0, 'text': 'C', 'display': 'C'}, 'now': {'value': 4.0, 'text': 'E', 'display': 'C'}}),
+            ('show_track', dict(index=1, expected='Kick'), {'index': 1, 'name': 'Kick'}),
+            ('selected_track', {}, {'index': 1, 'name': 'Kick'}),
+            ('load_live_device', dict(index=6, expected='Blank', name='EQ Eight'), {'loaded': 'EQ Eight', 'index': 6}),
+        ]
+        for op, arguments, expected in cases:
+            self.assertEqual(self.result(op, **arguments), expected, op)
+        state = support.scenario.state(self.application)
+        self.assertEqual(state['tracks'][0]['fold_state'], False, 'showing Kick opened its group')
+        self.assertEqual(state['tracks'][6]['devices'], ['EQ Eight'], 'loaded onto the track asked for')
+        self.assertEqual(state['tracks'][3]['devices'], ['Operator'])
+
+
 class ArgumentTests(CommandTestCase):
     def test_arguments_are_checked_by_kind(self):
         cases = [
@@ -129,13 +205,17 @@ class DeviceTests(CommandTestCase):
         self.assertEqual(self.song.tracks[4].devices[0].parameters[3].value, 0.2)
 
     def test_a_sweep_interrupted_by_live_closing_puts_the_value_back(self):
-        job = support.Job('parameter_sweep', self.tuner('Key', samples=12, settle=5))
+        job = support.Job('parameter_sweep', self.tuner('Key', samples=12, settle=0))
         self.jobs.submit(job)
+        key = self.song.tracks[4].devices[0].parameters[1]
         for _ in range(3):
+            self.application.tick()
             self.jobs.run()
+        self.assertEqual(key.value, 1.0, 'the sweep is on its second step')
         self.jobs.fail_all('closing')
+        self.application.tick()
         self.assertEqual(job.error, 'closing')
-        self.assertEqual(self.song.tracks[4].devices[0].parameters[1].value, 0.0)
+        self.assertEqual(key.value, 0.0)
 
     def test_device_places_are_checked(self):
         for path in ([], [0, 0], [5], [0, 0, 0]):

@@ -1,31 +1,74 @@
 """Stand-ins for Live's song, tracks, clips, devices and browser.
 
-Setting an undoable attribute (a track's name, colour, solo or mute, a
-clip's name) and deleting a track record a step that Song.undo takes back.
-Parameters refuse values outside their range as Live does. A parameter made
-with lag=True shows a new value only after the next Application.tick(), as
-a plug-in that updates its display on its own time would."""
+As on Live's main thread, a value set on the set (a track's name, colour,
+solo, mute or fold state, a clip's name, a parameter, the song's tempo,
+loop and scale, the selection) takes effect at the next Application.tick():
+until then reading it gives the value before. A value that Live would
+refuse (a parameter or tempo out of range) is refused at once. Setting an
+undoable attribute (a track's name, colour, solo or mute, a clip's name)
+and deleting a track record a step that Song.undo takes back. A parameter
+made with lag=True shows a new value only one tick after it took effect, as
+a plug-in that updates its display on its own time would. Methods (deleting
+a track, copying a clip, loading a device, undo) act at once."""
 
 _MISSING = object()
 PALETTE = [(0x1F3A5C + 0x2B4D17 * i) & 0xFFFFFF for i in range(70)]
 
+# Changes waiting for the next tick, in the order they were made.
+_pending = []
 
-class _Undoable(object):
-    def __init__(self, name):
+
+def later(change):
+    _pending.append(change)
+
+
+def apply_pending():
+    while _pending:
+        _pending.pop(0)()
+
+
+class _Setting(object):
+    """An attribute set through Live's API: shown after the next tick. The
+    first assignment (the object being built) takes effect at once."""
+
+    def __init__(self, name, undoable=False, check=None):
         self.key = '_' + name
+        self.undoable = undoable
+        self.check = check
 
     def __get__(self, obj, owner):
         if obj is None:
             return self
-        return obj.__dict__[self.key]
+        try:
+            return obj.__dict__[self.key]
+        except KeyError:
+            raise AttributeError(self.key[1:])
 
     def __set__(self, obj, value):
-        old = obj.__dict__.get(self.key, _MISSING)
-        obj.__dict__[self.key] = value
-        song = obj.__dict__.get('song')
-        if song is not None and old is not _MISSING and old != value:
-            key = self.key
-            song.record(lambda: obj.__dict__.__setitem__(key, old))
+        if self.check is not None:
+            value = self.check(value)
+        key = self.key
+        if key not in obj.__dict__:
+            obj.__dict__[key] = value
+            return
+
+        def apply():
+            old = obj.__dict__[key]
+            obj.__dict__[key] = value
+            song = obj.__dict__.get('song')
+            if self.undoable and song is not None and old != value:
+                song.record(lambda: obj.__dict__.__setitem__(key, old))
+        later(apply)
+
+
+def _Undoable(name):
+    return _Setting(name, undoable=True)
+
+
+def _tempo(value):
+    if not 20 <= value <= 999:
+        raise RuntimeError('Invalid tempo')
+    return float(value)
 
 
 class Note(object):
@@ -110,10 +153,14 @@ class DeviceParameter(object):
     def value(self, value):
         if not self.min <= value <= self.max:
             raise RuntimeError('Invalid value')
-        self._value = float(value)
-        self.changes += 1
-        if not self.lag:
-            self._shown = self.str_for_value(self._value)
+        value = float(value)
+
+        def apply():
+            self._value = value
+            self.changes += 1
+            if not self.lag:
+                self._shown = self.str_for_value(self._value)
+        later(apply)
 
     def str_for_value(self, value):
         if self.value_items:
@@ -159,6 +206,7 @@ class Track(object):
     color_index = _Undoable('color_index')
     solo = _Undoable('solo')
     mute = _Undoable('mute')
+    fold_state = _Setting('fold_state')
 
     def __init__(self, name, audio=False, color_index=0, group=None, foldable=False, sends=2):
         self.song = None
@@ -204,18 +252,29 @@ class Track(object):
 
 
 class SongView(object):
+    selected_track = _Setting('selected_track')
+    detail_clip = _Setting('detail_clip')
+
     def __init__(self):
         self.selected_track = None
         self.detail_clip = None
 
 
 class Song(object):
+    tempo = _Setting('tempo', check=_tempo)
+    loop_start = _Setting('loop_start')
+    loop_length = _Setting('loop_length')
+    loop = _Setting('loop')
+    root_note = _Setting('root_note')
+    scale_name = _Setting('scale_name')
+
     def __init__(self, scales=True):
+        del _pending[:]  # a new set: what was waiting belonged to the last one
         self.tracks = []
         self.return_tracks = []
         self.master_track = Track('Main')
         self.view = SongView()
-        self._tempo = 120.0
+        self.tempo = 120.0
         self.loop_start = 0.0
         self.loop_length = 16.0
         self.loop = False
@@ -248,16 +307,6 @@ class Song(object):
     def delete_track(self, index):
         track = self.tracks.pop(index)
         self.record(lambda: self.tracks.insert(index, track))
-
-    @property
-    def tempo(self):
-        return self._tempo
-
-    @tempo.setter
-    def tempo(self, value):
-        if not 20 <= value <= 999:
-            raise RuntimeError('Invalid tempo')
-        self._tempo = float(value)
 
     @property
     def last_event_time(self):
@@ -337,9 +386,12 @@ class Application(object):
         return self._version[2]
 
     def tick(self):
+        """One pass of Live's main thread: lagging plug-ins catch up with the
+        values of earlier ticks, then the changes made since take effect."""
         for parameter in self._song.every_parameter():
             if parameter.lag:
                 parameter.tick()
+        apply_pending()
 
 
 class CInstance(object):

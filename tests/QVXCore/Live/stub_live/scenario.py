@@ -86,6 +86,7 @@ def build(version=(12, 1, 5), scales=True):
         ],
     )
     application = live.Application(song, browser, version)
+    live.apply_pending()  # the set as Live opened it
     return application, song
 
 
