@@ -23,6 +23,9 @@ Outcome putBack(const std::vector<Change>& changes, int32_t pid, const Note& not
     // fresh read of the whole list, stacks opened, hidden tracks left hidden.
     auto surface = list ? list : std::make_shared<AXTrackListSurface>(pid);
     const auto read = TrackListReader::read(*surface, true, false, TrackListReader::Limits{120, 1000, 150});
+    // An Esc during the read is a stop, not a list without those names.
+    if (read.aborted && DriveStop::isPressed())
+        return Outcome::stopped({}, std::string(stoppedNothingPutBack), {}, Verify::isOn());
     const auto numbers = TrackListReader::numbersByUniqueName(read.aborted ? std::vector<ListRow>{} : read.rows);
 
     std::vector<PlanEntry> plan;
