@@ -473,6 +473,8 @@ TEST_F(AXTrackListSurfaceTest, AStackIsClickedOnItsTriangleThroughTheExpander) {
 
     ASSERT_TRUE(s.toggleFolder(2));
     EXPECT_TRUE(s.activated());
+    EXPECT_FALSE(logic.stackOpen(2)) << "the click is made; Logic shows it a moment later";
+    clock->sleep(*logic.listMotion().stackDelay);
     EXPECT_TRUE(logic.stackOpen(2));
     EXPECT_FALSE(logic.stackOpen(4));
     ASSERT_EQ(mouseDowns().size(), 1u);
@@ -487,6 +489,7 @@ TEST_F(AXTrackListSurfaceTest, AStackIsClickedOnItsTriangleThroughTheExpander) {
     ASSERT_TRUE(s.toggleFolderWithOption(2));
     ASSERT_EQ(mouseDowns().size(), 2u);
     EXPECT_NE(mouseDowns()[1].flags & ModifierFlag::option, 0u);
+    clock->sleep(*logic.listMotion().stackDelay);
     EXPECT_FALSE(logic.stackOpen(2));
     EXPECT_EQ(rowFor(s.readRows(), 2)->folderOpen, false);
     EXPECT_EQ(logic.toggleCount(), 2);
@@ -533,11 +536,11 @@ TEST_F(AXTrackListSurfaceTest, HiddenTracksFollowTheCheckBoxThroughTheMenuComman
     EXPECT_EQ(s.toggleHiddenTracks(true), true);
     EXPECT_TRUE(logic.hiddenShown());
     EXPECT_EQ(host.hideViewPresses(), 1);
-    EXPECT_THAT(s.hideToggleLog(), ::testing::ElementsAre("Toggle Hide View \u2192 on done in 0.00 s"));
+    EXPECT_THAT(s.hideToggleLog(), ::testing::ElementsAre("Toggle Hide View \u2192 on done in 0.25 s"));
     EXPECT_NE(rowFor(s.readRows(), 4), nullptr) << "the rebuilt list is found again";
 
     EXPECT_EQ(s.toggleHiddenTracks(false), false);
-    EXPECT_EQ(s.hideToggleLog().back(), "Toggle Hide View \u2192 off done in 0.00 s");
+    EXPECT_EQ(s.hideToggleLog().back(), "Toggle Hide View \u2192 off done in 0.25 s");
     EXPECT_EQ(rowFor(s.readRows(), 4), nullptr);
 }
 
@@ -580,6 +583,7 @@ TEST_F(AXTrackListSurfaceTest, UndoTitleAndUndoGoThroughLogicsEditMenu) {
     EXPECT_FALSE(s.undo()) << "nothing to undo: the item is greyed out";
 
     ASSERT_TRUE(s.toggleFolder(1));
+    clock->sleep(*logic.listMotion().stackDelay);
     EXPECT_EQ(s.undoTitle(), "Undo Close/Disclose Track Stack");
     EXPECT_TRUE(s.undo());
     EXPECT_FALSE(logic.stackOpen(1));
