@@ -634,6 +634,53 @@ TEST_F(AXTrackListSurfaceTest, EveryStepIsTimedUnderItsLabel) {
 
 // The reader over the Logic surface
 
+// The reader over Logic's own surface on 42 tracks with a dozen on screen,
+// with Logic taking its time (the defaults) or stuck in one respect.
+TEST(AXTrackListSurfaceReadTest, TheReaderWaitsForASlowListAndSaysWhatAStuckOneWouldNotDo) {
+    using Motion = SimulatedLogic::ListMotion;
+    struct Case {
+        std::string name;
+        Motion motion;
+        bool reachedEnd;
+        std::vector<std::string> problems;
+        std::size_t rows;
+    };
+    const Motion slow;
+    const std::vector<Case> cases{
+        {"slow", slow, true, {}, 42},
+        {"pages stuck", {slow.stackDelay, std::nullopt, slow.hiddenDelay}, false,
+         {"Logic would not move the track list, so only the rows it holds around the screen were read."},
+         18},  // held before and after the stack opened: 1 ... 18
+        {"stacks stuck", {std::nullopt, slow.pageDelay, slow.hiddenDelay}, true,
+         {"Folder 3 was clicked, but it did not open. Not clicked again."}, 39},
+        {"hidden view stuck", {slow.stackDelay, slow.pageDelay, std::nullopt}, true,
+         {"1 track number(s) are not in Logic's track list \u2014 30. Hidden tracks (Track \u203A Hide) and tracks "
+          "Logic does not list are not read; show them in Logic to include them."},
+         41},
+    };
+    for (const auto& c : cases) {
+        platform::ScopedManualClock clock;
+        SimulatedHost fresh;
+        auto& l = fresh.logic;
+        for (int n = 1; n <= 2; ++n) l.addTrack("T" + std::to_string(n));
+        l.addStack("Drums", {"Kick", "Snare", "Hat"});
+        for (int n = 7; n <= 42; ++n) l.addTrack("T" + std::to_string(n)).hidden(n == 30);
+        l.setVisibleRows(12);
+        l.setListMotion(c.motion);
+        l.install();
+        AXTrackListSurface list(l.pid());
+
+        const auto result = TrackListReader::read(list, true, true);
+        EXPECT_EQ(result.reachedEnd, c.reachedEnd) << c.name;
+        EXPECT_EQ(result.problems, c.problems) << c.name;
+        EXPECT_EQ(result.rows.size(), c.rows) << c.name;
+        EXPECT_FALSE(l.stackOpen(3)) << c.name << ": put back";
+        EXPECT_FALSE(l.hiddenShown()) << c.name;
+        EXPECT_EQ(l.scrollPosition(), 0) << c.name;
+        l.quit();
+    }
+}
+
 TEST_F(AXTrackListSurfaceTest, TheReaderReadsTheWholeSessionAndPutsItBackAsItWas) {
     addTracks(12);
     auto drums = logic.addStack("Drums", {"Kick", "Snare"});
