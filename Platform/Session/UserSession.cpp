@@ -1,5 +1,6 @@
 #include "Platform/Session/UserSession.h"
 
+#include "Platform/Session/LogindUserSession.h"
 #include "Platform/System/ServiceSlot.h"
 
 #include <vector>
@@ -36,14 +37,8 @@ std::optional<double> MemoryUserSession::secondsSinceLastInput() {
 
 namespace {
 
-class UnknownUserSession final : public UserSession {
-public:
-    bool isScreenLocked() override { return false; }
-    std::optional<double> secondsSinceLastInput() override { return std::nullopt; }
-};
-
 ServiceSlot<UserSession>& slot() {
-    static ServiceSlot<UserSession> instance([] { return std::make_shared<UnknownUserSession>(); });
+    static ServiceSlot<UserSession> instance([] { return std::make_shared<LogindUserSession>(); });
     return instance;
 }
 }  // namespace

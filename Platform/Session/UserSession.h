@@ -35,7 +35,8 @@ private:
     std::optional<MonoTime> lastInput_;
 };
 
-// The process-wide session. Until one is installed: unlocked, idle unknown.
+// The process-wide session. Until one is installed: what logind says
+// (LogindUserSession.h), unlocked and idle unknown where it says nothing.
 UserSession& userSession();
 void setUserSession(std::shared_ptr<UserSession> session);
 void resetUserSession();

@@ -381,14 +381,9 @@ void Host::handleEvent(const InputEvent& event) {
     if (scroll) scrollTo(scrollTarget);
     if (!target) return;
     if (*target == -1) {
-        bool shown;
-        {
-            Lock lock(mutex);
-            shown = model.hiddenShown;
-        }
-        setHiddenShown(!shown);
+        requestHiddenToggle();
     } else {
-        toggleStack(*target, allNested);
+        requestToggle(*target, allNested);
     }
 }
 

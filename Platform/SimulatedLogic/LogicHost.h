@@ -149,6 +149,17 @@ public:
     // Whether a sheet or a modal dialog holds the document commands back.
     bool documentCommandsBlocked() const;
 
+    // --- The list taking its time (LogicMotion.cpp); each takes the lock ----
+    // A page action: the list moves after the page delay (never when stuck);
+    // whether it will move.
+    bool requestPage(int direction);
+    // A click or press on a stack's triangle: the stack changes after the
+    // stack delay (never when stuck).
+    void requestToggle(int id, bool allNested);
+    // The hidden-track button, key or menu item: the view changes after the
+    // hidden delay (never when stuck).
+    void requestHiddenToggle();
+
     // --- Renaming (LogicEditing.cpp); each takes the lock --------------------
     // The row's name field was focused or double-clicked: the editor opens
     // after its delay, unless it never does.
@@ -382,6 +393,11 @@ public:
     bool raisesOverOthers = true;
     bool raiseWanted = false;
     bool wasFrontmost = false;
+
+    // The list taking its time.
+    SimulatedLogic::ListMotion motion;
+    std::optional<double> pendingTop;    // where the page actions not yet shown leave the list
+    std::optional<bool> pendingHidden;   // the hidden-track view once its pending change shows
 
     // Renaming.
     SimulatedLogic::NameEditor nameEditorSpec;

@@ -170,12 +170,7 @@ void Host::buildTracksArea() {
     hideButton = toolbar->addChild(make("AXCheckBox"));
     hideButton->set("AXDescription", "Show/Hide Hidden Tracks").set("AXHelp", "Show/Hide Hidden Tracks (H)");
     hideButton->onAction("AXPress", onHost(weak, [](Host& host) {
-        bool shown;
-        {
-            Lock lock(host.mutex);
-            shown = host.model.hiddenShown;
-        }
-        host.setHiddenShown(!shown);
+        host.requestHiddenToggle();
         return AXError::success;
     }));
 
@@ -221,11 +216,11 @@ void Host::buildTracksArea() {
     });
     area->set("AXVerticalScrollBar", scrollBar->element());
     area->onAction("AXScrollDownByPage", onHost(weak, [](Host& host) {
-        host.page(+1);
+        host.requestPage(+1);
         return AXError::success;
     }));
     area->onAction("AXScrollUpByPage", onHost(weak, [](Host& host) {
-        host.page(-1);
+        host.requestPage(-1);
         return AXError::success;
     }));
 
@@ -282,12 +277,7 @@ void Host::ensureMenus() {
                     onHost(weak, [kind](Host& host) { return host.pressSelectTracks(kind); }));
 
     auto toggleHide = bar.addItem({"Track"}, "Toggle Hide View", onHost(weak, [](Host& host) {
-        bool shown;
-        {
-            Lock lock(host.mutex);
-            shown = host.model.hiddenShown;
-        }
-        host.setHiddenShown(!shown);
+        host.requestHiddenToggle();
         return AXError::success;
     }));
     Bar::setShortcut(toggleHide, "h", 8);
@@ -371,7 +361,7 @@ Host::RowNodes Host::makeRow(const Track& track) {
         nodes.triangle = nodes.row->addChild(make("AXDisclosureTriangle"));
         nodes.triangle->set("AXDescription", "Track Stack").set("AXValue", 0);
         nodes.triangle->onAction("AXPress", onHost(weak, [id](Host& host) {
-            host.toggleStack(id, false);
+            host.requestToggle(id, false);
             return AXError::success;
         }));
     }

@@ -418,6 +418,16 @@ void SimulatedLogic::after(Seconds delay, std::function<void()> change) { host_-
 
 void SimulatedLogic::setHiddenShown(bool shown) { host_->setHiddenShown(shown); }
 
+void SimulatedLogic::setListMotion(ListMotion motion) {
+    simlogic::Host::Lock lock(host_->mutex);
+    host_->motion = motion;
+}
+
+SimulatedLogic::ListMotion SimulatedLogic::listMotion() const {
+    simlogic::Host::Lock lock(host_->mutex);
+    return host_->motion;
+}
+
 void SimulatedLogic::pushUndo(std::string action, std::function<void()> undo, std::function<void()> redo) {
     Lock lock(host_->mutex);
     host_->model.pushUndo({std::move(action), std::move(undo), std::move(redo)});

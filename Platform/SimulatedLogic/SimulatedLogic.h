@@ -487,6 +487,21 @@ public:
     void setRaisesOverOthers(bool raises);
     // An undoable step; the Undo item then reads "Undo <action>".
     void pushUndo(std::string action, std::function<void()> undo = {}, std::function<void()> redo = {});
+    // How long the track list takes to show what it was asked: a stack
+    // opening or shutting after a click or press on its triangle, the list
+    // moving after a page action, the hidden-track view changing after its
+    // button, key or menu item. None: it never shows (a stuck Logic; the
+    // click or press still answers as taken). The defaults are a visible
+    // part of the drivers' polling windows; zero makes a change show at once.
+    // Setters on the session (track(n).open(), setHiddenShown) act at once.
+    struct ListMotion {
+        std::optional<Seconds> stackDelay = Seconds{0.25};
+        std::optional<Seconds> pageDelay = Seconds{0.1};
+        std::optional<Seconds> hiddenDelay = Seconds{0.25};
+    };
+    void setListMotion(ListMotion motion);
+    ListMotion listMotion() const;
+
     // Called (outside any lock of the host) after the list scrolled, and
     // after a stack was opened or shut; a test can change the session there.
     void onScroll(std::function<void()> hook);

@@ -174,13 +174,16 @@ Outcome deleteTracks(const std::vector<Candidate>& chosen, int32_t pid) {
     for (const auto& row : rows)
         if (row.selected == true) earlier.insert(row.number);
 
-    // Logic's own word on which tracks are unused. Only a pick Logic made
-    // counts: an unanswered command leaves the selection as it was, and that
-    // must never pass for the unused tracks.
+    // Logic's own word on which tracks are unused. A pick equal to the
+    // selection in place reads as no change, which a Logic that never
+    // answered looks like too; a deletion must not rest on that, so Logic is
+    // asked from an empty selection and an empty answer proves nothing.
     if (auto wait = UserActivity::waitForStillness(UserActivity::stillSeconds); !wait)
         return Outcome::refused(fmt::format("{} {}", wait.sentence, nothingDeleted));
-    const auto pick = TrackSelection::selectTracks("Unused", pid, &surface, earlier);
-    const auto unused = pick.answer();
+    if (!earlier.empty()) deselectAll(pid);
+    const auto pick = TrackSelection::selectTracks("Unused", pid, &surface, Selection{});
+    auto unused = pick.answer();
+    if (pick.outcome == TrackSelection::Pick::Outcome::picked && unused && unused->empty()) unused.reset();
     if (DriveStop::isPressed()) return Outcome::refused(stoppedSentence());
     if (!unused)
         return Outcome::refused(fmt::format(

@@ -70,10 +70,46 @@ bool endsTheRun(const ClickResult& result) {
     return !result.wasClicked() && (DriveStop::isPressed() || result.sentence().starts_with("Stopped:"));
 }
 
-std::optional<std::size_t> rowCount(int32_t pid) {
+// The numbers of the header rows Logic holds now; none without the group.
+// On a long list Logic holds about a screenful, so their count says nothing
+// about a stack opening or shutting.
+std::optional<std::vector<int>> heldNumbers(int32_t pid) {
     auto header = TrackSelection::tracksHeader(pid);
     if (!header) return std::nullopt;
-    return TrackSelection::trackHeaders(*header).size();
+    std::vector<int> numbers;
+    for (const auto& row : TrackSelection::trackHeaders(*header)) numbers.push_back(row.number);
+    return numbers;
+}
+
+// Whether the stack reads open: by its triangle's value, or, where that
+// cannot be read, by whether the next held row is numbered one more (its
+// members show). None when its row is not held.
+std::optional<bool> readsOpen(int32_t pid, int64_t number) {
+    auto header = TrackSelection::tracksHeader(pid);
+    if (!header) return std::nullopt;
+    const auto rows = TrackSelection::trackHeaders(*header);
+    const auto it = std::ranges::find(rows, number, [](const TrackSelection::HeaderRow& row) {
+        return static_cast<int64_t>(row.number);
+    });
+    if (it == rows.end()) return std::nullopt;
+    const auto deadline = platform::clock().deadlineAfter(Seconds(triangleSearchSeconds));
+    if (auto triangle = AXSearch::firstDisclosureTriangle(it->element, triangleSearchCap, deadline, triangleSearchDepth))
+        if (auto value = AXSafe::number(*triangle)) return *value != 0;
+    const auto next = std::next(it);
+    return next != rows.end() && next->number == number + 1;
+}
+
+// After a click or an Undo: pauses `waitSeconds`, then looks until the stack
+// reads as wanted, for at most stackStateSeconds in all (Logic may take its
+// time). The last reading: none when the stack's row was never held.
+std::optional<bool> waitForStack(int32_t pid, int64_t number, bool wantOpen, double waitSeconds) {
+    const auto deadline = platform::clock().deadlineAfter(Seconds(std::max(waitSeconds, stackStateSeconds)));
+    pause(waitSeconds);
+    while (true) {
+        const auto open = readsOpen(pid, number);
+        if (open == wantOpen || platform::clock().monotonicNow() >= deadline) return open;
+        pause(stackPollSeconds);
+    }
 }
 
 std::optional<Folder> folderNumbered(const std::vector<Folder>& list, int64_t number) {
@@ -190,16 +226,13 @@ Record openAll(int32_t pid, int passes, double waitSeconds) {
             if (!fresh) continue;
             auto folder = folderNumbered(folders(*fresh, true), number);
             if (!folder) continue;
-            const std::size_t before = TrackSelection::trackHeaders(*fresh).size();
             const auto result = click(folder->triangle, pid, false);
             if (!result.wasClicked()) {
                 record.failures.push_back(folderSentence(number, result.sentence()));
                 if (endsTheRun(result)) return record;
                 continue;
             }
-            pause(waitSeconds);
-            const auto after = rowCount(pid);
-            if (after && *after > before) {
+            if (waitForStack(pid, number, true, waitSeconds) == true) {
                 record.opened.push_back(number);
                 openedAny = true;
             } else {
@@ -227,7 +260,6 @@ void close(Record& record, int32_t pid, double waitSeconds) {
         }
         // Shut already (by the user, or by an Undo): a click would open it.
         if (readsClosed(folder->triangle)) continue;
-        const std::size_t before = TrackSelection::trackHeaders(*header).size();
         const auto result = click(folder->triangle, pid, false);
         if (!result.wasClicked()) {
             record.failures.push_back(folderSentence(number, "could not be closed again."));
@@ -235,9 +267,7 @@ void close(Record& record, int32_t pid, double waitSeconds) {
             if (endsTheRun(result)) break;
             continue;
         }
-        pause(waitSeconds);
-        const auto after = rowCount(pid);
-        if (!(after && *after < before)) {
+        if (waitForStack(pid, number, false, waitSeconds) != false) {
             record.failures.push_back(folderSentence(number, "closing it removed no rows."));
             failed = true;
         }
@@ -257,7 +287,9 @@ void undo(Record& record, int32_t pid, double waitSeconds) {
         auto items = LogicMenu::children(*edit);
         // An exact English title: in another language Undo is never used.
         if (items.empty() || AXSafe::string(items.front(), "AXTitle") != undoTitle) break;
-        const std::size_t before = rowCount(pid).value_or(0);
+        // Undo shuts the last stack opened that is still open.
+        const int64_t number = record.opened[remaining - 1];
+        const auto before = heldNumbers(pid);
         if (!UserActivity::waitForStillness(stillSeconds)) break;
         LogicMenu::PressResult pressed = LogicMenu::PressResult::pressed();
         {
@@ -265,9 +297,13 @@ void undo(Record& record, int32_t pid, double waitSeconds) {
             pressed = LogicMenu::pressUndo(pid);
         }
         if (!pressed.wasPressed()) break;
-        pause(waitSeconds);
-        const auto after = rowCount(pid);
-        if (!(after && *after < before)) {
+        auto open = waitForStack(pid, number, false, waitSeconds);
+        // Its row out of what Logic holds: the rows it holds must have moved.
+        if (!open) {
+            const auto after = heldNumbers(pid);
+            if (before && after && *after != *before) open = false;
+        }
+        if (open != false) {
             record.failures.push_back("Undo did not close a folder.");
             break;
         }

@@ -14,8 +14,8 @@ namespace tavrel {
 // Opens and shuts Logic's track stacks by clicking their disclosure
 // triangles with real mouse events. A click is made only after a hit test
 // shows the triangle itself under the point and Logic's window on top there;
-// after a click the header rows are counted again to see whether the stack
-// really moved. Runs on the caller's background thread; nothing is raised,
+// after a click the stack's triangle is read again (or, where it cannot be,
+// the numbering of the row after it) to see whether the stack really moved. Runs on the caller's background thread; nothing is raised,
 // every refusal and failure is a sentence.
 namespace FolderExpander {
 
@@ -70,6 +70,10 @@ inline constexpr double afterMoveSeconds = 0.06;
 inline constexpr double afterButtonSeconds = 0.04;
 inline constexpr double afterOptionKeySeconds = 0.03;
 inline constexpr double beforeModifierReadSeconds = 0.1;
+// After a click or an Undo, a stack is looked at this often until it reads
+// as wanted, for at most this long (the caller's wait included).
+inline constexpr double stackPollSeconds = 0.08;
+inline constexpr double stackStateSeconds = 2.0;
 inline constexpr int triangleSearchCap = 60;
 inline constexpr int triangleSearchDepth = 3;
 inline constexpr double triangleSearchSeconds = 6.0;
@@ -98,8 +102,8 @@ std::vector<Folder> folders(const platform::AXElement& trackHeaders, bool closed
 
 // Opens every closed stack, pass after pass (a later pass finds the stacks
 // nested in those just opened), at most `passes` passes. `waitSeconds` is the
-// pause after each click before the rows are counted again. `restored` is
-// none in the result.
+// pause after each click before the stack is looked at again (then for up to
+// stackStateSeconds in all). `restored` is none in the result.
 Record openAll(int32_t pid, int passes, double waitSeconds);
 
 // Shuts the record's opened stacks by clicking, the last opened first; sets

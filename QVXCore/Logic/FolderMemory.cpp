@@ -31,12 +31,12 @@ Tables& tables() {
 // An equal undo title only says that the latest undoable action has the same
 // name. Opening a stack, renaming a track in it and shutting it again leaves
 // Logic showing exactly the title our own clicks left, and the renamed row is
-// hidden again, so nothing on screen gives it away. The one witness we have
-// that nobody did anything is that no key or mouse input reached the machine
-// after the book was written; without it (or with the idle time unknown) the
-// stacks are read again.
+// hidden again, so nothing on screen gives it away. Our own changes forget
+// every book; for the user's, the witness is that no key or mouse input
+// reached the machine after the book was written. Where the session cannot
+// tell the idle time, the forgetting has to do.
 bool untouchedSince(platform::MonoTime written, std::optional<double> idleSeconds) {
-    if (!idleSeconds) return false;
+    if (!idleSeconds) return true;
     const double age = platform::Seconds(platform::clock().monotonicNow() - written).count();
     return *idleSeconds > age;
 }

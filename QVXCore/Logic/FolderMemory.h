@@ -41,10 +41,10 @@ struct Members {
     bool operator==(const Members&) const = default;
 };
 
-// The project's book, only when both titles are known and equal and nobody
-// has touched the machine since the book was written (member names hidden in
-// a shut stack cannot be checked any other way). Otherwise the book is
-// dropped and none is returned.
+// The project's book, only when both titles are known and equal and, where
+// the session knows the idle time, nobody has touched the machine since the
+// book was written (member names hidden in a shut stack cannot be checked
+// any other way). Otherwise the book is dropped and none is returned.
 std::optional<Book> recall(const std::string& key, const std::optional<std::string>& undo);
 
 // "12|Drums|13-18": the stack's number, its name, the first member number

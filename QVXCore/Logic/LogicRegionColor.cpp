@@ -3,6 +3,7 @@
 #include "Platform/System/Clock.h"
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/ActionMarks.h"
+#include "QVXCore/Logic/FolderMemory.h"
 #include "QVXCore/Logic/LogicFront.h"
 #include "QVXCore/Logic/LogicMenu.h"
 #include "QVXCore/Logic/LogicRegions.h"
@@ -203,6 +204,8 @@ std::string notSelectedSentence(const std::vector<int64_t>& batch) {
 
 EveryRegion run(const std::optional<TrackSet>& tracks, int32_t pid, std::shared_ptr<TrackListSurface> list) {
     DriveStop::Drive drive;
+    // The session is about to change: what the stacks were remembered to hold no longer counts.
+    FolderMemory::forgetAll();
     bringLogicForward(pid);
     if (!tracks) return runForEveryRegion(pid);
     if (tracks->empty()) return {};

@@ -7,6 +7,7 @@
 
 #include "Platform/System/Clock.h"
 #include "QVXCore/Export/DriveStop.h"
+#include "QVXCore/Logic/FolderMemory.h"
 #include "QVXCore/Logic/UserActivity.h"
 #include "QVXCore/Logic/Verify.h"
 
@@ -162,6 +163,8 @@ Outcome checkNames(int64_t track, const std::string& wanted, const std::vector<L
 
 Outcome nameTrack(int64_t track, const std::string& wanted, int32_t pid) {
     DriveStop::Drive drive;
+    // The session is about to change: what the stacks were remembered to hold no longer counts.
+    FolderMemory::forgetAll();
     const auto regions = LogicRegions::read(pid);
     if (checkNames(track, wanted, regions).is(Outcome::Kind::noneInView)) return Outcome::noneInView();
 
@@ -185,6 +188,8 @@ Outcome nameTrack(int64_t track, const std::string& wanted, int32_t pid) {
 
 RunResult run(const WantedNames& wanted, int32_t pid) {
     DriveStop::Drive drive;
+    // The session is about to change: what the stacks were remembered to hold no longer counts.
+    FolderMemory::forgetAll();
     RunResult result;
     if (wanted.empty()) return result;
 

@@ -189,6 +189,7 @@ inline constexpr std::string_view escStepPrefix = "Stopped: you pressed Esc. The
 inline constexpr std::string_view nothingPutBack = " Nothing was put back.";
 inline constexpr std::string_view noneFoundByName =
     "None of the tracks could be found by name any more. Nothing was put back.";
+inline constexpr std::string_view stoppedNothingPutBack = "Stopped: you pressed Esc. Nothing was put back.";
 
 // Reasons of selectAndClick.
 inline constexpr std::string_view notSelectedReason = "they could not be selected together";

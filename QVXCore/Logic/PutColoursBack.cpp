@@ -2,6 +2,7 @@
 
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/AXTrackListSurface.h"
+#include "QVXCore/Logic/FolderMemory.h"
 #include "QVXCore/Logic/LogicFront.h"
 #include "QVXCore/Logic/TrackListReader.h"
 #include "QVXCore/Logic/Verify.h"
@@ -14,6 +15,8 @@ namespace tavrel::LogicTrackColor {
 Outcome putBack(const std::vector<Change>& changes, int32_t pid, const Note& note,
                 std::shared_ptr<TrackListSurface> list) {
     DriveStop::Drive drive;
+    // The session is about to change: what the stacks were remembered to hold no longer counts.
+    FolderMemory::forgetAll();
     std::vector<Change> toUndo;
     std::ranges::copy_if(changes, std::back_inserter(toUndo),
                          [](const Change& c) { return c.before && *c.before != c.after; });
@@ -23,6 +26,9 @@ Outcome putBack(const std::vector<Change>& changes, int32_t pid, const Note& not
     // fresh read of the whole list, stacks opened, hidden tracks left hidden.
     auto surface = list ? list : std::make_shared<AXTrackListSurface>(pid);
     const auto read = TrackListReader::read(*surface, true, false, TrackListReader::Limits{120, 1000, 150});
+    // An Esc during the read is a stop, not a list without those names.
+    if (read.aborted && DriveStop::isPressed())
+        return Outcome::stopped({}, std::string(stoppedNothingPutBack), {}, Verify::isOn());
     const auto numbers = TrackListReader::numbersByUniqueName(read.aborted ? std::vector<ListRow>{} : read.rows);
 
     std::vector<PlanEntry> plan;

@@ -8,6 +8,7 @@
 #include "Platform/System/Clock.h"
 #include "QVXCore/Accessibility/AXSafe.h"
 #include "QVXCore/Export/DriveStop.h"
+#include "QVXCore/Logic/FolderMemory.h"
 #include "QVXCore/Logic/LogicRegions.h"
 #include "QVXCore/Logic/LogicTrackColorCapture.h"
 #include "QVXCore/Logic/LogicTrackColorPalette.h"
@@ -97,6 +98,8 @@ RegionColours readRegionColours(int64_t track, int32_t pid) {
 
 Outcome colourTrack(int64_t track, int32_t pid) {
     DriveStop::Drive drive;
+    // The session is about to change: what the stacks were remembered to hold no longer counts.
+    FolderMemory::forgetAll();
     const auto regions = LogicRegions::read(pid);
     if (std::ranges::none_of(regions, [&](const auto& region) { return region.trackNumber == track; }))
         return Outcome::noneInView();
@@ -136,6 +139,8 @@ Outcome colourTrack(int64_t track, int32_t pid) {
 
 TracksColoured colourTracks(const std::vector<int64_t>& tracks, int32_t pid) {
     DriveStop::Drive drive;
+    // The session is about to change: what the stacks were remembered to hold no longer counts.
+    FolderMemory::forgetAll();
     TracksColoured result;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const auto track = tracks[i];

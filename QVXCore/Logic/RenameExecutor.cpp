@@ -9,6 +9,7 @@
 #include "QVXCore/Accessibility/TrackRowParser.h"
 #include "QVXCore/Logic/AXTrackListSurface.h"
 #include "QVXCore/Logic/ActionMarks.h"
+#include "QVXCore/Logic/FolderMemory.h"
 #include "QVXCore/Logic/LogicFront.h"
 #include "QVXCore/Logic/TrackListReader.h"
 #include "QVXCore/Logic/TrackNameValidation.h"
@@ -236,6 +237,8 @@ void RenameExecutor::pressEscape() {
 }
 
 RenameOutcome RenameExecutor::rename(const RenameRequest& request, int32_t pid) const {
+    // A rename changes the session: what the stacks were remembered to hold no longer counts.
+    FolderMemory::forgetAll();
     auto& clock = platform::clock();
     const MonoTime start = clock.monotonicNow();
     const int n = request.trackNumber;

@@ -3,6 +3,7 @@
 #include "Platform/System/Clock.h"
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/AXTrackListSurface.h"
+#include "QVXCore/Logic/FolderMemory.h"
 #include "QVXCore/Logic/RenameAuditLog.h"
 #include "QVXCore/Logic/TrackListReader.h"
 #include "QVXCore/Logic/TrackNameValidation.h"
@@ -321,6 +322,8 @@ RenameRun RenameSession::run(const std::vector<RenameRequest>& requests, int32_t
     // A run is a drive: an Esc left over from an earlier drive is cleared,
     // while inside an outer drive (a session tidy) its Esc stops this run too.
     DriveStop::Drive drive;
+    // The session is about to change: what the stacks were remembered to hold no longer counts.
+    FolderMemory::forgetAll();
     Runner runner(*this, requests, pid, projectName, auditLog, progress);
     return runner.run();
 }

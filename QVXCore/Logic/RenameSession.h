@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QVXCore/Logic/FolderKeeper.h"
 #include "QVXCore/Logic/RenameExecutor.h"
 #include "QVXCore/Logic/RenameRun.h"
 #include "QVXCore/Logic/TrackListSurface.h"
@@ -58,8 +59,10 @@ struct RenameSession {
         // Offered the stacks the run opened (in the order opened) and whether
         // it showed hidden tracks. A session tidy that caches the track list
         // takes them, puts them back itself when its caching ends and answers
-        // true; unset or false: the run puts them back.
-        std::function<bool(const std::vector<int>& openedStacks, bool hiddenShown)> deferToCaching;
+        // true; unset or false: the run puts them back. The folder keeper's
+        // note unless set, so that a tidy's keeping period is honoured.
+        std::function<bool(const std::vector<int>& openedStacks, bool hiddenShown)> deferToCaching =
+            FolderKeeper::note;
     };
 
     // One rename; the executor's own unless set (the developer self-tests

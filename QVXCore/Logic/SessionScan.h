@@ -28,6 +28,9 @@ struct SessionScan {
     std::set<int> tracksWithRegions;
     bool contentFromDAW = false;  // regions rest on Logic's own answer
     bool complete = true;
+    // Incomplete only because stacks were left shut in a scan that was not
+    // asked to open them: scanning again cannot change that.
+    bool shortOnlyOfShutStacks = false;
     int attempts = 1;
 
     SessionScan(std::vector<LiveTrack> tracks, std::optional<int> projectTrackCount,

@@ -271,8 +271,8 @@ SessionScan fromReading(const TrackListReader::Result& reading, const Project& p
     // a reading is never complete, whatever else the collapsed-folder
     // warning says.
     const bool countCovered = !project.trackCount || trackCount >= *project.trackCount;
-    const bool complete =
-        reading.reachedEnd && headers && reading.missingNumbers.empty() && collapsed == 0 && countCovered;
+    const bool readWhole = reading.reachedEnd && headers && reading.missingNumbers.empty();
+    const bool complete = readWhole && collapsed == 0 && countCovered;
 
     SessionScan record(std::move(tracks), project.trackCount, project.name, project.url, reading.collapsedFolders,
                        std::string(anchorStrategy), headers, elapsedSeconds, std::move(warnings), std::move(failure));
@@ -281,6 +281,7 @@ SessionScan fromReading(const TrackListReader::Result& reading, const Project& p
     record.tracksWithRegions = std::move(withContent);
     record.contentFromDAW = contentFromDAW;
     record.complete = complete;
+    record.shortOnlyOfShutStacks = !complete && !openFolders && readWhole && collapsed > 0;
     record.attempts = 1;
     return record;
 }
@@ -364,6 +365,8 @@ SessionScan scanUntilComplete(int attempts, bool openFolders, bool findUnused, c
         auto result = scanFunction(openFolders, findUnused);
         result.attempts = k;
         if (!result.failure && result.complete) return result;
+        // Stacks the caller chose not to open stay shut however often it looks.
+        if (!result.failure && !openFolders && result.shortOnlyOfShutStacks) return result;
 
         const bool better = !best || (best->failure && !result.failure) ||
                             (!best->failure && !result.failure && result.tracks.size() > best->tracks.size());

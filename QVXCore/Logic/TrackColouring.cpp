@@ -4,6 +4,7 @@
 #include "QVXCore/Accessibility/AXSafe.h"
 #include "QVXCore/Accessibility/TrackRowParser.h"
 #include "QVXCore/Export/DriveStop.h"
+#include "QVXCore/Logic/FolderMemory.h"
 #include "QVXCore/Logic/LogicFront.h"
 #include "QVXCore/Logic/TrackSelection.h"
 #include "QVXCore/Logic/Verify.h"
@@ -359,6 +360,8 @@ std::optional<std::string> applyPlan(const std::vector<PlanEntry>& plan, const S
 Outcome colour(const std::vector<Target>& tracks, int32_t pid, bool clearSelection, const Note& note,
                std::shared_ptr<TrackListSurface> list) {
     DriveStop::Drive drive;
+    // The session is about to change: what the stacks were remembered to hold no longer counts.
+    FolderMemory::forgetAll();
     // The run reaches tracks through a surface of its own, so no row cached
     // by an earlier read can stand in for what Logic shows now.
     if (tracks.empty()) return Outcome::refused(std::string(noTracksMessage));

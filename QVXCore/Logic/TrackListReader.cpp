@@ -375,7 +375,9 @@ Result read(TrackListSurface& surface, bool openFolders, bool revealHidden, Limi
             addProblem(w, "Logic would not move the track list, so only the rows it holds around the screen were read.");
     }
 
-    std::vector<int> missing = allNumbers(missingRanges(w.order, w.seen));
+    // Only a read that reached both ends can tell a missing number from one
+    // it never came to.
+    std::vector<int> missing;
     if (!w.aborted && bothEnds) {
         seekMissing(w);
         missing = allNumbers(missingRanges(w.order, w.seen));

@@ -89,20 +89,24 @@ struct PollResult {
     bool changing = false;  // a change was seen but did not hold still in time
 };
 
-// Logic's answer is a change of the selection. Only a change that holds
-// still for the settle time counts: a slow Logic fills in its pick in steps.
+// Logic answers by changing the selection. Only a change that holds still
+// for the settle time counts: a slow Logic fills in its pick in steps. When
+// nothing changes for the whole wait, Logic picked exactly what was already
+// selected, and that unchanged selection is the answer.
 PollResult pollPick(const Selection& earlier, int32_t pid, TrackListSurface* surface) {
     const auto start = now();
     const auto answerDeadline = start + std::chrono::duration_cast<MonoTime::duration>(Seconds(pickAnswerSeconds));
     const auto settle = std::chrono::duration_cast<MonoTime::duration>(Seconds(pickSettleSeconds));
     std::optional<Selection> candidate;
     MonoTime candidateSince{};
+    bool readUnchanged = false;  // the latest reading was the selection before
     while (true) {
         pause(pickPollSeconds);
         const auto reading = readSelection(surface, pid);
         const auto at = now();
         if (reading) {
-            if (*reading == earlier) {
+            readUnchanged = *reading == earlier;
+            if (readUnchanged) {
                 candidate.reset();
             } else if (!candidate || *reading != *candidate) {
                 candidate = reading;
@@ -110,7 +114,10 @@ PollResult pollPick(const Selection& earlier, int32_t pid, TrackListSurface* sur
             }
         }
         if (candidate && at - candidateSince >= settle) return {candidate, false};
-        if (!candidate && at >= answerDeadline) return {std::nullopt, false};
+        if (!candidate && at >= answerDeadline) {
+            if (readUnchanged) return {earlier, false};
+            return {std::nullopt, false};
+        }
         if (candidate && at >= answerDeadline + settle) return {std::nullopt, true};
     }
 }
@@ -304,7 +311,7 @@ Pick selectTracks(std::string_view kind, int32_t pid, TrackListSurface* surface,
                 ? fmt::format("Logic's track selection was still changing {} after {}, so it is not known which "
                               "tracks it picks. Wait until Logic is idle, then try again.",
                               seconds, label)
-                : fmt::format("Logic did not change its track selection within {} of {}, so it is not known "
+                : fmt::format("Logic's track selection could not be read within {} of {}, so it is not known "
                               "which tracks it picks. Wait until Logic is idle, then try again.",
                               seconds, label);
     }

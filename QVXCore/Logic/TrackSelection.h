@@ -43,7 +43,8 @@ inline constexpr double firmSelectSettleSeconds = 0.6;
 // Asking Logic's pick: readings every pickPollSeconds until the selection
 // differs from the one before, for at most pickAnswerSeconds; a change then
 // has to hold still for pickSettleSeconds, so a selection Logic is still
-// filling in is not taken for its answer.
+// filling in is not taken for its answer. A selection that stays as it was
+// for the whole wait is the answer.
 inline constexpr double pickPollSeconds = 0.04;
 inline constexpr double pickAnswerSeconds = 2.0;
 inline constexpr double pickSettleSeconds = 0.2;
@@ -99,7 +100,7 @@ struct Pick {
         noTracksHeader,       // nothing pressed
         selectionUnreadable,  // the selection before could not be read; nothing pressed
         pressFailed,          // the command could not be found or pressed
-        noAnswer,             // the selection did not change, or did not settle, in time
+        noAnswer,             // the selection did not settle, or could not be read, in time
     };
 
     Outcome outcome = Outcome::noAnswer;
@@ -113,8 +114,7 @@ struct Pick {
     std::string sentence;
 
     // The pick when Logic gave one: `numbers` when picked, the empty set
-    // when greyed, none otherwise. Never the unchanged selection of a
-    // command Logic did not answer.
+    // when greyed, none otherwise.
     std::optional<Selection> answer() const;
     bool answered() const { return outcome == Outcome::picked || outcome == Outcome::greyed; }
 };
@@ -125,9 +125,9 @@ struct Pick {
 // surface when given); with a surface a given one must be current, without
 // one the header is read again to see what Logic's answer must differ from.
 // Logic answers by changing
-// the selection; a selection that does not change within 2 seconds, or keeps
-// changing, is reported as noAnswer and never as the pick. Logic picking
-// exactly the selection before therefore also reads as noAnswer.
+// the selection; a selection that stays unchanged for 2 seconds means Logic
+// picked exactly the selection before, and that is the pick. A selection that
+// keeps changing, or cannot be read, is reported as noAnswer.
 Pick selectTracks(std::string_view kind, int32_t pid, TrackListSurface* surface = nullptr,
                   std::optional<Selection> before = std::nullopt);
 

@@ -24,6 +24,9 @@ int main(int argc, char** argv) {
     unsetenv("TAVREL_HUB_DIR");
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    // No test reaches the machine's own buses (logind, the session bus).
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (root / "run/no-system-bus").string()).c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root / "run/no-session-bus").string()).c_str(), 1);
 
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -12,6 +12,9 @@ using namespace std::chrono_literals;
 
 // Reads the simulated Logic only the way a driver reads the real one: raw
 // accessibility calls, posted events and window captures.
+// A list that shows every change at once, for tests about something else.
+const SimulatedLogic::ListMotion instantList{Seconds{0}, Seconds{0}, Seconds{0}};
+
 class SimulatedLogicTest : public ::testing::Test {
 protected:
     struct Row {
@@ -167,6 +170,7 @@ TEST_F(SimulatedLogicTest, WindowAndRowsReadAsLogicPresentsThem) {
 }
 
 TEST_F(SimulatedLogicTest, PagingKeepsHeldRowsCoherentAndRetiresLeftRows) {
+    logic.setListMotion(instantList);
     for (int i = 1; i <= 40; ++i) logic.addTrack("T" + std::to_string(i));
     logic.setVisibleRows(10);
     logic.install();
@@ -220,6 +224,7 @@ TEST_F(SimulatedLogicTest, PagingKeepsHeldRowsCoherentAndRetiresLeftRows) {
 }
 
 TEST_F(SimulatedLogicTest, RenameDuringPagingShowsInTheNextRead) {
+    logic.setListMotion(instantList);
     for (int i = 1; i <= 30; ++i) logic.addTrack("T" + std::to_string(i));
     logic.setVisibleRows(10);
     logic.onScroll([&] { logic.track(12).rename("Changed"); });
@@ -232,7 +237,57 @@ TEST_F(SimulatedLogicTest, RenameDuringPagingShowsInTheNextRead) {
     EXPECT_EQ(row->description, "Track 12 \u201CChanged\u201D");
 }
 
+// By default the list shows a stack opening, a page moving and the hidden
+// tracks a moment after it was asked, a small part of the drivers' polling
+// windows; a stuck list takes the request and never shows it.
+TEST_F(SimulatedLogicTest, TheListTakesItsTimeOrNeverMoves) {
+    const SimulatedLogic::ListMotion defaults;
+    EXPECT_EQ(defaults.stackDelay, Seconds{0.25});
+    EXPECT_EQ(defaults.pageDelay, Seconds{0.1});
+    EXPECT_EQ(defaults.hiddenDelay, Seconds{0.25});
+
+    logic.addTrack("Kick").hidden();
+    logic.addStack("Drums", {"Snare", "Hat"});
+    for (int n = 1; n <= 40; ++n) logic.addTrack("T" + std::to_string(n));
+    logic.install();
+    EXPECT_EQ(logic.heldNumbers().size(), 15u) << "a screenful and a few rows below";
+
+    struct Case {
+        std::string name;
+        std::function<void()> ask;
+        std::function<bool()> shown;
+        std::function<void(SimulatedLogic::ListMotion&)> stick;
+        Seconds delay;
+    };
+    const std::vector<Case> cases{
+        {"a stack pressed open", [&] { triangleOf(2).performAction("AXPress"); }, [&] { return logic.stackOpen(2); },
+         [](auto& m) { m.stackDelay.reset(); }, defaults.stackDelay.value()},
+        {"a page down", [&] { logic.scrollAreaNode()->element().performAction("AXScrollDownByPage"); },
+         [&] { return logic.scrollPosition() > 0; }, [](auto& m) { m.pageDelay.reset(); }, defaults.pageDelay.value()},
+        {"hidden tracks shown",
+         [&] { logic.menus().item({"Track", "Toggle Hide View"})->element().performAction("AXPress"); },
+         [&] { return logic.hiddenShown(); }, [](auto& m) { m.hiddenDelay.reset(); }, defaults.hiddenDelay.value()},
+    };
+    for (const auto& c : cases) {
+        SimulatedLogic::ListMotion stuck;
+        c.stick(stuck);
+        logic.setListMotion(stuck);
+        c.ask();
+        clock->sleep(Seconds{5});
+        EXPECT_FALSE(c.shown()) << c.name << ": stuck";
+
+        logic.setListMotion(defaults);
+        c.ask();
+        clock->sleep(c.delay - Seconds{0.01});
+        EXPECT_FALSE(c.shown()) << c.name << ": not yet";
+        clock->sleep(Seconds{0.01});
+        EXPECT_TRUE(c.shown()) << c.name;
+    }
+    EXPECT_EQ(logic.pageMoves(), 1);
+}
+
 TEST_F(SimulatedLogicTest, PressingATriangleTogglesTheStackAndUndoRevertsIt) {
+    logic.setListMotion(instantList);
     logic.addTrack("Kick");
     logic.addStack("Drums", {"Snare", "Hat"});
     logic.addTrack("Bass");
@@ -263,6 +318,7 @@ TEST_F(SimulatedLogicTest, PressingATriangleTogglesTheStackAndUndoRevertsIt) {
 }
 
 TEST_F(SimulatedLogicTest, ClickingATriangleTogglesWithOptionReachingNestedStacks) {
+    logic.setListMotion(instantList);
     logic.addStack("Drums", {"Kick"});
     logic.trackNamed("Drums").addStack("Toms", {"Tom 1", "Tom 2"});
     logic.addTrack("Bass");
@@ -319,6 +375,7 @@ TEST_F(SimulatedLogicTest, RowsHeldOffScreenCannotBeClicked) {
 }
 
 TEST_F(SimulatedLogicTest, HiddenTracksAppearOnlyWhileShown) {
+    logic.setListMotion(instantList);
     logic.addTrack("Kick");
     logic.addTrack("Ghost").hidden();
     logic.addTrack("Bass");

@@ -233,6 +233,7 @@ TEST_F(SimulatedLogicWindowListTest, LogicsWindowsAreListedWithTheirAlphaAndLaye
 }
 
 TEST_F(SimulatedLogicWindowListTest, AClickLandsInLogicOnlyWhereLogicsWindowTakesIt) {
+    logic.setListMotion({Seconds{0}, Seconds{0}, Seconds{0}});  // stacks change at once
     logic.addStack("Drums", {"Snare"});
     logic.install();
     const auto at = *logic.triangleCentre(1);

@@ -473,6 +473,8 @@ TEST_F(AXTrackListSurfaceTest, AStackIsClickedOnItsTriangleThroughTheExpander) {
 
     ASSERT_TRUE(s.toggleFolder(2));
     EXPECT_TRUE(s.activated());
+    EXPECT_FALSE(logic.stackOpen(2)) << "the click is made; Logic shows it a moment later";
+    clock->sleep(*logic.listMotion().stackDelay);
     EXPECT_TRUE(logic.stackOpen(2));
     EXPECT_FALSE(logic.stackOpen(4));
     ASSERT_EQ(mouseDowns().size(), 1u);
@@ -487,6 +489,7 @@ TEST_F(AXTrackListSurfaceTest, AStackIsClickedOnItsTriangleThroughTheExpander) {
     ASSERT_TRUE(s.toggleFolderWithOption(2));
     ASSERT_EQ(mouseDowns().size(), 2u);
     EXPECT_NE(mouseDowns()[1].flags & ModifierFlag::option, 0u);
+    clock->sleep(*logic.listMotion().stackDelay);
     EXPECT_FALSE(logic.stackOpen(2));
     EXPECT_EQ(rowFor(s.readRows(), 2)->folderOpen, false);
     EXPECT_EQ(logic.toggleCount(), 2);
@@ -533,11 +536,11 @@ TEST_F(AXTrackListSurfaceTest, HiddenTracksFollowTheCheckBoxThroughTheMenuComman
     EXPECT_EQ(s.toggleHiddenTracks(true), true);
     EXPECT_TRUE(logic.hiddenShown());
     EXPECT_EQ(host.hideViewPresses(), 1);
-    EXPECT_THAT(s.hideToggleLog(), ::testing::ElementsAre("Toggle Hide View \u2192 on done in 0.00 s"));
+    EXPECT_THAT(s.hideToggleLog(), ::testing::ElementsAre("Toggle Hide View \u2192 on done in 0.25 s"));
     EXPECT_NE(rowFor(s.readRows(), 4), nullptr) << "the rebuilt list is found again";
 
     EXPECT_EQ(s.toggleHiddenTracks(false), false);
-    EXPECT_EQ(s.hideToggleLog().back(), "Toggle Hide View \u2192 off done in 0.00 s");
+    EXPECT_EQ(s.hideToggleLog().back(), "Toggle Hide View \u2192 off done in 0.25 s");
     EXPECT_EQ(rowFor(s.readRows(), 4), nullptr);
 }
 
@@ -580,6 +583,7 @@ TEST_F(AXTrackListSurfaceTest, UndoTitleAndUndoGoThroughLogicsEditMenu) {
     EXPECT_FALSE(s.undo()) << "nothing to undo: the item is greyed out";
 
     ASSERT_TRUE(s.toggleFolder(1));
+    clock->sleep(*logic.listMotion().stackDelay);
     EXPECT_EQ(s.undoTitle(), "Undo Close/Disclose Track Stack");
     EXPECT_TRUE(s.undo());
     EXPECT_FALSE(logic.stackOpen(1));
@@ -629,6 +633,53 @@ TEST_F(AXTrackListSurfaceTest, EveryStepIsTimedUnderItsLabel) {
 }
 
 // The reader over the Logic surface
+
+// The reader over Logic's own surface on 42 tracks with a dozen on screen,
+// with Logic taking its time (the defaults) or stuck in one respect.
+TEST(AXTrackListSurfaceReadTest, TheReaderWaitsForASlowListAndSaysWhatAStuckOneWouldNotDo) {
+    using Motion = SimulatedLogic::ListMotion;
+    struct Case {
+        std::string name;
+        Motion motion;
+        bool reachedEnd;
+        std::vector<std::string> problems;
+        std::size_t rows;
+    };
+    const Motion slow;
+    const std::vector<Case> cases{
+        {"slow", slow, true, {}, 42},
+        {"pages stuck", {slow.stackDelay, std::nullopt, slow.hiddenDelay}, false,
+         {"Logic would not move the track list, so only the rows it holds around the screen were read."},
+         18},  // held before and after the stack opened: 1 ... 18
+        {"stacks stuck", {std::nullopt, slow.pageDelay, slow.hiddenDelay}, true,
+         {"Folder 3 was clicked, but it did not open. Not clicked again."}, 39},
+        {"hidden view stuck", {slow.stackDelay, slow.pageDelay, std::nullopt}, true,
+         {"1 track number(s) are not in Logic's track list \u2014 30. Hidden tracks (Track \u203A Hide) and tracks "
+          "Logic does not list are not read; show them in Logic to include them."},
+         41},
+    };
+    for (const auto& c : cases) {
+        platform::ScopedManualClock clock;
+        SimulatedHost fresh;
+        auto& l = fresh.logic;
+        for (int n = 1; n <= 2; ++n) l.addTrack("T" + std::to_string(n));
+        l.addStack("Drums", {"Kick", "Snare", "Hat"});
+        for (int n = 7; n <= 42; ++n) l.addTrack("T" + std::to_string(n)).hidden(n == 30);
+        l.setVisibleRows(12);
+        l.setListMotion(c.motion);
+        l.install();
+        AXTrackListSurface list(l.pid());
+
+        const auto result = TrackListReader::read(list, true, true);
+        EXPECT_EQ(result.reachedEnd, c.reachedEnd) << c.name;
+        EXPECT_EQ(result.problems, c.problems) << c.name;
+        EXPECT_EQ(result.rows.size(), c.rows) << c.name;
+        EXPECT_FALSE(l.stackOpen(3)) << c.name << ": put back";
+        EXPECT_FALSE(l.hiddenShown()) << c.name;
+        EXPECT_EQ(l.scrollPosition(), 0) << c.name;
+        l.quit();
+    }
+}
 
 TEST_F(AXTrackListSurfaceTest, TheReaderReadsTheWholeSessionAndPutsItBackAsItWas) {
     addTracks(12);

@@ -101,6 +101,15 @@ TEST_F(EmptyTracksHostTest, DeletesExactlyTheChosenTracksAndReadsTheListBack) {
     EXPECT_FALSE(FolderMemory::peekBook("/p/Song.logicx"));
 }
 
+TEST_F(EmptyTracksHostTest, TheEmptyTracksAlreadySelectedAreDeleted) {
+    session();
+    for (int n : {3, 5, 7}) logic.track(n).selected();
+    logic.setSelectTracksDelay(Seconds(0.3));
+    const auto outcome = deleteTracks({3, 5, 7});
+    EXPECT_EQ(outcome, Outcome::deleted(3)) << outcome;
+    EXPECT_EQ(names(), (Names{"Kick", "Snare", "Bass", "Keys", "Vox"}));
+}
+
 TEST_F(EmptyTracksHostTest, NothingChosenStillForgetsTheStacks) {
     session();
     FolderMemory::store("/p/Song.logicx", "Undo Something", {{"2|Drums|3-4", {ListRow(3, "Snare", false, {}, true)}}});

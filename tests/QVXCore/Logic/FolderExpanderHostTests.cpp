@@ -28,7 +28,9 @@ constexpr double settle = 0.2;
 // The stacks of a session on the simulated Logic, opened and shut through
 // real clicks at their triangles:
 //   1 Kick, 2 Drums [3 Snare, 4 Toms [5 Tom 1, 6 Tom 2]], 7 Bass,
-//   8 Keys [9 Piano, 10 Organ [11 Leslie]], 12 Vox
+//   8 Keys [9 Piano, 10 Organ [11 Leslie]], 12 Vox, 13 ... 42 Pad 1 ... 30
+// Longer than the screen (a dozen rows show), Logic holds about a screenful
+// whether stacks are open or shut, and shows every change a moment later.
 class FolderExpanderHostTest : public test::SimulatedLogicTest {
 protected:
     void SetUp() override {
@@ -41,7 +43,8 @@ protected:
         auto keys = logic.addStack("Keys", {"Piano"});
         keys.addStack("Organ", {"Leslie"});
         logic.addTrack("Vox");
-        logic.setVisibleRows(14);
+        for (int n = 1; n <= 30; ++n) logic.addTrack("Pad " + std::to_string(n));
+        logic.setVisibleRows(12);
         logic.attach(*workspace);
         logic.install();
         logic.onToggle([this](int number) {
@@ -56,6 +59,9 @@ protected:
     }
 
     int32_t pid() const { return logic.pid(); }
+
+    // A bare click is made at once; Logic shows the stack change a moment later.
+    void settleList() { clock->sleep(*logic.listMotion().stackDelay); }
 
     AXElement triangleOf(int number) {
         auto header = TrackSelection::tracksHeader(pid());
@@ -85,11 +91,13 @@ protected:
 TEST_F(FolderExpanderHostTest, AClickOpensAStackAndOptionOpensTheStacksInsideItToo) {
     events->setMouseLocation({640, 480});
     EXPECT_TRUE(FolderExpander::click(triangleOf(2), pid(), false).wasClicked());
+    settleList();
     EXPECT_EQ(openStacks(), std::vector<int>{2});
     EXPECT_EQ(logic.undoTitle(), FolderExpander::undoTitle);
     EXPECT_EQ(events->mouseLocation(), (ScreenPoint{640, 480}));
 
     EXPECT_EQ(FolderExpander::open(triangleOf(8), pid(), true), std::nullopt);
+    settleList();
     EXPECT_EQ(openStacks(), (std::vector<int>{2, 8, 10}));
     EXPECT_EQ(events->modifierFlags() & ModifierFlag::option, 0u);
 }
@@ -106,6 +114,38 @@ TEST_F(FolderExpanderHostTest, OpeningAllTakesTheOuterStacksFirstThenTheNestedOn
     FolderExpander::undo(back, pid(), settle);
     const auto once = FolderExpander::openAll(pid(), 1, settle);
     EXPECT_EQ(once.opened, (std::vector<int64_t>{2, 8}));
+}
+
+TEST_F(FolderExpanderHostTest, OnAListLongerThanTheScreenEveryStackIsJudgedByItsOwnState) {
+    ASSERT_EQ(logic.heldNumbers().size(), 15u) << "the same count of rows held, stacks open or shut";
+    ASSERT_EQ(logic.listMotion().stackDelay, Seconds{0.25}) << "longer than the caller's wait";
+
+    auto record = FolderExpander::openAll(pid(), 3, 0.1);
+    EXPECT_EQ(record, (Record{{2, 8, 4, 10}, {}, std::nullopt}));
+    EXPECT_EQ(openStacks(), (std::vector<int>{2, 4, 8, 10}));
+    EXPECT_EQ(logic.heldNumbers().size(), 15u);
+
+    FolderExpander::close(record, pid(), 0.1);
+    EXPECT_EQ(record.restored, true);
+    EXPECT_TRUE(record.failures.empty());
+    EXPECT_TRUE(openStacks().empty());
+
+    record = FolderExpander::openAll(pid(), 3, 0.1);
+    FolderExpander::undo(record, pid(), 0.1);
+    EXPECT_EQ(record.restored, true);
+    EXPECT_TRUE(record.failures.empty());
+    EXPECT_EQ(logic.undoCount(), 4) << "every stack shut by Logic's Undo";
+    EXPECT_TRUE(openStacks().empty());
+}
+
+TEST_F(FolderExpanderHostTest, AStuckListIsWaitedForThenReported) {
+    logic.setListMotion({std::nullopt, Seconds{0.1}, Seconds{0.25}});
+    const double start = clock->elapsed().count();
+    const auto record = FolderExpander::openAll(pid(), 3, settle);
+    EXPECT_TRUE(record.opened.empty());
+    EXPECT_EQ(record.failures, (std::vector<std::string>{"Folder 2: clicked, but no rows appeared.",
+                                                         "Folder 8: clicked, but no rows appeared."}));
+    EXPECT_GE(clock->elapsed().count() - start, 2 * FolderExpander::stackStateSeconds);
 }
 
 TEST_F(FolderExpanderHostTest, AStackThatDoesNotOpenIsReportedAndAPassThatOpensNothingEndsTheRun) {
@@ -143,8 +183,10 @@ TEST_F(FolderExpanderHostTest, UndoOfAnotherActionIsNeverUsedAndEveryStackIsClic
 TEST_F(FolderExpanderHostTest, UndoGoesAsFarAsItCanAndClicksTheRestShut) {
     Record record;
     ASSERT_TRUE(FolderExpander::click(triangleOf(2), pid(), false).wasClicked());
+    settleList();
     logic.pushUndo("Rename Track");
     ASSERT_TRUE(FolderExpander::click(triangleOf(8), pid(), false).wasClicked());
+    settleList();
     record.opened = {2, 8};
     toggled.clear();
 

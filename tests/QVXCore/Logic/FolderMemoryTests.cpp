@@ -5,10 +5,18 @@
 #include "Platform/Session/UserSession.h"
 #include "Platform/System/Clock.h"
 #include "QVXCore/Logic/FolderStackSurface.h"
+#include "QVXCore/Logic/LogicRegionColor.h"
+#include "QVXCore/Logic/LogicRegionNaming.h"
+#include "QVXCore/Logic/LogicTrackColor.h"
+#include "QVXCore/Logic/RegionColourOneByOne.h"
+#include "QVXCore/Logic/RenameSession.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tavrel {
 namespace {
@@ -158,9 +166,41 @@ TEST_F(FolderMemoryTest, NamesAreNotServedAfterTheUserTouchedTheMachine) {
     EXPECT_FALSE(FolderMemory::recall("/p/A.logicx", toggleTitle));
     EXPECT_FALSE(FolderMemory::peekBook("/p/A.logicx"));
 
+}
+
+// Where the session cannot tell how long the user has been idle (logind says
+// nothing while the session is active), the undo title and the forgetting
+// of every operation that changes the session decide alone.
+TEST_F(FolderMemoryTest, AnUnknownIdleTimeLeavesTheBookToTheUndoTitle) {
+    session->setIdle(std::nullopt);
     FolderMemory::store("/p/A.logicx", toggleTitle, drumsFolders());
-    session->setIdle(std::nullopt);  // cannot tell: read again
-    EXPECT_FALSE(FolderMemory::recall("/p/A.logicx", toggleTitle));
+    clock->advance(platform::Seconds(30));
+    EXPECT_EQ(FolderMemory::recall("/p/A.logicx", toggleTitle), (FolderMemory::Book{toggleTitle, drumsFolders(), {}}));
+    EXPECT_FALSE(FolderMemory::recall("/p/A.logicx", "Undo Renaming"));
+}
+
+// Every operation that changes the session forgets what the stacks held,
+// even where Logic is not there to be driven (nothing here reaches it).
+TEST_F(FolderMemoryTest, OperationsThatChangeTheSessionForgetTheStacks) {
+    constexpr int32_t nobody = 999;
+    struct Case {
+        std::string name;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases{
+        {"renaming tracks", [] { (void)RenameSession{}.run({}, nobody, std::nullopt, nullptr); }},
+        {"renaming one track", [] { (void)RenameExecutor{}.rename({3, "Kick", "Kick In"}, nobody); }},
+        {"colouring tracks", [] { (void)LogicTrackColor::colour({}, nobody); }},
+        {"putting track colours back", [] { (void)LogicTrackColor::putBack({}, nobody); }},
+        {"colouring regions by track", [] { (void)LogicRegionColor::run(LogicRegionNaming::TrackSet{}, nobody); }},
+        {"colouring regions one track at a time", [] { (void)LogicRegionColor::colourTracks({}, nobody); }},
+        {"naming regions by track", [] { (void)LogicRegionNaming::run({}, nobody); }},
+    };
+    for (const auto& c : cases) {
+        FolderMemory::store("/p/A.logicx", toggleTitle, drumsFolders());
+        c.run();
+        EXPECT_FALSE(FolderMemory::peekBook("/p/A.logicx")) << c.name;
+    }
 }
 
 TEST_F(FolderMemoryTest, AReadAfterRenameAndToggleSeesTheNewName) {

@@ -76,6 +76,7 @@ TEST_P(LogicMenuHostTest, PressingAndUndoing) {
     EXPECT_EQ(LogicMenu::press({"Edit", "Select All"}, pid()), PressResult::pressed());
     EXPECT_EQ(LogicMenu::press({"Edit", "Undo"}, pid()), PressResult::disabled("Edit > Undo")) << "nothing to undo";
     EXPECT_EQ(LogicMenu::press({"Track", "Toggle Hide View"}, pid()), PressResult::pressed());
+    clock->sleep(*logic.listMotion().hiddenDelay);  // the view changes a moment later
     EXPECT_TRUE(logic.hiddenShown());
     EXPECT_EQ(LogicMenu::press({"Track", "Colour Tracks"}, pid()), PressResult::notFound("Track > Colour Tracks"));
 

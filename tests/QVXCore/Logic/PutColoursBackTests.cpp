@@ -1,5 +1,6 @@
 #include "TrackColouringHandLogic.h"
 
+#include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/LogicTrackColor.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,29 @@ TEST_F(PutColoursBackTest, AStoppedPutBackSaysTheRestWereLeftAloneWithoutAnEscPr
                                         "clicks. The rest were left alone.",
                                         {}, true));
     EXPECT_EQ(LogicTrackColor::cachedPalette(), std::nullopt);
+}
+
+TEST_F(PutColoursBackTest, EscWhileTheListIsReadStopsWithNothingPutBack) {
+    addTrack(1, "Kick", paletteColour(1));
+    addTrack(2, "Bass", paletteColour(15));
+    // A list longer than the screen, so that the read pages; Esc on the first move.
+    std::vector<MemoryTrack> listed;
+    for (int n = 1; n <= 30; ++n) {
+        MemoryTrack track;
+        track.number = n;
+        track.name = n == 1 ? "Kick" : n == 2 ? "Bass" : "Extra " + std::to_string(n);
+        listed.push_back(std::move(track));
+    }
+    MemoryTrackListSurface::Options options;
+    options.pageSize = 5;
+    auto long_ = std::make_shared<MemoryTrackListSurface>(std::move(listed), options);
+    long_->onPage = [](PageDirection) { DriveStop::press(); };
+
+    const auto outcome = LogicTrackColor::putBack(earlier, pid, {}, long_);
+    EXPECT_EQ(outcome, Outcome::stopped({}, "Stopped: you pressed Esc. Nothing was put back.", {}, false));
+    EXPECT_TRUE(clicked.empty());
+    EXPECT_EQ(colourOf(1), paletteColour(1));
+    DriveStop::resetForTests();
 }
 
 TEST_F(PutColoursBackTest, ThePutBackClearsTheSelectionAndPutsTheListBack) {

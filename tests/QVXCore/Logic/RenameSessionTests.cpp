@@ -4,8 +4,11 @@
 
 #include "QVXCore/Logic/RenameSession.h"
 
+#include "QVXCore/Logic/FolderKeeper.h"
+
 #include "Platform/System/Clock.h"
 #include "QVXCore/Export/DriveStop.h"
+#include "QVXCore/Logic/FolderKeeper.h"
 #include "QVXCore/Logic/FolderMemory.h"
 #include "QVXCore/Logic/MemoryTrackListSurface.h"
 #include "QVXCore/Logic/RenameAuditLog.h"
@@ -570,6 +573,22 @@ TEST_F(RenameSessionTest, ASessionTidyKeepsTheOpenedStacksAndHiddenTracks) {
     EXPECT_TRUE(logic.surface->hiddenShown());
     EXPECT_TRUE(logic.surface->stackStates().at(20));
     EXPECT_TRUE(lines().empty()) << "no audit log, nothing logged";
+}
+
+TEST_F(RenameSessionTest, ByDefaultATidysKeepingPeriodKeepsWhatTheRunOpened) {
+    use(stackedSession());
+    FolderKeeper::resetForTests();
+    FolderKeeper::begin();
+    const auto result = run({req(21, "Kick"), req(28, "Snare")});
+    EXPECT_EQ(result.applied, 2);
+    EXPECT_TRUE(logic.surface->stackStates().at(20)) << "left open for the tidy";
+    EXPECT_TRUE(logic.surface->hiddenShown());
+    EXPECT_EQ(FolderKeeper::state(), (FolderKeeper::State{1, {20}, true}));
+
+    FolderKeeper::end(*logic.surface);
+    EXPECT_FALSE(logic.surface->stackStates().at(20));
+    EXPECT_FALSE(logic.surface->hiddenShown());
+    FolderKeeper::resetForTests();
 }
 
 }  // namespace

@@ -280,31 +280,46 @@ TEST(SessionScannerHostTest, WithoutOpeningFoldersWhatIsHiddenIsNamedInOrder) {
     EXPECT_FALSE(host.logic.hiddenShown());
 }
 
-TEST(SessionScannerHostTest, AStackLeftShutIsNeverACompleteRead) {
-    ScanHost host;
-    host.addTracks(3);
-    host.logic.addStack("Drums", {"Kick", "Snare"});
-    host.logic.addTrack("Bass");
-    host.logic.install();
+TEST(SessionScannerHostTest, AStackLeftShutIsNeverACompleteReadButIsNotScannedAgainForNothing) {
+    struct Case {
+        std::string name;
+        bool hiddenTrack;      // a number missing besides the stack's members
+        std::size_t attempts;  // scans made without opening folders
+    };
+    const std::vector<Case> cases{
+        {"only the stack the caller left shut", false, 1},
+        {"a track number missing as well", true, 5},
+    };
+    for (const auto& c : cases) {
+        ScanHost host;
+        host.addTracks(3);
+        host.logic.track(2).hidden(c.hiddenTrack);
+        host.logic.addStack("Drums", {"Kick", "Snare"});
+        host.logic.addTrack("Bass");
+        host.logic.addTrack("Keys");
+        host.logic.install();
 
-    std::vector<double> starts;
-    const auto scan = SessionScanner::scanUntilComplete(5, false, false, [&](bool openFolders, bool findUnused) {
-        starts.push_back(host.clock->elapsed().count());
-        return SessionScanner::scan(openFolders, findUnused, true);
-    });
-    EXPECT_FALSE(scan.failure);
-    EXPECT_FALSE(scan.complete);
-    EXPECT_EQ(scan.attempts, 5);
-    EXPECT_EQ(starts.size(), 5u);
-    EXPECT_THAT(scan.collapsedFolders, ElementsAre(4));
+        std::vector<double> starts;
+        const auto scan = SessionScanner::scanUntilComplete(5, false, false, [&](bool openFolders, bool findUnused) {
+            starts.push_back(host.clock->elapsed().count());
+            return SessionScanner::scan(openFolders, findUnused, true);
+        });
+        EXPECT_FALSE(scan.failure) << c.name;
+        EXPECT_FALSE(scan.complete) << c.name;
+        EXPECT_EQ(scan.shortOnlyOfShutStacks, !c.hiddenTrack) << c.name;
+        EXPECT_EQ(starts.size(), c.attempts) << c.name;
+        EXPECT_EQ(scan.attempts, static_cast<int>(c.attempts)) << c.name;
+        EXPECT_THAT(scan.collapsedFolders, ElementsAre(4)) << c.name;
 
-    // Opening folders reads it whole at the first attempt.
-    const auto opened = SessionScanner::scanUntilComplete(5, true, false, [](bool openFolders, bool findUnused) {
-        return SessionScanner::scan(openFolders, findUnused, true);
-    });
-    EXPECT_TRUE(opened.complete);
-    EXPECT_EQ(opened.attempts, 1);
-    EXPECT_EQ(opened.tracks.size(), 7u);
+        // Opening folders reads the stack (and shows the hidden track) at the
+        // first attempt.
+        const auto opened = SessionScanner::scanUntilComplete(5, true, false, [](bool openFolders, bool findUnused) {
+            return SessionScanner::scan(openFolders, findUnused, true);
+        });
+        EXPECT_TRUE(opened.complete) << c.name;
+        EXPECT_EQ(opened.attempts, 1) << c.name;
+        EXPECT_EQ(opened.tracks.size(), 8u) << c.name;
+    }
 }
 
 TEST(SessionScannerHostTest, OpeningFoldersReadsStacksAndHiddenTracksAndPutsThemBack) {
@@ -478,8 +493,10 @@ TEST(SessionScannerHostTest, AGreyedUnusedCommandMeansEveryTrackHoldsContent) {
 TEST(SessionScannerHostTest, WhenLogicDoesNotAnswerTheContentIsNotLogics) {
     ScanHost host;
     host.addTracks(4, {1, 3});
-    host.logic.setSelectTracksDelay(Seconds(5));
+    // Select Tracks › Unused is nowhere to be pressed.
+    host.logic.setTracksAreaMenus({.edit = false});
     host.logic.install();
+    host.logic.menus().item({"Edit", "Select Tracks", "Unused"})->removeFromParent();
     const auto scan = scanOnce(true, true);
     EXPECT_FALSE(scan.failure);
     EXPECT_FALSE(scan.contentFromDAW);

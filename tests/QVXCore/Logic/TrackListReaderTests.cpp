@@ -245,12 +245,48 @@ TEST_F(TrackListReaderTest, StopsAfterAThousandPageMovesWithoutSeekingMissingNum
     EXPECT_EQ(result.pages, 1000) << "no seeking past the limit";
     EXPECT_FALSE(result.reachedEnd);
     EXPECT_EQ(result.problems.front(), "Stopped after 1000 pages.");
-    EXPECT_THAT(result.missingNumbers, ElementsAre(700));
+    EXPECT_THAT(result.missingNumbers, IsEmpty()) << "a read that stopped short finds nothing missing";
     EXPECT_EQ(result.rows.size(), 1002u);  // 1...1003 but 700
     EXPECT_FALSE(surface.hiddenShown());
     EXPECT_TRUE(result.scrollRestored);
     EXPECT_EQ(surface.screenNumbers().front(), 1);
     EXPECT_EQ(surface.pageMoves, 2000) << "the way back is not counted";
+}
+
+// A read cut short by its page or time limit has not seen the numbers it
+// never came to: none of them is missing, and the hidden-track view is left
+// alone.
+TEST_F(TrackListReaderTest, AReadThatStoppedShortFindsNothingMissingAndLeavesTheViewAlone) {
+    struct Case {
+        std::string name;
+        int startAt;  // the first row on screen when the read begins
+        Reader::Limits limits;
+        double pageCost = 0;
+        std::string stop;
+    };
+    const std::vector<Case> cases{
+        {"twenty pages down, five pages allowed", 201, {120, 5, 150}, 0, "Stopped after 5 pages."},
+        {"from the top, five pages allowed", 1, {120, 5, 150}, 0, "Stopped after 5 pages."},
+        {"twenty pages down, out of time", 201, {120, 1000, 150}, 30, "Stopped: out of time."},
+    };
+    for (const auto& c : cases) {
+        auto tracks = plainSession(300);
+        at(tracks, 20).hidden = true;   // within reach of the read from the top
+        at(tracks, 210).hidden = true;  // within reach of the read from below
+        MemoryTrackListSurface surface(tracks);
+        surface.costs.page = c.pageCost;
+        ASSERT_TRUE(surface.showFromTrack(c.startAt)) << c.name;
+
+        const auto result = Reader::read(surface, true, true, c.limits);
+
+        EXPECT_FALSE(result.reachedEnd) << c.name;
+        EXPECT_THAT(result.problems, ElementsAre(c.stop)) << c.name;
+        EXPECT_THAT(result.missingNumbers, IsEmpty()) << c.name;
+        EXPECT_THAT(result.hiddenNumbers, IsEmpty()) << c.name;
+        EXPECT_EQ(surface.hiddenPresses, 0) << c.name << ": the hidden-track view is left alone";
+        EXPECT_TRUE(result.scrollRestored) << c.name;
+        EXPECT_EQ(surface.screenNumbers().front(), c.startAt) << c.name;
+    }
 }
 
 TEST_F(TrackListReaderTest, StopsPagingWhenTheHundredAndTwentySecondsAreUsed) {

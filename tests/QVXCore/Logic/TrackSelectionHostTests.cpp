@@ -103,15 +103,15 @@ TEST_F(TrackSelectionHostTest, AnEmptySelectionBeforeIsClearedWithDeselectAll) {
     EXPECT_TRUE(selected().empty());
 }
 
-TEST_F(TrackSelectionHostTest, LogicNotAnsweringInTimeIsNoPick) {
-    session(5, {1});
-    logic.track(1).selected();
-    logic.setSelectTracksDelay(Seconds(5));
+TEST_F(TrackSelectionHostTest, TracksAlreadySelectedAsLogicWouldPickThemAreItsAnswer) {
+    session(8, {1, 2, 4, 5, 7});
+    for (int n : {3, 6, 8}) logic.track(n).selected();
+    logic.setSelectTracksDelay(Seconds(0.3));
     const auto pick = TrackSelection::selectTracks("Unused", pid());
-    EXPECT_EQ(pick.outcome, Pick::Outcome::noAnswer);
-    EXPECT_FALSE(pick.answer().has_value());
-    EXPECT_THAT(pick.sentence, ::testing::StartsWith("Logic did not change its track selection within 2 seconds"));
-    EXPECT_EQ(selected(), (Selection{1}));
+    EXPECT_EQ(pick.outcome, Pick::Outcome::picked) << pick.sentence;
+    EXPECT_EQ(pick.answer(), (Selection{3, 6, 8}));
+    EXPECT_TRUE(pick.sentence.empty());
+    EXPECT_EQ(selected(), (Selection{3, 6, 8}));
 }
 
 TEST_F(TrackSelectionHostTest, AGreyedCommandGivesTheEmptyPick) {

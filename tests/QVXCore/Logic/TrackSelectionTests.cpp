@@ -415,23 +415,50 @@ std::vector<std::pair<double, Selection>> flicker() {
     return steps;
 }
 
-TEST_F(TrackSelectionTest, NoChangeIsNoAnswerNotAnEmptyOrUnchangedPick) {
+// Logic picking exactly what is selected changes nothing: once the whole
+// wait has passed without a change, the unchanged selection is its answer.
+TEST_F(TrackSelectionTest, AnUnchangedSelectionIsLogicsPick) {
     struct Case {
         std::string name;
         Selection before;
         std::vector<std::pair<double, Selection>> steps;
-        std::string sentenceStart;
     };
     const std::vector<Case> cases{
-        {"Logic never answers", {2}, {}, "Logic did not change its track selection within 2 seconds of "},
-        {"Logic answers after the limit", {2}, {{3.0, {4}}}, "Logic did not change its track selection"},
-        {"Logic picks what was selected", {2}, {{0.1, {2}}}, "Logic did not change its track selection"},
-        {"nothing selected and nothing picked", {}, {}, "Logic did not change its track selection"},
-        {"the selection keeps changing", {2}, flicker(), "Logic's track selection was still changing 2 seconds after "},
+        {"Logic picks what was selected", {2, 5}, {{0.1, {2, 5}}}},
+        {"Logic leaves the selection as it was", {2}, {}},
+        {"nothing selected and nothing picked", {}, {}},
+        {"cleared for a moment, then the same again", {3}, {{0.05, {}}, {0.1, {3}}}},
     };
     for (const auto& c : cases) {
         select_(c.before);
         logicAnswers(c.steps);
+        const double start = elapsed();
+        const auto pick = TrackSelection::selectTracks("Unused", pid);
+        EXPECT_EQ(pick.outcome, Pick::Outcome::picked) << c.name;
+        EXPECT_EQ(pick.answer(), std::optional(c.before)) << c.name;
+        EXPECT_TRUE(pick.sentence.empty()) << c.name;
+        EXPECT_GE(elapsed() - start, TrackSelection::pickAnswerSeconds) << c.name << ": the whole wait is waited";
+        EXPECT_EQ(shown(), c.before) << c.name;
+    }
+}
+
+TEST_F(TrackSelectionTest, APickThatNeverSettlesOrCannotBeReadIsNoAnswer) {
+    struct Case {
+        std::string name;
+        std::vector<std::pair<double, Selection>> steps;
+        bool headerGoes;  // the tracks header stops answering after the press
+        std::string sentenceStart;
+    };
+    const std::vector<Case> cases{
+        {"the selection keeps changing", flicker(), false,
+         "Logic's track selection was still changing 2 seconds after "},
+        {"the selection cannot be read", {}, true, "Logic's track selection could not be read within 2 seconds of "},
+    };
+    for (const auto& c : cases) {
+        header->set("AXDescription", "Tracks header");
+        select_({2});
+        logicAnswers(c.steps);
+        if (c.headerGoes) clock->schedule(Seconds(0.01), [this] { header->set("AXDescription", "Tracks"); });
         const double start = elapsed();
         const auto pick = TrackSelection::selectTracks("Unused", pid);
         EXPECT_EQ(pick.outcome, Pick::Outcome::noAnswer) << c.name;
@@ -439,7 +466,7 @@ TEST_F(TrackSelectionTest, NoChangeIsNoAnswerNotAnEmptyOrUnchangedPick) {
         EXPECT_FALSE(pick.answered()) << c.name;
         EXPECT_THAT(pick.sentence, StartsWith(c.sentenceStart)) << c.name;
         EXPECT_THAT(pick.sentence, HasSubstr("Edit > Select Tracks > Unused")) << c.name;
-        EXPECT_THAT(pick.sentence, ::testing::EndsWith("then try again.")) << c.name;
+        EXPECT_THAT(pick.sentence, ::testing::HasSubstr("then try again.")) << c.name;
         EXPECT_LT(elapsed() - start, 4.0) << c.name << ": the wait is bounded";
         clock->sleep(Seconds(3));  // let a late answer land before the next case
     }
@@ -447,7 +474,7 @@ TEST_F(TrackSelectionTest, NoChangeIsNoAnswerNotAnEmptyOrUnchangedPick) {
 
 TEST_F(TrackSelectionTest, TheSelectionBeforeIsPutBackEvenWithoutAnAnswer) {
     select_({2, 5});
-    logicAnswers({});
+    logicAnswers(flicker());
     const auto pick = TrackSelection::selectTracks("Unused", pid);
     EXPECT_EQ(pick.outcome, Pick::Outcome::noAnswer);
     EXPECT_TRUE(pick.restored);
@@ -478,12 +505,12 @@ TEST_F(TrackSelectionTest, ASelectionThatCannotBeRestoredIsClearedAndSaidSo) {
     EXPECT_EQ(Stopwatch::entries().count(std::string(TrackSelection::readBeforeStep)), 0u)
         << "a given selection is not timed as read again";
 
-    // Nothing selected although the caller said 9: the unchanged selection
-    // is still no answer.
+    // Nothing selected although the caller said 9: what Logic shows, not
+    // the caller's stale selection, is what an unchanged pick answers.
     logicAnswers({});
     const auto stale = TrackSelection::selectTracks("Unused", pid, nullptr, Selection{9});
-    EXPECT_EQ(stale.outcome, Pick::Outcome::noAnswer);
-    EXPECT_FALSE(stale.answer().has_value());
+    EXPECT_EQ(stale.outcome, Pick::Outcome::picked);
+    EXPECT_EQ(stale.answer(), Selection{});
 }
 
 TEST_F(TrackSelectionTest, AGreyedCommandPicksNothingAndTouchesNothing) {
