@@ -239,8 +239,10 @@ TEST_F(SimulatedLogicSessionTest, ClosingWithUnsavedChangesAsksAndReopeningBring
     logic.pushUndo("Renaming");
     EXPECT_EQ(flag(mainWindow(), "AXEdited"), true);
 
-    // Close Project asks; Cancel keeps the project as it is.
+    // Close Project asks, a moment later; Cancel keeps the project as it is.
     ASSERT_EQ(item({"File", "Close Project"}).performAction("AXPress"), AXError::success);
+    EXPECT_NE(text(kids(mainWindow()).back(), "AXRole"), "AXSheet");
+    clock->sleep(300ms);
     auto sheet = kids(mainWindow()).back();
     ASSERT_EQ(text(sheet, "AXRole"), "AXSheet");
     EXPECT_EQ(text(kids(sheet).at(0), "AXValue"), "Do you want to save the changes made to the project \u201CSong\u201D?");
@@ -250,6 +252,7 @@ TEST_F(SimulatedLogicSessionTest, ClosingWithUnsavedChangesAsksAndReopeningBring
 
     // Don't Save: the window and the tracks go, Logic keeps running.
     item({"File", "Close Project"}).performAction("AXPress");
+    clock->sleep(300ms);
     sheet = kids(mainWindow()).back();
     ASSERT_EQ(titled(sheet, "AXButton", "Don\u2019t Save").performAction("AXPress"), AXError::success);
     EXPECT_FALSE(logic.projectOpen());
@@ -282,6 +285,8 @@ TEST_F(SimulatedLogicSessionTest, SavingKeepsTheFileAndSaveOnTheCloseSheetCloses
     logic.track(1).rename("Kick In");
     logic.setEdited(true);
     key(kS, ModifierFlag::command);
+    EXPECT_TRUE(logic.edited()) << "Logic writes a moment later";
+    clock->sleep(300ms);
     EXPECT_FALSE(logic.edited());
     EXPECT_EQ(logic.saveCount(), 1);
     logic.track(1).rename("Kick Out");
@@ -295,6 +300,7 @@ TEST_F(SimulatedLogicSessionTest, SavingKeepsTheFileAndSaveOnTheCloseSheetCloses
     logic.track(1).rename("Kick Sub");
     logic.setEdited(true);
     item({"File", "Close Project"}).performAction("AXPress");
+    clock->sleep(300ms);
     titled(kids(mainWindow()).back(), "AXButton", "Save").performAction("AXPress");
     EXPECT_FALSE(logic.projectOpen());
     logic.setProjectTiming({.openDelay = 0s});
