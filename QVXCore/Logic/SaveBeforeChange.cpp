@@ -2,6 +2,7 @@
 
 #include "Platform/System/Clock.h"
 #include "QVXCore/Accessibility/AXSafe.h"
+#include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/ActionMarks.h"
 #include "QVXCore/Logic/DialogControls.h"
 #include "QVXCore/Logic/LogicDialog.h"
@@ -119,6 +120,8 @@ bool saveIntoFolder(const AXElement& dialog, const std::filesystem::path& folder
 }
 
 SaveOutcome saveProject(int32_t pid, double limitSeconds) {
+    // Esc stops a save; a stop left from an earlier run does not.
+    DriveStop::Drive drive;
     record(SaveOutcome{});
     auto finish = [](SaveOutcome outcome) {
         record(outcome);

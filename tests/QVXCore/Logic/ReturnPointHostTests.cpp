@@ -1,0 +1,135 @@
+// The way back from a rename run the user stopped, on sessions longer than
+// a screen: the run scrolls to its tracks and leaves the list there, Esc
+// stops it, and Undo must then take back exactly the run's renames and not
+// the user's own earlier rename, whose Undo title is the same.
+
+#include "LogicMenuTestTrees.h"
+#include "SimulatedLogicTest.h"
+
+#include "QVXCore/Export/DriveStop.h"
+#include "QVXCore/Logic/ProjectSafety.h"
+#include "QVXCore/Logic/RenameExecutor.h"
+#include "QVXCore/Logic/RenameSession.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tavrel::test {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Seconds;
+using platform::SimulatedLogic;
+using ProjectSafety::ReturnOption;
+using ProjectSafety::ReturnResult;
+using ::testing::ElementsAre;
+
+struct LongSession {
+    const char* label;
+    int tracks;
+    int visible;
+    // Saving, its panel and the Undo item take 0.3 s as in a busy Logic;
+    // otherwise they are at once.
+    bool slow;
+};
+
+std::ostream& operator<<(std::ostream& out, const LongSession& s) { return out << s.label; }
+
+class ReturnPointHostTest : public SimulatedLogicTest, public ::testing::WithParamInterface<LongSession> {
+protected:
+    void SetUp() override {
+        ProjectSafety::resetSaveStateForTests();
+        const auto& s = GetParam();
+        logic.attach(*workspace);
+        logic.setProjectName("Song");
+        logic.setProjectPath(project.string());
+        for (int n = 1; n <= s.tracks; ++n) logic.addTrack(audio(n));
+        logic.setVisibleRows(s.visible);
+        if (s.slow) {
+            logic.setUndoTiming({.titleDelay = Seconds(0.3)});
+        } else {
+            logic.setSaveTiming({.saveDelay = Seconds(0), .panelDelay = Seconds(0), .closeAskDelay = Seconds(0)});
+        }
+        logic.install();
+    }
+    void TearDown() override {
+        logic.quit();
+        ProjectSafety::resetSaveStateForTests();
+    }
+
+    static std::string audio(int n) { return "Audio " + std::to_string(n); }
+    std::string name(int number) const { return logic.trackName(number).value_or("(none)"); }
+
+    // The user's own rename, an undoable step titled as ours are.
+    void usersRename(int number, const std::string& to) {
+        auto track = logic.track(number);
+        const std::string from = name(number);
+        track.rename(to);
+        logic.pushUndo("Renaming", [track, from]() mutable { track.rename(from); },
+                       [track, to]() mutable { track.rename(to); });
+    }
+
+    ScopedWorkspace workspace;
+    TempDir dir;
+    std::filesystem::path project = dir / "Song.logicx";
+};
+
+TEST_P(ReturnPointHostTest, UndoAfterEscTakesBackTheRunsRenamesAndNotTheUsersEarlierOne) {
+    const int far = GetParam().tracks - 5;
+    usersRename(5, "Hat");
+    logic.setEdited(true);
+    ASSERT_TRUE(ProjectSafety::save(logic.pid())) << ProjectSafety::lastSaveProblem().value_or("");
+    auto point = ProjectSafety::makeReturnPoint(logic.pid(), false);
+    EXPECT_TRUE(point.savedBefore);
+    EXPECT_EQ(point.structureBefore.size(), static_cast<std::size_t>(GetParam().tracks)) << "the whole list";
+    EXPECT_EQ(logic.scrollPosition(), 0) << "read and scrolled back";
+
+    logic.onRename([far](int number, const std::string&) {
+        if (number == far) DriveStop::press();  // the user stops the run as it renames the far track
+    });
+    const auto run = RenameSession{}.run({{2, audio(2), "Kick"}, {far, audio(far), "Bass"}, {far + 2, audio(far + 2), "Pad"}},
+                                         logic.pid(), std::string("Song"), nullptr);
+    ASSERT_TRUE(run.halted);
+    ASSERT_EQ(run.applied, 2);
+    EXPECT_GT(logic.scrollPosition(), 0) << "the run left the list scrolled to its last track";
+    point.addStep(RenameExecutor::undoTitle, run.applied);
+
+    EXPECT_THAT(ProjectSafety::returnOptions(point, logic.pid()),
+                ElementsAre(ReturnOption::undoOperation, ReturnOption::revertToSaved, ReturnOption::keep));
+    EXPECT_EQ(ProjectSafety::undoSteps(point, logic.pid()),
+              ReturnResult::done("Back to where it started (2 undo step(s))."));
+    EXPECT_EQ(logic.undoCount(), 2);
+    EXPECT_EQ(name(2), audio(2));
+    EXPECT_EQ(name(far), audio(far));
+    EXPECT_EQ(name(5), "Hat") << "the user's own rename stays";
+    EXPECT_EQ(logic.undoTitle(), "Undo Renaming") << "and so does its step";
+}
+
+TEST_P(ReturnPointHostTest, RevertAfterEscReopensTheFileSavedBeforeTheRun) {
+    usersRename(5, "Hat");
+    logic.setEdited(true);
+    ASSERT_TRUE(ProjectSafety::save(logic.pid()));
+    auto point = ProjectSafety::makeReturnPoint(logic.pid(), false);
+
+    logic.onRename([](int, const std::string&) { DriveStop::press(); });
+    const auto run = RenameSession{}.run({{3, audio(3), "Kick"}, {4, audio(4), "Snare"}}, logic.pid(),
+                                         std::string("Song"), nullptr);
+    ASSERT_EQ(run.applied, 1);
+    point.addStep(RenameExecutor::undoTitle, run.applied);
+
+    EXPECT_EQ(ProjectSafety::revertToSaved(point, logic.pid()),
+              ReturnResult::done("Reopened the saved project; the track list is exactly as it was before."));
+    EXPECT_EQ(name(3), audio(3));
+    EXPECT_EQ(name(5), "Hat") << "saved before the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, ReturnPointHostTest,
+                         ::testing::Values(LongSession{"ThirtyTracksEightVisible", 30, 8, false},
+                                           LongSession{"FortyFourTracksTwelveVisibleAndSlow", 44, 12, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace tavrel::test
