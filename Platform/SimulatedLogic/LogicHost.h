@@ -252,6 +252,9 @@ public:
     int openSavePanel(SimulatedLogic::SavePanelSpec spec);
     int openBounce(const SimulatedLogic::BounceSpec& spec);
     void openGoToFolder(int panel);
+    // Delete typed into a focused Go to Folder path field; whether it took
+    // it. Call with the lock held.
+    bool typeIntoGoToFolder(uint16_t keyCode);
     DialogRecord* findDialog(int id);
     // Controls; the lock held.
     MemoryAXNode::Ptr addText(DialogRecord& dialog, std::string text);

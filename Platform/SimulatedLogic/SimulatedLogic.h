@@ -285,7 +285,10 @@ public:
     // <folder>/<name>.<extension> (the project window takes that document,
     // title and a saved state, and the package folder is made when the folder
     // exists); when that file exists a "Replace" alert asks first.
-    // Command-Shift-G or "/" opens the Go to Folder sheet on it.
+    // Command-Shift-G or "/" opens the Go to Folder sheet on it: a path
+    // field (focused through "AXFocused", it takes the keyboard, and Delete
+    // removes its last character), Cancel and Go (Return); Go takes the
+    // panel to an existing folder, else says the folder can't be found.
     struct SavePanelSpec {
         std::string name{};  // the project's name when empty
         std::string folder = "/Users/me/Music/Logic";

@@ -5,6 +5,7 @@
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/ActionMarks.h"
 #include "QVXCore/Logic/DialogControls.h"
+#include "QVXCore/Logic/GoToFolder.h"
 #include "QVXCore/Logic/LogicDialog.h"
 #include "QVXCore/Logic/LogicDocument.h"
 #include "QVXCore/Logic/LogicFront.h"
@@ -28,7 +29,8 @@ struct SaveState {
     std::optional<std::string> lastProblem;
     bool lastAskedWhere = false;
     std::optional<std::filesystem::path> copyFolder;
-    FolderNavigator navigator;
+    // Logic's own Go to Folder sheet unless a test puts another in.
+    FolderNavigator navigator = LogicDialog::goToFolder;
 };
 
 SaveState& saveState() {
@@ -239,7 +241,7 @@ void resetSaveStateForTests() {
     state.lastProblem.reset();
     state.lastAskedWhere = false;
     state.copyFolder.reset();
-    state.navigator = nullptr;
+    state.navigator = LogicDialog::goToFolder;
 }
 
 }  // namespace tavrel::ProjectSafety

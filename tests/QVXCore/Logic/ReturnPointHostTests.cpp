@@ -1,5 +1,6 @@
-// The way back from a rename run the user stopped, on sessions longer than
-// a screen: the run scrolls to its tracks and leaves the list there, Esc
+// Saving before a change and the way back from a rename run the user
+// stopped, on sessions longer than a screen, at once and with Logic taking
+// its time: the run scrolls to its tracks and leaves the list there, Esc
 // stops it, and Undo must then take back exactly the run's renames and not
 // the user's own earlier rename, whose Undo title is the same.
 
@@ -124,6 +125,53 @@ TEST_P(ReturnPointHostTest, RevertAfterEscReopensTheFileSavedBeforeTheRun) {
               ReturnResult::done("Reopened the saved project; the track list is exactly as it was before."));
     EXPECT_EQ(name(3), audio(3));
     EXPECT_EQ(name(5), "Hat") << "saved before the run";
+}
+
+struct SaveCase {
+    const char* label;
+    bool untitled;       // Logic asks where to save
+    bool copyFolder;     // the application chose a folder for a copy
+    bool neverWrites;    // File › Save never takes effect
+    bool saved;
+    const char* problem;  // the sentence when not saved; a prefix
+};
+
+TEST_P(ReturnPointHostTest, SavingBeforeTheChange) {
+    const SaveCase cases[] = {
+        {"a project with a file", false, false, false, true, ""},
+        {"an untitled project into the copy folder", true, true, false, true, ""},
+        {"an untitled project without a copy folder", true, false, false, false,
+         "Logic asked where to save this project (\u201C"},
+        {"a Logic that never writes", false, false, true, false, "Logic didn't save the project within 20 seconds."},
+    };
+    const auto copies = dir / "Copies" / "Run";
+    std::filesystem::create_directories(copies / "Song.logicx");  // taken: the copy becomes "Song 2"
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ProjectSafety::resetSaveStateForTests();
+        auto timing = GetParam().slow ? SimulatedLogic::SaveTiming{}
+                                      : SimulatedLogic::SaveTiming{Seconds(0), Seconds(0), Seconds(0)};
+        if (c.neverWrites) timing.saveDelay.reset();
+        logic.setSaveTiming(timing);
+        logic.projectWindow().document(c.untitled ? std::nullopt
+                                                  : std::optional<std::string>("file://" + project.string() + "/"));
+        logic.setEdited(true);
+        const int savesBefore = logic.saveCount();
+
+        std::optional<ProjectSafety::ScopedSaveCopyFolder> copy;
+        if (c.copyFolder) copy.emplace(copies);
+        const auto outcome = ProjectSafety::saveProject(logic.pid());
+        copy.reset();
+
+        EXPECT_EQ(outcome.saved, c.saved) << outcome.problem.value_or("");
+        EXPECT_THAT(outcome.problem.value_or(""), ::testing::StartsWith(c.problem));
+        EXPECT_EQ(logic.saveCount() - savesBefore, c.saved ? 1 : 0);
+        EXPECT_EQ(logic.edited(), !c.saved);
+        EXPECT_TRUE(logic.dialogs().empty()) << "no panel or sheet left behind";
+        if (c.copyFolder) {
+            EXPECT_EQ(logic.document(), "file://" + (copies / "Song 2.logicx").string() + "/");
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ReturnPointHostTest,

@@ -260,7 +260,7 @@ TEST_F(SaveBeforeChangeTest, APanelTheCopyFolderCannotTakeIsCancelled) {
         return AXError::success;
     };
     ProjectSafety::setSaveCopyFolder(folder);
-    // Without a way to point the panel at the folder.
+    // Logic's own Go to Folder cannot reach this panel (it is not in the focused window).
     EXPECT_FALSE(ProjectSafety::save(pid, 20));
     EXPECT_TRUE(ProjectSafety::lastSaveAskedWhere());
     EXPECT_FALSE(panel->isValid());
