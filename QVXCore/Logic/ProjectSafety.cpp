@@ -105,13 +105,16 @@ std::vector<std::string> trackStructure(int32_t pid) {
 TrackKinds trackKinds(int32_t pid) {
     if (!TrackSelection::tracksHeader(pid)) return {};
 
+    // Names and picks over the whole list, as the structure is read.
+    AXTrackListSurface surface(pid);
     std::map<int, std::string> names;
-    for (const auto& row : wholeList(pid)) names[row.number] = row.name;
+    for (const auto& row : TrackListReader::read(surface, false, false).rows) names[row.number] = row.name;
 
     // An unanswered pick counts as no tracks of that kind.
-    const auto audio = TrackSelection::selectTracks("Audio", pid).answer().value_or(TrackSelection::Selection{});
+    const auto audio =
+        TrackSelection::selectTracks("Audio", pid, &surface).answer().value_or(TrackSelection::Selection{});
     const auto instrument =
-        TrackSelection::selectTracks("Instrument", pid).answer().value_or(TrackSelection::Selection{});
+        TrackSelection::selectTracks("Instrument", pid, &surface).answer().value_or(TrackSelection::Selection{});
 
     TrackKinds kinds;
     for (const auto& [number, name] : names) {

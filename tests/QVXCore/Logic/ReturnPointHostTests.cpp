@@ -35,6 +35,8 @@ struct LongSession {
     // Saving, its panel and the Undo item take 0.3 s as in a busy Logic;
     // otherwise they are at once.
     bool slow;
+    // After Undo the item keeps the undone step's title for 2.5 s.
+    bool staleUndoTitle = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const LongSession& s) { return out << s.label; }
@@ -47,9 +49,14 @@ protected:
         logic.attach(*workspace);
         logic.setProjectName("Song");
         logic.setProjectPath(project.string());
-        for (int n = 1; n <= s.tracks; ++n) logic.addTrack(audio(n));
+        for (int n = 1; n <= s.tracks; ++n) {
+            auto track = logic.addTrack(audio(n));
+            if (n % 4 == 0) track.kind(platform::SimulatedTrackKind::instrument);
+        }
         logic.setVisibleRows(s.visible);
-        if (s.slow) {
+        if (s.staleUndoTitle) {
+            logic.setUndoTiming({.titleDelay = Seconds(2.5), .keepsOldTitle = true});
+        } else if (s.slow) {
             logic.setUndoTiming({.titleDelay = Seconds(0.3)});
         } else {
             logic.setSaveTiming({.saveDelay = Seconds(0), .panelDelay = Seconds(0), .closeAskDelay = Seconds(0)});
@@ -83,9 +90,12 @@ TEST_P(ReturnPointHostTest, UndoAfterEscTakesBackTheRunsRenamesAndNotTheUsersEar
     usersRename(5, "Hat");
     logic.setEdited(true);
     ASSERT_TRUE(ProjectSafety::save(logic.pid())) << ProjectSafety::lastSaveProblem().value_or("");
-    auto point = ProjectSafety::makeReturnPoint(logic.pid(), false);
+    auto point = ProjectSafety::makeReturnPoint(logic.pid(), true);
     EXPECT_TRUE(point.savedBefore);
     EXPECT_EQ(point.structureBefore.size(), static_cast<std::size_t>(GetParam().tracks)) << "the whole list";
+    EXPECT_EQ(point.kindsBefore.value_or(ProjectSafety::TrackKinds{}).size(),
+              static_cast<std::size_t>(GetParam().tracks))
+        << "every track's kind, not only those held around the screen";
     EXPECT_EQ(logic.scrollPosition(), 0) << "read and scrolled back";
 
     logic.onRename([far](int number, const std::string&) {
@@ -176,7 +186,8 @@ TEST_P(ReturnPointHostTest, SavingBeforeTheChange) {
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ReturnPointHostTest,
                          ::testing::Values(LongSession{"ThirtyTracksEightVisible", 30, 8, false},
-                                           LongSession{"FortyFourTracksTwelveVisibleAndSlow", 44, 12, true}),
+                                           LongSession{"FortyFourTracksTwelveVisibleAndSlow", 44, 12, true},
+                                           LongSession{"FortyTracksAndAStaleUndoTitle", 40, 12, true, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
