@@ -474,7 +474,8 @@ bool Host::typeIntoGoToFolder(uint16_t keyCode) {
     if (keyCode != kDeleteKey) return false;
     const auto field = focus();
     if (!field) return false;
-    const bool pathField = std::ranges::any_of(dialogs, [&](const auto& entry) { return entry.second.pathField == field; });
+    const bool pathField =
+        std::ranges::any_of(dialogs, [&](const auto& entry) { return entry.second.pathField == field; });
     if (!pathField) return false;
     auto text = field->getAs<std::string>("AXValue").value_or("");
     if (text.empty()) return true;

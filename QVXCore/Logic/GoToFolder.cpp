@@ -138,8 +138,9 @@ std::optional<std::string> goToFolder(const std::filesystem::path& folder, const
         pressKey(gKey, ModifierFlag::command | ModifierFlag::shift);
         sheet = openSheet(panel, pid, earlier);
         if (!sheet)
-            sentence = fmt::format("\u21E7\u2318G did not open the Go to Folder sheet (attempt {}; in front afterwards: {})",
-                                   attempt, frontApplicationName(pid));
+            sentence =
+                fmt::format("\u21E7\u2318G did not open the Go to Folder sheet (attempt {}; in front afterwards: {})",
+                            attempt, frontApplicationName(pid));
     }
     if (!sheet) return sentence;
 

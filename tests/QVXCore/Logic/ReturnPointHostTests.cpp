@@ -101,8 +101,9 @@ TEST_P(ReturnPointHostTest, UndoAfterEscTakesBackTheRunsRenamesAndNotTheUsersEar
     logic.onRename([far](int number, const std::string&) {
         if (number == far) DriveStop::press();  // the user stops the run as it renames the far track
     });
-    const auto run = RenameSession{}.run({{2, audio(2), "Kick"}, {far, audio(far), "Bass"}, {far + 2, audio(far + 2), "Pad"}},
-                                         logic.pid(), std::string("Song"), nullptr);
+    const std::vector<RenameRequest> requests{
+        {2, audio(2), "Kick"}, {far, audio(far), "Bass"}, {far + 2, audio(far + 2), "Pad"}};
+    const auto run = RenameSession{}.run(requests, logic.pid(), std::string("Song"), nullptr);
     ASSERT_TRUE(run.halted);
     ASSERT_EQ(run.applied, 2);
     EXPECT_GT(logic.scrollPosition(), 0) << "the run left the list scrolled to its last track";

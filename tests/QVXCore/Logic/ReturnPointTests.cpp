@@ -599,7 +599,8 @@ TEST_F(ReturnPointTest, EscStopsGoingBackButTheStopOfTheRunBeingUndoneDoesNot) {
         DriveStop::press();
     }
     logic.onUndo = [] { DriveStop::press(); };  // and presses it again as the first Undo lands
-    EXPECT_EQ(ProjectSafety::undoSteps(point, pid), ReturnResult::partial("Stopped: you pressed Esc. Undid 1 step(s)."));
+    EXPECT_EQ(ProjectSafety::undoSteps(point, pid),
+              ReturnResult::partial("Stopped: you pressed Esc. Undid 1 step(s)."));
     EXPECT_EQ(logic.undoPresses(), 1);
     EXPECT_FALSE(DriveStop::isPressed()) << "that stop ended with going back";
 
