@@ -444,12 +444,47 @@ void Host::openGoToFolder(int panelId) {
     addText(sheet, "Go to the folder:");
     sheet.pathField = addTextField(sheet, {"", {}, {}, {}, true});
     std::weak_ptr<Host> weak = weak_from_this();
+    // The path field takes the keyboard when focused; Delete then takes
+    // back the character before the insertion point (typeIntoGoToFolder).
+    std::weak_ptr<MemoryAXNode> weakField = sheet.pathField;
+    sheet.pathField->settable("AXSelectedTextRange");
+    sheet.pathField->onSet("AXFocused", [weak, weakField](const AXValue& value) -> AXError {
+        auto host = weak.lock();
+        auto field = weakField.lock();
+        if (!host || !field) return AXError::invalidUIElement;
+        const bool* on = value.as<bool>();
+        if (!on) return AXError::illegalArgument;
+        Lock lock(host->mutex);
+        if (*on)
+            host->setFocus(field);
+        else if (host->focus() == field)
+            host->setFocus(nullptr);
+        return AXError::success;
+    });
     addButton(sheet, "Cancel", {}, true);
     addButton(sheet, "Go", [weak, id] {
         if (auto host = weak.lock()) host->goToFolder(id);
     }, false);
     dialogs.at(panelId).goToFolder = id;
     refresh();
+}
+
+bool Host::typeIntoGoToFolder(uint16_t keyCode) {
+    constexpr uint16_t kDeleteKey = 51;
+    if (keyCode != kDeleteKey) return false;
+    const auto field = focus();
+    if (!field) return false;
+    const bool pathField =
+        std::ranges::any_of(dialogs, [&](const auto& entry) { return entry.second.pathField == field; });
+    if (!pathField) return false;
+    auto text = field->getAs<std::string>("AXValue").value_or("");
+    if (text.empty()) return true;
+    // Delete takes one character (a whole UTF-8 sequence) before the end.
+    std::size_t cut = text.size() - 1;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+    field->set("AXValue", text);
+    return true;
 }
 
 void Host::goToFolder(int id) {

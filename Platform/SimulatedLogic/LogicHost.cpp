@@ -110,15 +110,12 @@ AXError Host::save(bool askWhere) {
     Lock lock(mutex);
     if (!findWindow(1)) return AXError::cannotComplete;
     if (!askWhere && projectRecord().documentText) {
-        edited = false;
-        keepSaved();
-        ++saves;
-        refresh();
+        requestWrite();
         return AXError::success;
     }
     for (const auto& [id, dialog] : dialogs)
         if (dialog.savePanel) return AXError::success;
-    openSavePanel({});
+    requestSavePanel();
     return AXError::success;
 }
 
@@ -243,6 +240,7 @@ void Host::toggleStack(int id, bool allNested) {
 AXError Host::undo() {
     Lock lock(mutex);
     if (!model.undo()) return AXError::cannotComplete;
+    undoStampPressed = model.historyStamp();
     edited = true;
     refresh();
     return AXError::success;
@@ -251,6 +249,7 @@ AXError Host::undo() {
 AXError Host::redo() {
     Lock lock(mutex);
     if (!model.redo()) return AXError::cannotComplete;
+    undoStampPressed = model.historyStamp();
     edited = true;
     refresh();
     return AXError::success;
@@ -301,6 +300,7 @@ void Host::handleEvent(const InputEvent& event) {
         const bool keyForLogic = event.type == InputEventType::keyDown && (event.targetPid || frontmost);
         // The Go To Position dialog takes its keys while it has the keyboard.
         if (keyForLogic && !command && typeIntoPosition(event.keyCode)) return;
+        if (keyForLogic && !command && typeIntoGoToFolder(event.keyCode)) return;
         // Which of Logic's windows a pointer event is for: the colour window
         // takes its own clicks; the rest go to the project window.
         const int hitWindow = pointed ? logicWindowAt(event.location) : 0;

@@ -194,6 +194,25 @@ public:
     void loadProject(const std::string& path);
     AXError revertToSaved();
 
+    // --- Saving, close questions and the Undo item (LogicSaving.cpp) --------
+    // Call with the lock held. File › Save of a project with a file: the
+    // file is written after the save delay.
+    void requestWrite();
+    // Writes the project's file at once.
+    void writeProject();
+    // Logic asks where to save: a save panel after the panel delay.
+    void requestSavePanel();
+    // Close Project with unsaved changes: the question after its delay.
+    void requestCloseQuestion();
+    // The sheet asking whether to save the changes.
+    void askAboutUnsavedChanges();
+    // What the Undo item reads now, catching up with the history after the
+    // title delay.
+    std::string undoItemTitle();
+    // Runs `change` after the delay (under the lock), at once when zero,
+    // never when none.
+    void later(const std::optional<Seconds>& delay, std::function<void()> change);
+
     // --- Time and activation (LogicSchedule.cpp) -----------------------------
     // Runs `change` (without the lock) once the clock reaches now + delay,
     // unless the process has quit by then. Needs the process clock to be a
@@ -244,6 +263,9 @@ public:
     int openSavePanel(SimulatedLogic::SavePanelSpec spec);
     int openBounce(const SimulatedLogic::BounceSpec& spec);
     void openGoToFolder(int panel);
+    // Delete typed into a focused Go to Folder path field; whether it took
+    // it. Call with the lock held.
+    bool typeIntoGoToFolder(uint16_t keyCode);
     DialogRecord* findDialog(int id);
     // Controls; the lock held.
     MemoryAXNode::Ptr addText(DialogRecord& dialog, std::string text);
@@ -414,6 +436,14 @@ public:
     SimulatedLogic::ProjectTiming projectTiming;
     int saves = 0;
     int closeAlert = 0;  // the sheet asking about unsaved changes
+    // Saving, close questions and the Undo item taking time.
+    SimulatedLogic::SaveTiming saveTiming;
+    SimulatedLogic::UndoTiming undoTiming;
+    bool writePending = false, panelPending = false, closeQuestionPending = false;
+    std::optional<uint64_t> undoStampShown;  // the history the Undo item has caught up with
+    std::string undoShown;                   // what it reads
+    std::optional<uint64_t> undoStampPending;  // the history it is catching up with
+    std::optional<uint64_t> undoStampPressed;  // the history Edit › Undo or Redo left
     int nextId = 2;  // 1 is the project window
 
     // Colours.

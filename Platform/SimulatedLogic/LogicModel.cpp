@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 namespace tavrel::platform::simlogic {
 
@@ -155,6 +156,7 @@ void LogicModel::restore(TrackTable table) {
 void LogicModel::pushUndo(UndoEntry entry) {
     undo_.push_back(std::move(entry));
     redo_.clear();
+    touchHistory();
 }
 
 bool LogicModel::undo() {
@@ -164,6 +166,7 @@ bool LogicModel::undo() {
     if (entry.undo) entry.undo();
     redo_.push_back(std::move(entry));
     ++undos;
+    touchHistory();
     return true;
 }
 
@@ -173,12 +176,19 @@ bool LogicModel::redo() {
     redo_.pop_back();
     if (entry.redo) entry.redo();
     undo_.push_back(std::move(entry));
+    touchHistory();
     return true;
 }
 
 void LogicModel::forgetHistory() {
     undo_.clear();
     redo_.clear();
+    touchHistory();
+}
+
+void LogicModel::touchHistory() {
+    static std::atomic<uint64_t> stamps{0};
+    historyStamp_ = ++stamps;
 }
 
 std::string LogicModel::undoTitle() const { return undo_.empty() ? "Undo" : "Undo " + undo_.back().action; }

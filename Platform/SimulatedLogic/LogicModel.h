@@ -135,6 +135,10 @@ public:
     // Empties both stacks: a project just opened has no history (and a copy
     // must not keep steps that act on the model it was copied from).
     void forgetHistory();
+    // Changes whenever the history does (a step, an undo, a redo, forgetting
+    // it); unique across models, so a session read from a file never
+    // carries the stamp of the one it replaces.
+    uint64_t historyStamp() const { return historyStamp_; }
 
     // Stack toggles made by the user (clicks and presses), undo not counted.
     int toggles = 0;
@@ -149,6 +153,8 @@ private:
     int nextId_ = 1;
     int nextRegionId_ = 1;
     std::vector<UndoEntry> undo_, redo_;
+    uint64_t historyStamp_ = 0;
+    void touchHistory();
 };
 
 }  // namespace tavrel::platform::simlogic

@@ -3,8 +3,6 @@
 
 #include "Platform/SimulatedLogic/LogicHost.h"
 
-#include <fmt/format.h>
-
 namespace tavrel::platform::simlogic {
 
 namespace {
@@ -65,41 +63,7 @@ AXError Host::requestClose() {
         return AXError::success;
     }
     if (closeAlert && findDialog(closeAlert)) return AXError::success;  // asking already
-
-    SimulatedLogic::DialogSpec ask;
-    ask.texts = {fmt::format("Do you want to save the changes made to the project \u201C{}\u201D?", projectName),
-                 "Your changes will be lost if you don\u2019t save them."};
-    const int alert = openDialog(std::move(ask));
-    closeAlert = alert;
-    auto& record = dialogs.at(alert);
-    std::weak_ptr<Host> weak = weak_from_this();
-    addButton(record, "Don\u2019t Save", [weak] {
-        auto host = weak.lock();
-        if (!host) return;
-        Lock relock(host->mutex);
-        const auto delay = host->projectTiming.closeDelay;
-        if (delay.count() <= 0) {
-            host->closeProject();
-            return;
-        }
-        host->after(delay, [weak] {
-            if (auto h = weak.lock()) h->closeProject();
-        });
-    }, true);
-    addButton(record, "Cancel", {}, true);
-    addButton(record, "Save", [weak] {
-        auto host = weak.lock();
-        if (!host) return;
-        Lock relock(host->mutex);
-        if (!host->projectFile()) {
-            // Untitled: Logic asks where, and the project stays open.
-            host->save(true);
-            return;
-        }
-        host->save(false);
-        host->closeProject();
-    }, true);
-    refresh();
+    requestCloseQuestion();
     return AXError::success;
 }
 

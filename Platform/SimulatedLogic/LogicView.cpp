@@ -438,7 +438,7 @@ void Host::refresh() {
     wasFrontmost = frontmost;
     menuBar->frame({{0, 0}, {g.window.maxX(), 25}});
 
-    SimulatedMenuBar::setTitle(undoItem, shownUndoTitle(model.undoTitle()));
+    SimulatedMenuBar::setTitle(undoItem, undoItemTitle());
     SimulatedMenuBar::setEnabled(undoItem, model.canUndo());
     SimulatedMenuBar::setTitle(redoItem, shownUndoTitle(model.redoTitle()));
     SimulatedMenuBar::setEnabled(redoItem, model.canRedo());

@@ -261,6 +261,17 @@ void SimulatedLogic::setProjectTiming(ProjectTiming timing) {
     host_->projectTiming = timing;
 }
 
+void SimulatedLogic::setSaveTiming(SaveTiming timing) {
+    Lock lock(host_->mutex);
+    host_->saveTiming = timing;
+}
+
+void SimulatedLogic::setUndoTiming(UndoTiming timing) {
+    Lock lock(host_->mutex);
+    host_->undoTiming = timing;
+    host_->refresh();
+}
+
 bool SimulatedLogic::openProject(const std::string& path) { return host_->openProject(path); }
 
 void SimulatedLogic::setColourWindow(ColourWindow spec) {
@@ -461,6 +472,12 @@ uint32_t SimulatedLogic::windowID() const {
 std::string SimulatedLogic::undoTitle() const {
     Lock lock(host_->mutex);
     return host_->shownUndoTitle(host_->model.undoTitle());
+}
+
+std::string SimulatedLogic::undoItemTitle() const {
+    Lock lock(host_->mutex);
+    if (!host_->installed || !host_->undoItem) return host_->shownUndoTitle(host_->model.undoTitle());
+    return host_->undoItem->getAs<std::string>("AXTitle").value_or("");
 }
 
 std::string SimulatedLogic::redoTitle() const {

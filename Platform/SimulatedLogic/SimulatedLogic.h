@@ -54,6 +54,12 @@
 // kind, all others deselected, after setSelectTracksDelay (0.1 s unless set);
 // Edit › Select › "Deselect All" clears the selection at once.
 //
+// Saving and the Undo item take time by default, as in a real Logic on a
+// large session: File › Save writes, a save panel shows and Close Project
+// asks about unsaved changes 0.3 s after the press (setSaveTiming; zero for
+// at once, none for never). setUndoTiming makes the Undo item read the bare
+// "Undo" for a while after Edit › Undo before it names the step now on top.
+//
 // Projects: Logic keeps what each saved file holds: the session as it was at
 // install for a project with a file, at every save (File › Save, Command-S,
 // the save panel), and whenever a test calls setEdited(false) or
@@ -279,7 +285,10 @@ public:
     // <folder>/<name>.<extension> (the project window takes that document,
     // title and a saved state, and the package folder is made when the folder
     // exists); when that file exists a "Replace" alert asks first.
-    // Command-Shift-G or "/" opens the Go to Folder sheet on it.
+    // Command-Shift-G or "/" opens the Go to Folder sheet on it: a path
+    // field (focused through "AXFocused", it takes the keyboard, and Delete
+    // removes its last character), Cancel and Go (Return); Go takes the
+    // panel to an existing folder, else says the folder can't be found.
     struct SavePanelSpec {
         std::string name{};  // the project's name when empty
         std::string folder = "/Users/me/Music/Logic";
@@ -319,6 +328,27 @@ public:
         std::optional<Seconds> openDelay = Seconds{1};  // none: an open never finishes
     };
 
+    // How long Logic takes over saving and over asking before it closes, as a
+    // real Logic does on a large session; none: it never happens (stuck).
+    struct SaveTiming {
+        // File › Save (and Command-S) writes the file this much later.
+        std::optional<Seconds> saveDelay = Seconds{0.3};
+        // The save panel that File › Save or Save As… asks with shows this much later.
+        std::optional<Seconds> panelDelay = Seconds{0.3};
+        // Close Project's question about unsaved changes shows this much later.
+        std::optional<Seconds> closeAskDelay = Seconds{0.3};
+    };
+    // How long the Edit menu's Undo item takes to name the step on top after
+    // Edit › Undo or Redo (with afterEveryStep, after every new step too).
+    // Meanwhile it reads the bare "Undo", or with keepsOldTitle the title it
+    // showed before. none: it never catches up (stuck). At once unless set:
+    // the stack expander's own Undo does not wait for the title yet.
+    struct UndoTiming {
+        std::optional<Seconds> titleDelay = Seconds{0};
+        bool afterEveryStep = false;
+        bool keepsOldTitle = false;
+    };
+
     SimulatedLogic(MemoryAXSystem& ax, MemoryWindowServer& windows, RecordingEventPoster& events,
                    int32_t pid = 4242);
     ~SimulatedLogic();
@@ -347,6 +377,10 @@ public:
     void onRename(std::function<void(int number, const std::string& name)> hook);
     void setSelectTracksDelay(Seconds delay);
     void setProjectTiming(ProjectTiming timing);
+    // Saving, save panels and close questions take time (see SaveTiming).
+    void setSaveTiming(SaveTiming timing);
+    // The Undo item names the newest step late (see UndoTiming).
+    void setUndoTiming(UndoTiming timing);
     // As the workspace asks Logic to open a file (a path or a file URL).
     bool openProject(const std::string& path);
 
@@ -518,8 +552,11 @@ public:
     // --- Inspecting -----------------------------------------------------------
     int32_t pid() const;
     uint32_t windowID() const;
-    // The first item of the Edit menu ("Undo" when there is nothing to undo).
+    // The Undo title of the newest step in Logic's history ("Undo" when there
+    // is nothing to undo); the Edit menu may show it late (setUndoTiming).
     std::string undoTitle() const;
+    // What the Edit menu's first item reads now.
+    std::string undoItemTitle() const;
     std::string redoTitle() const;
     bool edited() const;
     // Whether a project window is open (false once the project was closed).

@@ -52,6 +52,7 @@ void endDrive() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     if (s.drives > 0) --s.drives;
+    if (s.drives == 0) s.pressedAt.reset();
 }
 
 int activeDrives() {

@@ -14,7 +14,7 @@ namespace DriveStop {
 
 inline constexpr std::string_view message = "Stopped: you pressed Esc.";
 
-// When the stop was first asked for since the last reset; none otherwise.
+// When the stop was first asked for during the running drive; none otherwise.
 std::optional<platform::WallTime> pressedAt();
 bool isPressed();
 inline bool wasPressed() { return isPressed(); }
@@ -25,9 +25,11 @@ void press();
 void reset();
 
 // A press belongs to the drive it stopped. Readers only look at it, so the
-// drive that starts must clear a stale one, or every later drive would stop
-// at once. A drive started while another is running (a scan inside a tidy)
-// keeps the press, because it is the outer drive's stop too.
+// outermost drive clears it when it ends: the ways back (Undo, reverting,
+// the next save) must not find the stop of the run they take back. The
+// drive that starts clears a stale one too. A drive started while another
+// is running (a scan inside a tidy) keeps the press, because it is the
+// outer drive's stop too, and so does its end.
 void beginDrive();
 void endDrive();
 int activeDrives();

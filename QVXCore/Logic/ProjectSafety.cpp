@@ -3,14 +3,16 @@
 #include "Platform/System/Clock.h"
 #include "Platform/Workspace/Workspace.h"
 #include "QVXCore/Accessibility/AXSafe.h"
-#include "QVXCore/Accessibility/AXSearch.h"
 #include "QVXCore/Diagnostics/Redactor.h"
+#include "QVXCore/Export/DriveStop.h"
+#include "QVXCore/Logic/AXTrackListSurface.h"
 #include "QVXCore/Logic/ActionMarks.h"
 #include "QVXCore/Logic/DialogControls.h"
 #include "QVXCore/Logic/LogicDialog.h"
 #include "QVXCore/Logic/LogicDocument.h"
 #include "QVXCore/Logic/LogicLocale.h"
 #include "QVXCore/Logic/LogicMenu.h"
+#include "QVXCore/Logic/TrackListReader.h"
 #include "QVXCore/Logic/TrackSelection.h"
 #include "QVXCore/Logic/UserActivity.h"
 
@@ -38,20 +40,13 @@ double secondsSince(MonoTime start) { return std::chrono::duration_cast<Seconds>
 
 std::string inQuotes(std::string_view text) { return fmt::format("\"{}\"", text); }
 
-// The row's name between its quote marks; empty when there is none.
-std::string rowName(const AXElement& row) {
-    const auto description = AXSafe::string(row, "AXDescription");
-    if (!description) return {};
-    const auto range = quotedNameRange(*description);
-    if (!range) return {};
-    return description->substr(range->first, range->second - range->first);
-}
-
-bool isStackRow(const AXElement& row) {
-    return AXSearch::firstDisclosureTriangle(row, stackSearchCap,
-                                             platform::clock().deadlineAfter(Seconds(stackSearchSeconds)),
-                                             stackSearchDepth)
-        .has_value();
+// Every row of the track list, paged through from top to bottom and put back
+// where it was. Logic holds only the rows around the screen, and a run that
+// scrolled to its tracks leaves another part of the list held, so the rows
+// held now say nothing about whether the list is as it was.
+std::vector<ListRow> wholeList(int32_t pid) {
+    AXTrackListSurface surface(pid);
+    return TrackListReader::read(surface, false, false).rows;
 }
 
 // The first Edit item's title read afresh; empty when it cannot be read.
@@ -75,6 +70,13 @@ ReturnResult notOurs(int64_t count, const std::string& title) {
         undidSentence(count, "; the next is " + inQuotes(title) + ", which this operation did not make."));
 }
 
+ReturnResult allOursUndone(int64_t count) {
+    if (count == 0)
+        return ReturnResult::failed("This operation recorded no change of its own, so nothing was undone.");
+    return ReturnResult::partial(
+        undidSentence(count, ", every change this operation made, without getting back to where it started."));
+}
+
 ReturnResult somethingElseChanged(const std::string& title) {
     return ReturnResult::failed("Something else has changed in Logic since (" + title +
                                 "). Reverting would throw that away too, so it was not done. Use Undo, or Logic's "
@@ -95,32 +97,24 @@ bool openWithLogic(const std::filesystem::path& document) {
 }  // namespace
 
 std::vector<std::string> trackStructure(int32_t pid) {
-    const auto header = TrackSelection::tracksHeader(pid);
-    if (!header) return {};
-
-    std::set<int> stacks;
-    for (const auto& row : TrackSelection::trackHeaders(*header))
-        if (isStackRow(row.element)) stacks.insert(row.number);
-
     std::vector<std::string> structure;
-    for (const auto& row : TrackSelection::trackHeaders(*header)) {
-        std::string name = rowName(row.element);
-        structure.push_back(stacks.contains(row.number) ? "[" + name + "]" : std::move(name));
-    }
+    for (const auto& row : wholeList(pid)) structure.push_back(row.isFolder ? "[" + row.name + "]" : row.name);
     return structure;
 }
 
 TrackKinds trackKinds(int32_t pid) {
-    const auto header = TrackSelection::tracksHeader(pid);
-    if (!header) return {};
+    if (!TrackSelection::tracksHeader(pid)) return {};
 
+    // Names and picks over the whole list, as the structure is read.
+    AXTrackListSurface surface(pid);
     std::map<int, std::string> names;
-    for (const auto& row : TrackSelection::trackHeaders(*header)) names[row.number] = rowName(row.element);
+    for (const auto& row : TrackListReader::read(surface, false, false).rows) names[row.number] = row.name;
 
     // An unanswered pick counts as no tracks of that kind.
-    const auto audio = TrackSelection::selectTracks("Audio", pid).answer().value_or(TrackSelection::Selection{});
+    const auto audio =
+        TrackSelection::selectTracks("Audio", pid, &surface).answer().value_or(TrackSelection::Selection{});
     const auto instrument =
-        TrackSelection::selectTracks("Instrument", pid).answer().value_or(TrackSelection::Selection{});
+        TrackSelection::selectTracks("Instrument", pid, &surface).answer().value_or(TrackSelection::Selection{});
 
     TrackKinds kinds;
     for (const auto& [number, name] : names) {
@@ -202,6 +196,8 @@ std::vector<ReturnOption> returnOptions(const ReturnPoint& point, int32_t pid) {
 }
 
 ReturnResult undoSteps(const ReturnPoint& point, int32_t pid, double settleSeconds) {
+    // Esc stops going back; a stop left from the run being undone does not.
+    DriveStop::Drive drive;
     const int64_t limit = std::max<int64_t>(point.maxUndoSteps, 0);
     if (!difference(pid, point)) return backWhereStarted(0);
 
@@ -218,6 +214,9 @@ ReturnResult undoSteps(const ReturnPoint& point, int32_t pid, double settleSecon
         pause(beforeUndoPressSeconds);
         const std::string title = readUndoTitle(pid);
         if (!point.hasStep(title)) return notOurs(count, title);
+        // The user may have left a step with one of our titles before the
+        // operation; it lies below ours, so never more presses than we made.
+        if (count >= point.stepCount) return allOursUndone(count);
 
         LogicMenu::PressResult pressed = [&] {
             ActionMarks::Action action;
@@ -232,6 +231,7 @@ ReturnResult undoSteps(const ReturnPoint& point, int32_t pid, double settleSecon
 }
 
 ReturnResult revertToSaved(const ReturnPoint& point, int32_t pid, double reopenLimit) {
+    DriveStop::Drive drive;
     if (!point.savedBefore || !point.document)
         return ReturnResult::failed(
             "The operation did not start from a saved project, so there is no saved version that holds exactly "

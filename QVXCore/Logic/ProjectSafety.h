@@ -34,10 +34,6 @@ inline constexpr double reopenSettleSeconds = 0.8;
 // A project not showing after this long is asked to open again (once each).
 inline constexpr double secondOpeningAfterSeconds = 10.0;
 inline constexpr double thirdOpeningAfterSeconds = 25.0;
-// Looking for a track stack's disclosure triangle inside one header row.
-inline constexpr int stackSearchCap = 60;
-inline constexpr int stackSearchDepth = 3;
-inline constexpr double stackSearchSeconds = 6.0;
 
 // Records the point before a change. withKinds also asks Logic which tracks
 // are audio and which instrument tracks (briefly changing and restoring the
@@ -50,8 +46,10 @@ ReturnPoint makeReturnPoint(int32_t pid, bool withKinds);
 std::vector<ReturnOption> returnOptions(const ReturnPoint& point, int32_t pid);
 
 // Presses Edit › Undo while the newest Undo entry is exactly one of the
-// point's steps, until the track list is as recorded or maxUndoSteps presses
-// were made. Never undoes a step the operation did not make.
+// point's steps, until the track list is as recorded, or as many presses as
+// the point recorded changes (at most maxUndoSteps) were made. Never undoes
+// a step the operation did not make. Runs as a drive of its own: Esc stops
+// it, a stop left over from the operation does not.
 ReturnResult undoSteps(const ReturnPoint& point, int32_t pid, double settleSeconds = undoSettleSeconds);
 
 // Closes the project without saving and opens the saved file again. Refuses
@@ -64,8 +62,9 @@ ReturnResult revertToSaved(const ReturnPoint& point, int32_t pid, double reopenL
 // project whose file is the same file as `document` (links resolved).
 bool canRevert(const std::optional<ReturnPoint>& point, const std::optional<std::filesystem::path>& document);
 
-// One entry per header row in row order: the track's quoted name, in square
-// brackets for a track stack; empty without a tracks header.
+// One entry per row of the whole track list (paged through and scrolled
+// back), in list order: the track's name, in square brackets for a track
+// stack; empty without a tracks header.
 std::vector<std::string> trackStructure(int32_t pid);
 
 // Track name to "audio" or "instrument", as Logic's Select Tracks commands

@@ -12,9 +12,10 @@ constexpr std::string_view bareUndo = "Undo";
 
 }  // namespace
 
-void ReturnPoint::addStep(std::string_view undoTitle) {
-    if (undoTitle.empty() || undoTitle == bareUndo || hasStep(undoTitle)) return;
-    steps.emplace_back(undoTitle);
+void ReturnPoint::addStep(std::string_view undoTitle, int64_t changes) {
+    if (undoTitle.empty() || undoTitle == bareUndo) return;
+    if (changes > 0) stepCount += changes;
+    if (!hasStep(undoTitle)) steps.emplace_back(undoTitle);
 }
 
 bool ReturnPoint::hasStep(std::string_view undoTitle) const {

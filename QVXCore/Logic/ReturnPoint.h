@@ -30,16 +30,24 @@ struct ReturnPoint {
     // The exact Undo titles this operation's changes leave ("Undo Renaming"),
     // each once. Used as a set.
     std::vector<std::string> steps;
+    // How many undoable changes the operation made. The user's own earlier
+    // step may carry one of our titles too, so going back never presses
+    // Undo more often than this.
+    int64_t stepCount = 0;
+    // The whole track list (not the rows Logic happens to hold around the
+    // screen), one entry a row: the name, in square brackets for a stack.
     std::vector<std::string> structureBefore;
     // Present only when the point was made with kinds.
     std::optional<TrackKinds> kindsBefore;
     // The most Edit › Undo presses going back may make.
     int64_t maxUndoSteps = 12;
 
-    // Adds a title once. Empty text and the bare "Undo" (nothing to undo, or
-    // Logic still filling the item in) name no step and are not added, so
-    // they can never pass for one of ours.
-    void addStep(std::string_view undoTitle);
+    // Records `changes` undoable changes that leave this title, and adds the
+    // title once. Empty text and the bare "Undo" (nothing to undo, or Logic
+    // still filling the item in) name no step and are not recorded, so they
+    // can never pass for one of ours. Call it after every change (or once
+    // with the count of a run's changes).
+    void addStep(std::string_view undoTitle, int64_t changes = 1);
     // Whether this exact title is one of ours (byte for byte; a same-kind
     // title with other details is someone else's step).
     bool hasStep(std::string_view undoTitle) const;

@@ -2,8 +2,10 @@
 
 #include "Platform/System/Clock.h"
 #include "QVXCore/Accessibility/AXSafe.h"
+#include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/ActionMarks.h"
 #include "QVXCore/Logic/DialogControls.h"
+#include "QVXCore/Logic/GoToFolder.h"
 #include "QVXCore/Logic/LogicDialog.h"
 #include "QVXCore/Logic/LogicDocument.h"
 #include "QVXCore/Logic/LogicFront.h"
@@ -27,7 +29,8 @@ struct SaveState {
     std::optional<std::string> lastProblem;
     bool lastAskedWhere = false;
     std::optional<std::filesystem::path> copyFolder;
-    FolderNavigator navigator;
+    // Logic's own Go to Folder sheet unless a test puts another in.
+    FolderNavigator navigator = LogicDialog::goToFolder;
 };
 
 SaveState& saveState() {
@@ -119,6 +122,8 @@ bool saveIntoFolder(const AXElement& dialog, const std::filesystem::path& folder
 }
 
 SaveOutcome saveProject(int32_t pid, double limitSeconds) {
+    // Esc stops a save; a stop left from an earlier run does not.
+    DriveStop::Drive drive;
     record(SaveOutcome{});
     auto finish = [](SaveOutcome outcome) {
         record(outcome);
@@ -236,7 +241,7 @@ void resetSaveStateForTests() {
     state.lastProblem.reset();
     state.lastAskedWhere = false;
     state.copyFolder.reset();
-    state.navigator = nullptr;
+    state.navigator = LogicDialog::goToFolder;
 }
 
 }  // namespace tavrel::ProjectSafety

@@ -83,15 +83,16 @@ public:
 };
 
 // Points an open save panel at a folder through its Go to Folder sheet:
-// none on success, else a sentence saying what went wrong. The stem
-// exporter's folder entry is installed here by the application; without one,
-// saving into the copy folder gives up and cancels the panel.
+// none on success, else a sentence saying what went wrong. Logic's own sheet
+// (LogicDialog::goToFolder) unless replaced; without one, saving into the
+// copy folder gives up and cancels the panel.
 using FolderNavigator =
     std::function<std::optional<std::string>(const std::filesystem::path& folder, const platform::AXElement& panel,
                                               int32_t pid)>;
 void setFolderNavigator(FolderNavigator navigator);
 
-// Clears the latest results, the copy folder and the folder navigator.
+// Clears the latest results and the copy folder, and puts Logic's own folder
+// navigator back.
 void resetSaveStateForTests();
 
 }  // namespace tavrel::ProjectSafety

@@ -195,6 +195,8 @@ TEST_F(SimulatedLogicDialogTest, FileSaveAsksWhereForAnUntitledProjectAndSavesTh
     logic.install();
 
     EXPECT_EQ(menuItem("File", "Save").performAction("AXPress"), AXError::success);
+    EXPECT_TRUE(logic.dialogs().empty()) << "the panel shows a moment later";
+    clock->sleep(300ms);
     const auto open = logic.dialogs();
     ASSERT_EQ(open.size(), 1u);
     auto panel = open[0];
@@ -228,12 +230,15 @@ TEST_F(SimulatedLogicDialogTest, FileSaveAsksWhereForAnUntitledProjectAndSavesTh
     EXPECT_EQ(text(mainWindow(), "AXTitle"), "Mix - Tracks");
     EXPECT_EQ(flag(element(mainWindow(), "AXCloseButton"), "AXEdited"), false);
 
-    // With a file, Save saves at once; Save As… asks, and a taken name asks to replace it.
+    // With a file, Save saves a moment later without asking; Save As… asks,
+    // and a taken name asks to replace it.
     logic.setEdited(true);
     menuItem("File", "Save").performAction("AXPress");
+    clock->sleep(300ms);
     EXPECT_FALSE(logic.edited());
     EXPECT_TRUE(logic.dialogs().empty());
     menuItem("File", "Save As\u2026").performAction("AXPress");
+    clock->sleep(300ms);
     ASSERT_EQ(logic.dialogs().size(), 1u);
     logic.dialogs().at(0).close();
     std::string savedTo;

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace tavrel::platform {
 namespace {
@@ -239,8 +244,10 @@ TEST_F(SimulatedLogicSessionTest, ClosingWithUnsavedChangesAsksAndReopeningBring
     logic.pushUndo("Renaming");
     EXPECT_EQ(flag(mainWindow(), "AXEdited"), true);
 
-    // Close Project asks; Cancel keeps the project as it is.
+    // Close Project asks, a moment later; Cancel keeps the project as it is.
     ASSERT_EQ(item({"File", "Close Project"}).performAction("AXPress"), AXError::success);
+    EXPECT_NE(text(kids(mainWindow()).back(), "AXRole"), "AXSheet");
+    clock->sleep(300ms);
     auto sheet = kids(mainWindow()).back();
     ASSERT_EQ(text(sheet, "AXRole"), "AXSheet");
     EXPECT_EQ(text(kids(sheet).at(0), "AXValue"), "Do you want to save the changes made to the project \u201CSong\u201D?");
@@ -250,6 +257,7 @@ TEST_F(SimulatedLogicSessionTest, ClosingWithUnsavedChangesAsksAndReopeningBring
 
     // Don't Save: the window and the tracks go, Logic keeps running.
     item({"File", "Close Project"}).performAction("AXPress");
+    clock->sleep(300ms);
     sheet = kids(mainWindow()).back();
     ASSERT_EQ(titled(sheet, "AXButton", "Don\u2019t Save").performAction("AXPress"), AXError::success);
     EXPECT_FALSE(logic.projectOpen());
@@ -282,6 +290,8 @@ TEST_F(SimulatedLogicSessionTest, SavingKeepsTheFileAndSaveOnTheCloseSheetCloses
     logic.track(1).rename("Kick In");
     logic.setEdited(true);
     key(kS, ModifierFlag::command);
+    EXPECT_TRUE(logic.edited()) << "Logic writes a moment later";
+    clock->sleep(300ms);
     EXPECT_FALSE(logic.edited());
     EXPECT_EQ(logic.saveCount(), 1);
     logic.track(1).rename("Kick Out");
@@ -295,6 +305,7 @@ TEST_F(SimulatedLogicSessionTest, SavingKeepsTheFileAndSaveOnTheCloseSheetCloses
     logic.track(1).rename("Kick Sub");
     logic.setEdited(true);
     item({"File", "Close Project"}).performAction("AXPress");
+    clock->sleep(300ms);
     titled(kids(mainWindow()).back(), "AXButton", "Save").performAction("AXPress");
     EXPECT_FALSE(logic.projectOpen());
     logic.setProjectTiming({.openDelay = 0s});
@@ -308,6 +319,89 @@ TEST_F(SimulatedLogicSessionTest, SavingKeepsTheFileAndSaveOnTheCloseSheetCloses
     EXPECT_TRUE(logic.openProject(file));
     clock->sleep(60s);
     EXPECT_FALSE(logic.projectOpen());
+}
+
+// Saving, its panel, the question before closing and the Undo item's title
+// each take their time, or never come (stuck).
+struct SlowChange {
+    std::string label;
+    // Sets the change's delay (none: never).
+    std::function<void(SimulatedLogic&, std::optional<Seconds>)> slow;
+    // Presses through the application element.
+    std::function<void(SimulatedLogic&, const AXElement&)> act;
+    std::function<bool(const SimulatedLogic&)> happened;
+    std::optional<Seconds> delay{};
+};
+
+std::ostream& operator<<(std::ostream& out, const SlowChange& c) { return out << c.label; }
+
+class SimulatedLogicSlowTest : public SimulatedLogicSessionTest, public ::testing::WithParamInterface<SlowChange> {};
+
+TEST_P(SimulatedLogicSlowTest, TakesItsTimeOrNeverComes) {
+    const auto& c = GetParam();
+    logic.setProjectPath("/Users/me/Music/Song.logicx");
+    logic.addTrack("Kick");
+    logic.install();
+    logic.pushUndo("Track Color");
+    logic.pushUndo("Renaming");
+    logic.setEdited(true);
+    c.slow(logic, c.delay);
+
+    c.act(logic, app());
+    EXPECT_FALSE(c.happened(logic)) << "not at once";
+    clock->sleep(0.25s);
+    EXPECT_FALSE(c.happened(logic));
+    clock->sleep(c.delay ? 0.05s : 60s);
+    EXPECT_EQ(c.happened(logic), c.delay.has_value());
+}
+
+std::vector<SlowChange> slowChanges() {
+    const std::vector<SlowChange> changes{
+        {"SaveWritesTheFile", [](SimulatedLogic& l, auto d) { l.setSaveTiming({.saveDelay = d}); },
+         [](auto&, const AXElement& a) { menuItem(a, {"File", "Save"}).performAction("AXPress"); },
+         [](const auto& l) { return !l.edited() && l.saveCount() == 1; }},
+        {"SaveAsShowsItsPanel", [](SimulatedLogic& l, auto d) { l.setSaveTiming({.panelDelay = d}); },
+         [](auto&, const AXElement& a) { menuItem(a, {"File", "Save As\u2026"}).performAction("AXPress"); },
+         [](const auto& l) { return l.dialogs().size() == 1; }},
+        {"CloseProjectAsksAboutUnsavedChanges",
+         [](SimulatedLogic& l, auto d) { l.setSaveTiming({.closeAskDelay = d}); },
+         [](auto&, const AXElement& a) { menuItem(a, {"File", "Close Project"}).performAction("AXPress"); },
+         [](const auto& l) { return l.dialogs().size() == 1 && l.projectOpen(); }},
+        {"UndoItemNamesTheStepUndoUncovered", [](SimulatedLogic& l, auto d) { l.setUndoTiming({.titleDelay = d}); },
+         [](auto& l, const AXElement& a) {
+             menuItem(a, {"Edit", "Undo Renaming"}).performAction("AXPress");
+             EXPECT_EQ(l.undoItemTitle(), "Undo") << "bare while Logic names the step";
+         },
+         [](const auto& l) { return l.undoItemTitle() == "Undo Track Color"; }},
+    };
+    std::vector<SlowChange> cases;
+    for (const auto& change : changes) {
+        for (const char* suffix : {"Slowly", "Never"}) {
+            auto c = change;
+            c.delay = std::string_view(suffix) == "Slowly" ? std::optional<Seconds>(0.3s) : std::nullopt;
+            c.label = change.label + suffix;
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SimulatedLogicSlowTest, ::testing::ValuesIn(slowChanges()),
+                         [](const auto& info) { return info.param.label; });
+
+TEST_F(SimulatedLogicSessionTest, AnOldUndoTitleCanLingerInsteadOfTheBareWord) {
+    logic.addTrack("Kick");
+    logic.install();
+    logic.pushUndo("Track Color");
+    logic.pushUndo("Renaming");
+    logic.setUndoTiming({.titleDelay = 0.3s, .keepsOldTitle = true});
+    item({"Edit", "Undo Renaming"}).performAction("AXPress");
+    EXPECT_EQ(logic.undoItemTitle(), "Undo Renaming") << "the title of the step already undone";
+    EXPECT_EQ(logic.undoTitle(), "Undo Track Color");
+    clock->sleep(0.3s);
+    EXPECT_EQ(logic.undoItemTitle(), "Undo Track Color");
+    logic.pushUndo("Renaming");
+    EXPECT_EQ(logic.undoItemTitle(), "Undo Renaming") << "a new step names itself at once";
 }
 
 // --- Time ----------------------------------------------------------------------------

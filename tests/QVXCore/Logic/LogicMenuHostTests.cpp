@@ -95,6 +95,7 @@ TEST_P(LogicMenuHostTest, PressingAndUndoing) {
 
 TEST_P(LogicMenuHostTest, SaveAsOpensItsPanelAndPressingForTheUserThenNamesIt) {
     EXPECT_EQ(LogicMenu::pressOrExplain({"File", "Save As..."}, pid(), 2.0), std::nullopt);
+    platform::clock().sleep(platform::Seconds(0.3));  // the panel shows a moment later
     ASSERT_EQ(logic.dialogs().size(), 1u);
     // The panel is a sheet that holds the document commands back.
     const auto message = LogicMenu::pressOrExplain({"File", "Save"}, pid(), 2.0);

@@ -220,7 +220,7 @@ TEST_F(RenameSessionHostTest, SavedPointThenRenamesThenUndoBackToTheStart) {
 
     const auto result = run({req(1, "Kick"), req(2, "Snare"), req(3, "Hat")});
     ASSERT_EQ(result.applied, 3);
-    if (result.applied > 0) point.addStep(RenameExecutor::undoTitle);
+    point.addStep(RenameExecutor::undoTitle, result.applied);
     EXPECT_EQ(logic.undoTitle(), "Undo Renaming");
 
     EXPECT_THAT(ProjectSafety::returnOptions(point, logic.pid()),

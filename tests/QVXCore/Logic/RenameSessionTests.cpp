@@ -491,7 +491,7 @@ TEST_F(RenameSessionTest, EscDuringTheCheckAtTheEndCountsNoRenameTheListShowedOt
         return l.plain(r);
     });
     const auto result = run({req(1, "Kick"), req(2, "Snare"), req(3, "Hat"), req(4, "Tom"), req(5, "Bass")});
-    EXPECT_TRUE(DriveStop::isPressed());
+    EXPECT_FALSE(DriveStop::isPressed()) << "the stop ended with the run";
     EXPECT_FALSE(result.halted) << "the run ends normally";
     EXPECT_EQ(logic.calls.size(), 5u) << "nothing renamed again";
     EXPECT_EQ(result.applied, 3);

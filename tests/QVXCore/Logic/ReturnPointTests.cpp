@@ -158,6 +158,8 @@ public:
     std::optional<double> reopenAfter = 2.0;
     // The reopened project shows these tracks instead of the saved ones.
     std::optional<std::vector<Track>> reopenedTracks;
+    // Runs after each Undo took effect.
+    std::function<void()> onUndo;
 
 private:
     static Node top(const Node& bar, const std::string& title) {
@@ -210,6 +212,7 @@ private:
         undoStack.pop_back();
         setEdited(true);
         showUndo();
+        if (onUndo) onUndo();
         return AXError::success;
     }
 
@@ -279,6 +282,10 @@ TEST(ReturnPointValue, StepsAreExactTitlesEachOnce) {
     point.addStep("Undo");  // nothing to undo, or a title still being filled in
     point.addStep("Undo Colour Change");
     EXPECT_THAT(point.steps, ElementsAre("Undo Renaming", "Undo Colour Change"));
+    EXPECT_EQ(point.stepCount, 3) << "every change counts; titles that name no step do not";
+    point.addStep("Undo Renaming", 4);  // a run's four renames at once
+    EXPECT_EQ(point.stepCount, 7);
+    EXPECT_EQ(point.steps.size(), 2u);
 
     EXPECT_TRUE(point.hasStep("Undo Renaming"));
     // A step of the same kind with other details, or another spelling, is
@@ -482,6 +489,7 @@ TEST_F(ReturnPointTest, UndoTakesBackExactlyOurSteps) {
     logic.rename(2, "Move", "Snare");  // the user's step before ours
     auto point = ProjectSafety::makeReturnPoint(pid, false);
     logic.rename(0, "Renaming", "Kick In");
+    point.addStep("Undo Renaming");
     logic.rename(2, "Renaming", "Snare Top");
     point.addStep("Undo Renaming");
 
@@ -514,13 +522,36 @@ TEST_F(ReturnPointTest, UndoStopsAtAForeignChangeBetweenOurs) {
     logic.rename(0, "Renaming", "Kick In");
     logic.rename(1, "Track Stack Change", "Kit");  // the user's, between ours
     logic.rename(2, "Renaming", "Snare Top");
-    point.addStep("Undo Renaming");
+    point.addStep("Undo Renaming", 2);
 
     EXPECT_EQ(ProjectSafety::undoSteps(point, pid),
               ReturnResult::partial("Undid 1 step(s); the next is \"Undo Track Stack Change\", which this operation "
                                     "did not make."));
     EXPECT_EQ(logic.undoPresses(), 1);
     EXPECT_THAT(logic.names(), ElementsAre("Kick In", "Kit", "Snare"));
+}
+
+TEST_F(ReturnPointTest, NeverMorePressesThanTheOperationMadeChanges) {
+    logic.rename(2, "Renaming", "Snare Top");  // the user's, with our title, before the operation
+    auto point = ProjectSafety::makeReturnPoint(pid, false);
+    logic.rename(0, "Renaming", "Kick In");
+    point.addStep("Undo Renaming");
+    logic.onUndo = [&] {  // Undo leaves a difference behind
+        auto now = logic.tracks;
+        now[1].name = "Kit";
+        logic.setTracks(now);
+    };
+
+    EXPECT_EQ(ProjectSafety::undoSteps(point, pid),
+              ReturnResult::partial(
+                  "Undid 1 step(s), every change this operation made, without getting back to where it started."));
+    EXPECT_EQ(logic.undoPresses(), 1);
+    EXPECT_THAT(logic.names(), ElementsAre("Kick", "Kit", "Snare Top")) << "the user's rename stays";
+
+    point.stepCount = 0;  // titles written in by hand record no change
+    EXPECT_EQ(ProjectSafety::undoSteps(point, pid),
+              ReturnResult::failed("This operation recorded no change of its own, so nothing was undone."));
+    EXPECT_EQ(logic.undoPresses(), 1);
 }
 
 TEST_F(ReturnPointTest, UndoWithoutStepsOrWithoutTitleTouchesNothing) {
@@ -539,7 +570,7 @@ TEST_F(ReturnPointTest, UndoWithoutStepsOrWithoutTitleTouchesNothing) {
 TEST_F(ReturnPointTest, UndoLimits) {
     auto point = ProjectSafety::makeReturnPoint(pid, false);
     for (const char* name : {"K1", "K2", "K3"}) logic.rename(0, "Renaming", name);
-    point.addStep("Undo Renaming");
+    point.addStep("Undo Renaming", 3);
 
     auto none = point;
     none.maxUndoSteps = -1;
@@ -557,13 +588,25 @@ TEST_F(ReturnPointTest, UndoLimits) {
     EXPECT_EQ(ProjectSafety::undoSteps(point, pid), ReturnResult::partial("Undid 0 step(s); Undo stopped responding."));
 }
 
-TEST_F(ReturnPointTest, UndoStopsWhenTheUserPressesEsc) {
+TEST_F(ReturnPointTest, EscStopsGoingBackButTheStopOfTheRunBeingUndoneDoesNot) {
     auto point = ProjectSafety::makeReturnPoint(pid, false);
-    logic.rename(0, "Renaming", "Kick In");
-    point.addStep("Undo Renaming");
-    DriveStop::press();
-    EXPECT_EQ(ProjectSafety::undoSteps(point, pid), ReturnResult::failed("Stopped: you pressed Esc. Nothing was undone."));
-    EXPECT_EQ(logic.undoPresses(), 0);
+    {
+        DriveStop::Drive run;  // the run the user stopped with Esc after two renames
+        logic.rename(0, "Renaming", "Kick In");
+        point.addStep("Undo Renaming");
+        logic.rename(2, "Renaming", "Snare Top");
+        point.addStep("Undo Renaming");
+        DriveStop::press();
+    }
+    logic.onUndo = [] { DriveStop::press(); };  // and presses it again as the first Undo lands
+    EXPECT_EQ(ProjectSafety::undoSteps(point, pid),
+              ReturnResult::partial("Stopped: you pressed Esc. Undid 1 step(s)."));
+    EXPECT_EQ(logic.undoPresses(), 1);
+    EXPECT_FALSE(DriveStop::isPressed()) << "that stop ended with going back";
+
+    logic.onUndo = nullptr;
+    EXPECT_EQ(ProjectSafety::undoSteps(point, pid), ReturnResult::done("Back to where it started (1 undo step(s))."));
+    EXPECT_THAT(logic.names(), ElementsAre("Kick", "Drums", "Snare"));
 }
 
 // --- Reverting to the saved file ----------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "Platform/Accessibility/MemoryAX.h"
 #include "Platform/System/Clock.h"
+#include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/LogicLocale.h"
 #include "QVXCore/Logic/ProjectSafety.h"
 #include "QVXCore/Logic/UserActivity.h"
@@ -105,10 +106,12 @@ protected:
     void SetUp() override {
         LogicLocale::resetForTests();
         UserActivity::resetForTests();
+        DriveStop::resetForTests();
         ProjectSafety::resetSaveStateForTests();
     }
     void TearDown() override {
         ProjectSafety::resetSaveStateForTests();
+        DriveStop::resetForTests();
         UserActivity::resetForTests();
         LogicLocale::resetForTests();
     }
@@ -137,6 +140,25 @@ TEST_F(SaveBeforeChangeTest, PressesSaveAndWaitsForLogic) {
     EXPECT_EQ(outcome, (SaveOutcome{.saved = true, .problem = std::nullopt, .askedWhere = false, .presses = 1}));
     EXPECT_FALSE(logic.edited());
     EXPECT_LT(logic.clock->elapsed(), Seconds(3));
+}
+
+TEST_F(SaveBeforeChangeTest, EscStopsASaveButTheStopOfAnEarlierRunDoesNot) {
+    {
+        DriveStop::Drive run;  // a run the user stopped
+        DriveStop::press();
+    }
+    EXPECT_TRUE(ProjectSafety::save(pid, 20)) << ProjectSafety::lastSaveProblem().value_or("");
+    EXPECT_EQ(logic.savePresses(), 1);
+
+    logic.setEdited(true);
+    logic.onSave = [] {
+        DriveStop::press();  // Esc while Logic is slow to save
+        return AXError::success;
+    };
+    EXPECT_FALSE(ProjectSafety::save(pid, 20));
+    EXPECT_EQ(ProjectSafety::lastSaveProblem(), "Stopped: you pressed Esc. The project was not saved.");
+    EXPECT_EQ(logic.savePresses(), 2) << "not pressed again";
+    EXPECT_FALSE(DriveStop::isPressed()) << "the stop ended with the save";
 }
 
 TEST_F(SaveBeforeChangeTest, RefusesWhileLogicShowsADialog) {
@@ -260,7 +282,7 @@ TEST_F(SaveBeforeChangeTest, APanelTheCopyFolderCannotTakeIsCancelled) {
         return AXError::success;
     };
     ProjectSafety::setSaveCopyFolder(folder);
-    // Without a way to point the panel at the folder.
+    // Logic's own Go to Folder cannot reach this panel (it is not in the focused window).
     EXPECT_FALSE(ProjectSafety::save(pid, 20));
     EXPECT_TRUE(ProjectSafety::lastSaveAskedWhere());
     EXPECT_FALSE(panel->isValid());

@@ -37,7 +37,7 @@ TEST_F(DriveStopTest, ASecondPressKeepsTheFirstTime) {
     EXPECT_FALSE(DriveStop::isPressed());
 }
 
-TEST_F(DriveStopTest, OnlyADriveStartedWhileNoneRunsClearsAStalePress) {
+TEST_F(DriveStopTest, APressLastsAsLongAsTheOutermostDrive) {
     DriveStop::press();
     {
         DriveStop::Drive outer;
@@ -48,9 +48,10 @@ TEST_F(DriveStopTest, OnlyADriveStartedWhileNoneRunsClearsAStalePress) {
             EXPECT_TRUE(DriveStop::isPressed()) << "the outer drive was stopped; so is everything inside it";
             EXPECT_EQ(DriveStop::activeDrives(), 2);
         }
+        EXPECT_TRUE(DriveStop::isPressed()) << "an inner drive's end leaves the outer drive stopped";
     }
     EXPECT_EQ(DriveStop::activeDrives(), 0);
-    EXPECT_TRUE(DriveStop::isPressed()) << "ending a drive leaves the press for whoever looks";
+    EXPECT_FALSE(DriveStop::isPressed()) << "the stopped drive is over; what comes after (Undo, a save) may act";
     DriveStop::endDrive();
     EXPECT_EQ(DriveStop::activeDrives(), 0) << "never below none";
 }

@@ -189,8 +189,9 @@ TEST_F(TrackListReaderTest, AStopBelongsToItsDriveAndTheNextDriveReadsAgain) {
             DriveStop::Drive inner;  // a read nested in the stopped drive stays stopped
             EXPECT_TRUE(Reader::read(surface, true, false, limits).aborted);
         }
+        EXPECT_TRUE(DriveStop::isPressed()) << "readers never clear the press";
     }
-    EXPECT_TRUE(DriveStop::isPressed()) << "readers never clear the press";
+    EXPECT_FALSE(DriveStop::isPressed()) << "the stopped drive is over";
     {
         DriveStop::Drive next;
         const auto result = Reader::read(surface, true, false, limits);
