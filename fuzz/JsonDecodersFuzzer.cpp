@@ -25,6 +25,7 @@ namespace {
 using tavrel::fuzz::check;
 namespace fs = std::filesystem;
 
+fs::path profileFolder;
 std::unique_ptr<tavrel::ProfileStore> profiles;
 
 void kestrixReply(std::string_view json) {
@@ -97,7 +98,12 @@ void commandMap(std::string_view json) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::string folder = (fs::temp_directory_path() / "tavrel-json-fuzz-XXXXXX").string();
     if (!::mkdtemp(folder.data())) std::abort();
-    profiles = std::make_unique<tavrel::ProfileStore>(fs::path(folder));
+    profileFolder = folder;
+    profiles = std::make_unique<tavrel::ProfileStore>(profileFolder);
+    std::atexit([] {
+        std::error_code error;
+        fs::remove_all(profileFolder, error);
+    });
     return 0;
 }
 

@@ -24,13 +24,19 @@ void put(const fs::path& file, std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string folder = (fs::temp_directory_path() / "tavrel-plist-fuzz-XXXXXX").string();
+    // Every input is written three times: memory is thirty times faster than a disk.
+    std::error_code error;
+    const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string folder = (base / "tavrel-plist-fuzz-XXXXXX").string();
     if (!::mkdtemp(folder.data())) std::abort();
     root = folder;
     fs::create_directories(root / "Song.logicx" / "Resources");
     fs::create_directories(root / "Song.logicx" / "Alternatives" / "000");
     fs::create_directories(root / "App.app" / "Contents");
-    std::atexit([] { fs::remove_all(root); });
+    std::atexit([] {
+        std::error_code error;
+        fs::remove_all(root, error);
+    });
     return 0;
 }
 
