@@ -3,9 +3,8 @@
 #include "QVXCore/Support/Files.h"
 #include "QVXCore/Support/Json.h"
 #include "QVXCore/Support/Places.h"
+#include "QVXCore/Support/Plist.h"
 #include "QVXCore/Support/Text.h"
-
-#include <plist/plist.h>
 
 #include <algorithm>
 #include <array>
@@ -194,19 +193,8 @@ std::optional<std::string> appVersion(const std::optional<std::filesystem::path>
     // An information list is a few kilobytes; a huge one is not read.
     auto bytes = Files::read(*bundle / "Contents" / "Info.plist", 16u << 20);
     if (!bytes || bytes->empty()) return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
-    if (!root) return std::nullopt;
-    std::unique_ptr<void, void (*)(plist_t)> owner(root, plist_free);
-    if (plist_get_node_type(root) != PLIST_DICT) return std::nullopt;
-    plist_t node = plist_dict_get_item(root, "CFBundleShortVersionString");
-    if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
-    if (!value) return std::nullopt;
-    std::string version(value);
-    std::free(value);
-    return version;
+    const Plist::Node root = Plist::parse(*bytes);
+    return Plist::string(root.get(), "CFBundleShortVersionString");
 }
 
 std::optional<std::string> versionNote(DAWKind kind, const std::optional<std::string>& version) {

@@ -259,9 +259,22 @@ AbletonBridge::Result<Json::Value> AbletonBridge::receive() {
     }
     const std::string line = buffer_.substr(0, lineEnd);
     buffer_.erase(0, lineEnd + 1);
+    return Replies::line(line);
+}
+
+AbletonBridge::Result<Json::Value> AbletonBridge::Replies::line(std::string_view line) {
     auto object = Json::parse(line);
     if (!object || !object->is_object()) return std::unexpected(Failure::malformed());
     return std::move(*object);
+}
+
+AbletonBridge::Result<Json::Value> AbletonBridge::Replies::result(Json::Value reply, std::int64_t id) {
+    // A reply to an earlier request means the two sides are out of step.
+    if (integerField("id", reply) != id) return std::unexpected(Failure::malformed());
+    if (const auto error = reply.find("error"); error != reply.end() && error->is_string())
+        return std::unexpected(Failure::live(error->get<std::string>()));
+    const auto result = reply.find("result");
+    return result == reply.end() ? Json::Value() : std::move(*result);
 }
 
 void AbletonBridge::breakOff() {
@@ -288,12 +301,9 @@ AbletonBridge::Result<Json::Value> AbletonBridge::request(std::string_view op, J
     if (auto sent = write(bytes); !sent) return fail(sent.error());
     auto reply = receive();
     if (!reply) return fail(reply.error());
-    // A reply to an earlier request means the two sides are out of step.
-    if (integerField("id", *reply) != id) return fail(Failure::malformed());
-    if (const auto error = reply->find("error"); error != reply->end() && error->is_string())
-        return std::unexpected(Failure::live(error->get<std::string>()));
-    const auto result = reply->find("result");
-    return result == reply->end() ? Json::Value() : std::move(*result);
+    auto result = Replies::result(std::move(*reply), id);
+    if (!result && result.error().kind == Failure::Case::malformed) return fail(result.error());
+    return result;
 }
 
 // MARK: Helpers

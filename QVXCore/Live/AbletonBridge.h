@@ -269,6 +269,36 @@ public:
                                  std::int64_t settle);
     Result<void> loadLiveDevice(std::int64_t index, std::string_view expected, std::string_view name);
 
+    // MARK: Reading replies
+
+    // What the connection and the typed commands make of the script's bytes,
+    // without a socket, so that any reply can be tried on its own.
+    struct Replies {
+        // One received line: a JSON object, else malformed.
+        static Result<Json::Value> line(std::string_view line);
+        // The `result` of the reply to request `id` (null when it has none):
+        // malformed for a reply to another request, live for a script error.
+        static Result<Json::Value> result(Json::Value reply, std::int64_t id);
+
+        // The results of the typed commands, as each reads them.
+        static Result<std::vector<Track>> tracks(const Json::Value& result);
+        static Result<ColorReport> colorReport(const Json::Value& result);
+        static Result<std::string> renamed(const Json::Value& result);
+        static Result<bool> soloed(const Json::Value& result);
+        static Result<SendLevels> sendLevels(const Json::Value& result);
+        static Result<std::vector<Clip>> clips(const Json::Value& result);
+        static Result<ArrangementCopy> arrangementCopy(const Json::Value& result);
+        static bool undone(const Json::Value& result);
+        static Result<Song> song(const Json::Value& result);
+        static Result<std::vector<TrackMusic>> music(const Json::Value& result);
+        static std::optional<Json::Value> selectedClip(Json::Value result);
+        static Result<LoopChange> loopChange(const Json::Value& result);
+        static Result<std::vector<Device>> devices(const Json::Value& result);
+        static Result<std::vector<Choice>> choices(const Json::Value& result);
+        static Result<ChoiceChange> choiceChange(const Json::Value& result);
+        static Result<Sweep> sweep(const Json::Value& result);
+    };
+
     // MARK: Helpers
 
     // HMAC-SHA256 of the nonce (as received) keyed with the token, as 64

@@ -182,17 +182,60 @@ const Value& member(const Value& object, const char* key) {
 
 // MARK: Tracks and clips
 
+Bridge::Result<std::vector<Bridge::Track>> AbletonBridge::Replies::tracks(const Value& result) {
+    return readTracks(result);
+}
+
+Bridge::Result<Bridge::ColorReport> AbletonBridge::Replies::colorReport(const Value& result) {
+    if (!result.is_object()) return malformed<ColorReport>();
+    return ColorReport{integerField("color_index", result), integerField("color", result)};
+}
+
+Bridge::Result<std::string> AbletonBridge::Replies::renamed(const Value& result) {
+    if (!result.is_object()) return malformed<std::string>();
+    auto renamed = textField("name", result);
+    if (!renamed) return malformed<std::string>();
+    return std::move(*renamed);
+}
+
+Bridge::Result<bool> AbletonBridge::Replies::soloed(const Value& result) {
+    if (!result.is_object()) return malformed<bool>();
+    const auto soloed = flagField("solo", result);
+    if (!soloed) return malformed<bool>();
+    return *soloed;
+}
+
+Bridge::Result<Bridge::SendLevels> AbletonBridge::Replies::sendLevels(const Value& result) {
+    const auto before = numberField("before", result);
+    const auto now = numberField("now", result);
+    if (!before || !now) return malformed<SendLevels>();
+    return SendLevels{*before, *now};
+}
+
+Bridge::Result<std::vector<Bridge::Clip>> AbletonBridge::Replies::clips(const Value& result) {
+    return readClips(result);
+}
+
+Bridge::Result<Bridge::ArrangementCopy> AbletonBridge::Replies::arrangementCopy(const Value& result) {
+    if (!result.is_object()) return malformed<ArrangementCopy>();
+    return ArrangementCopy{integerField("arrangement_clips", result), numberField("last_event_time", result)};
+}
+
+bool AbletonBridge::Replies::undone(const Value& result) {
+    return result.is_object() && flagField("undone", result).value_or(false);
+}
+
 Bridge::Result<std::vector<Bridge::Track>> AbletonBridge::tracks() {
     auto result = request("tracks");
     if (!result) return std::unexpected(result.error());
-    return readTracks(*result);
+    return Replies::tracks(*result);
 }
 
 Bridge::Result<std::vector<Bridge::Track>> AbletonBridge::deleteEmptyTrack(std::int64_t index,
                                                                            std::string_view expected) {
     auto result = request("delete_empty", trackArguments(index, expected));
     if (!result) return std::unexpected(result.error());
-    return readTracks(*result);
+    return Replies::tracks(*result);
 }
 
 Bridge::Result<Bridge::ColorReport> AbletonBridge::setColor(std::int64_t index, std::string_view expected,
@@ -201,8 +244,7 @@ Bridge::Result<Bridge::ColorReport> AbletonBridge::setColor(std::int64_t index, 
     arguments["color_index"] = colorIndex;
     auto result = request("set_color", std::move(arguments));
     if (!result) return std::unexpected(result.error());
-    if (!result->is_object()) return malformed<ColorReport>();
-    return ColorReport{integerField("color_index", *result), integerField("color", *result)};
+    return Replies::colorReport(*result);
 }
 
 Bridge::Result<std::string> AbletonBridge::renameTrack(std::int64_t index, std::string_view expected,
@@ -211,10 +253,7 @@ Bridge::Result<std::string> AbletonBridge::renameTrack(std::int64_t index, std::
     arguments["name"] = std::string(name);
     auto result = request("rename", std::move(arguments));
     if (!result) return std::unexpected(result.error());
-    if (!result->is_object()) return malformed<std::string>();
-    auto renamed = textField("name", *result);
-    if (!renamed) return malformed<std::string>();
-    return std::move(*renamed);
+    return Replies::renamed(*result);
 }
 
 Bridge::Result<void> AbletonBridge::showTrack(std::int64_t index, std::string_view expected) {
@@ -228,10 +267,7 @@ Bridge::Result<bool> AbletonBridge::setSolo(std::int64_t index, std::string_view
     arguments["solo"] = solo;
     auto result = request("set_solo", std::move(arguments));
     if (!result) return std::unexpected(result.error());
-    if (!result->is_object()) return malformed<bool>();
-    const auto soloed = flagField("solo", *result);
-    if (!soloed) return malformed<bool>();
-    return *soloed;
+    return Replies::soloed(*result);
 }
 
 Bridge::Result<Bridge::SendLevels> AbletonBridge::setSend(std::int64_t index, std::string_view expected,
@@ -241,16 +277,13 @@ Bridge::Result<Bridge::SendLevels> AbletonBridge::setSend(std::int64_t index, st
     arguments["value"] = value;
     auto result = request("set_send", std::move(arguments));
     if (!result) return std::unexpected(result.error());
-    const auto before = numberField("before", *result);
-    const auto now = numberField("now", *result);
-    if (!before || !now) return malformed<SendLevels>();
-    return SendLevels{*before, *now};
+    return Replies::sendLevels(*result);
 }
 
 Bridge::Result<std::vector<Bridge::Clip>> AbletonBridge::clips(std::int64_t index) {
     auto result = request("clips", Value{{"index", index}});
     if (!result) return std::unexpected(result.error());
-    return readClips(*result);
+    return Replies::clips(*result);
 }
 
 Bridge::Result<std::vector<Bridge::Clip>> AbletonBridge::nameClips(std::int64_t index, std::string_view expected,
@@ -259,7 +292,7 @@ Bridge::Result<std::vector<Bridge::Clip>> AbletonBridge::nameClips(std::int64_t 
     arguments["name"] = std::string(name);
     auto result = request("name_clips", std::move(arguments));
     if (!result) return std::unexpected(result.error());
-    return readClips(*result);
+    return Replies::clips(*result);
 }
 
 Bridge::Result<Bridge::ArrangementCopy> AbletonBridge::clipToArrangement(std::int64_t index, std::string_view expected,
@@ -268,14 +301,13 @@ Bridge::Result<Bridge::ArrangementCopy> AbletonBridge::clipToArrangement(std::in
     arguments["time"] = time;
     auto result = request("clip_to_arrangement", std::move(arguments));
     if (!result) return std::unexpected(result.error());
-    if (!result->is_object()) return malformed<ArrangementCopy>();
-    return ArrangementCopy{integerField("arrangement_clips", *result), numberField("last_event_time", *result)};
+    return Replies::arrangementCopy(*result);
 }
 
 Bridge::Result<bool> AbletonBridge::undo() {
     auto result = request("undo");
     if (!result) return std::unexpected(result.error());
-    return result->is_object() && flagField("undone", *result).value_or(false);
+    return Replies::undone(*result);
 }
 
 // MARK: Song, music and loop
@@ -285,11 +317,9 @@ double AbletonBridge::Song::beatsPerBar() const {
     return static_cast<double>(*signatureNumerator) * 4.0 / static_cast<double>(*signatureDenominator);
 }
 
-Bridge::Result<Bridge::Song> AbletonBridge::song() {
-    auto result = request("song");
-    if (!result) return std::unexpected(result.error());
-    if (!result->is_object()) return malformed<Song>();
-    const Value& object = *result;
+Bridge::Result<Bridge::Song> AbletonBridge::Replies::song(const Value& result) {
+    if (!result.is_object()) return malformed<Song>();
+    const Value& object = result;
     Song song;
     song.tempo = numberField("tempo", object);
     song.rootNote = integerField("root_note", object);
@@ -305,12 +335,10 @@ Bridge::Result<Bridge::Song> AbletonBridge::song() {
     return song;
 }
 
-Bridge::Result<std::vector<Bridge::TrackMusic>> AbletonBridge::music() {
-    auto result = request("music");
-    if (!result) return std::unexpected(result.error());
-    if (!isListOfObjects(*result)) return malformed<std::vector<TrackMusic>>();
+Bridge::Result<std::vector<Bridge::TrackMusic>> AbletonBridge::Replies::music(const Value& result) {
+    if (!isListOfObjects(result)) return malformed<std::vector<TrackMusic>>();
     std::vector<TrackMusic> tracks;
-    for (const Value& object : *result) {
+    for (const Value& object : result) {
         const auto index = integerField("index", object);
         if (!index) continue;
         TrackMusic music;
@@ -324,35 +352,86 @@ Bridge::Result<std::vector<Bridge::TrackMusic>> AbletonBridge::music() {
     return tracks;
 }
 
+std::optional<Json::Value> AbletonBridge::Replies::selectedClip(Json::Value result) {
+    if (!result.is_object()) return std::nullopt;
+    return result;
+}
+
+Bridge::Result<Bridge::LoopChange> AbletonBridge::Replies::loopChange(const Value& result) {
+    if (!result.is_object()) return malformed<LoopChange>();
+    const auto before = readLoop(member(result, "before"));
+    const auto now = readLoop(member(result, "now"));
+    if (!before || !now) return malformed<LoopChange>();
+    return LoopChange{*before, *now};
+}
+
+Bridge::Result<Bridge::Song> AbletonBridge::song() {
+    auto result = request("song");
+    if (!result) return std::unexpected(result.error());
+    return Replies::song(*result);
+}
+
+Bridge::Result<std::vector<Bridge::TrackMusic>> AbletonBridge::music() {
+    auto result = request("music");
+    if (!result) return std::unexpected(result.error());
+    return Replies::music(*result);
+}
+
 Bridge::Result<std::optional<Json::Value>> AbletonBridge::selectedClip() {
     if (!scriptVersion_ || *scriptVersion_ < selectedClipVersion)
         return std::unexpected(Failure::live(std::string(olderScriptSentence)));
     auto result = request("selected_clip");
     if (!result) return std::unexpected(result.error());
-    if (!result->is_object()) return std::optional<Json::Value>();
-    return std::optional<Json::Value>(std::move(*result));
+    return Replies::selectedClip(std::move(*result));
 }
 
 Bridge::Result<Bridge::LoopChange> AbletonBridge::setLoop(double start, double length, bool on) {
     auto result = request("set_loop", Value{{"start", start}, {"length", length}, {"on", on}});
     if (!result) return std::unexpected(result.error());
-    if (!result->is_object()) return malformed<LoopChange>();
-    const auto before = readLoop(member(*result, "before"));
-    const auto now = readLoop(member(*result, "now"));
-    if (!before || !now) return malformed<LoopChange>();
-    return LoopChange{*before, *now};
+    return Replies::loopChange(*result);
 }
 
 // MARK: Devices and parameters
 
+Bridge::Result<std::vector<Bridge::Device>> AbletonBridge::Replies::devices(const Value& result) {
+    if (!isListOfObjects(result)) return malformed<std::vector<Device>>();
+    std::vector<Device> devices;
+    for (const Value& object : result)
+        if (auto device = readDevice(object)) devices.push_back(std::move(*device));
+    return devices;
+}
+
+Bridge::Result<std::vector<Bridge::Choice>> AbletonBridge::Replies::choices(const Value& result) {
+    if (!isListOfObjects(result)) return malformed<std::vector<Choice>>();
+    std::vector<Choice> choices;
+    for (const Value& object : result)
+        if (auto choice = readChoice(object, false)) choices.push_back(std::move(*choice));
+    return choices;
+}
+
+Bridge::Result<Bridge::ChoiceChange> AbletonBridge::Replies::choiceChange(const Value& result) {
+    if (!result.is_object()) return malformed<ChoiceChange>();
+    auto before = readChangedChoice(member(result, "before"));
+    auto now = readChangedChoice(member(result, "now"));
+    if (!before || !now) return malformed<ChoiceChange>();
+    return ChoiceChange{std::move(*before), std::move(*now)};
+}
+
+Bridge::Result<Bridge::Sweep> AbletonBridge::Replies::sweep(const Value& result) {
+    if (!result.is_object()) return malformed<Sweep>();
+    const Value& runs = member(result, "runs");
+    if (!isListOfObjects(runs)) return malformed<Sweep>();
+    Sweep sweep;
+    for (const Value& object : runs)
+        if (auto choice = readChoice(object, true)) sweep.runs.push_back(std::move(*choice));
+    sweep.back = flagField("back", result).value_or(false);
+    return sweep;
+}
+
 Bridge::Result<std::vector<Bridge::Device>> AbletonBridge::allDevices(std::int64_t index, bool parameters) {
     auto result = request("all_devices", Value{{"index", index}, {"parameters", parameters}});
     if (!result) return std::unexpected(result.error());
-    if (!isListOfObjects(*result)) return malformed<std::vector<Device>>();
-    std::vector<Device> devices;
-    for (const Value& object : *result)
-        if (auto device = readDevice(object)) devices.push_back(std::move(*device));
-    return devices;
+    return Replies::devices(*result);
 }
 
 Bridge::Result<std::vector<Bridge::Choice>> AbletonBridge::parameterValues(std::int64_t index,
@@ -362,11 +441,7 @@ Bridge::Result<std::vector<Bridge::Choice>> AbletonBridge::parameterValues(std::
                                                                            std::string_view parameter) {
     auto result = request("parameter_values", parameterArguments(index, expected, path, device, parameter));
     if (!result) return std::unexpected(result.error());
-    if (!isListOfObjects(*result)) return malformed<std::vector<Choice>>();
-    std::vector<Choice> choices;
-    for (const Value& object : *result)
-        if (auto choice = readChoice(object, false)) choices.push_back(std::move(*choice));
-    return choices;
+    return Replies::choices(*result);
 }
 
 Bridge::Result<Bridge::ChoiceChange> AbletonBridge::setDeviceParameter(std::int64_t index, std::string_view expected,
@@ -377,11 +452,7 @@ Bridge::Result<Bridge::ChoiceChange> AbletonBridge::setDeviceParameter(std::int6
     arguments["value"] = value;
     auto result = request("set_device_parameter", std::move(arguments));
     if (!result) return std::unexpected(result.error());
-    if (!result->is_object()) return malformed<ChoiceChange>();
-    auto before = readChangedChoice(member(*result, "before"));
-    auto now = readChangedChoice(member(*result, "now"));
-    if (!before || !now) return malformed<ChoiceChange>();
-    return ChoiceChange{std::move(*before), std::move(*now)};
+    return Replies::choiceChange(*result);
 }
 
 Bridge::Result<Bridge::Sweep> AbletonBridge::parameterSweep(std::int64_t index, std::string_view expected,
@@ -393,14 +464,7 @@ Bridge::Result<Bridge::Sweep> AbletonBridge::parameterSweep(std::int64_t index, 
     arguments["settle"] = settle;
     auto result = request("parameter_sweep", std::move(arguments));
     if (!result) return std::unexpected(result.error());
-    if (!result->is_object()) return malformed<Sweep>();
-    const Value& runs = member(*result, "runs");
-    if (!isListOfObjects(runs)) return malformed<Sweep>();
-    Sweep sweep;
-    for (const Value& object : runs)
-        if (auto choice = readChoice(object, true)) sweep.runs.push_back(std::move(*choice));
-    sweep.back = flagField("back", *result).value_or(false);
-    return sweep;
+    return Replies::sweep(*result);
 }
 
 Bridge::Result<void> AbletonBridge::loadLiveDevice(std::int64_t index, std::string_view expected,

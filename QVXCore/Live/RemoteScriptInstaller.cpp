@@ -224,7 +224,11 @@ std::optional<std::int64_t> manifestVersion(const std::optional<fs::path>& folde
     if (!folder) return std::nullopt;
     auto bytes = Files::read(*folder / manifestFileName, manifestLimit);
     if (!bytes) return std::nullopt;
-    auto manifest = Json::parse(*bytes);
+    return versionInManifest(*bytes);
+}
+
+std::optional<std::int64_t> versionInManifest(std::string_view bytes) {
+    auto manifest = Json::parse(bytes);
     if (!manifest || !manifest->is_object()) return std::nullopt;
     auto it = manifest->find("version");
     if (it == manifest->end()) return std::nullopt;

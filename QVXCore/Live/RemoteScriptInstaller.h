@@ -68,6 +68,8 @@ bool isInstalled();
 // The whole number under "version" in the folder's manifest; none for no
 // folder, a missing, unreadable or malformed manifest, or any other value.
 std::optional<std::int64_t> manifestVersion(const std::optional<std::filesystem::path>& folder);
+// The same from a manifest's bytes.
+std::optional<std::int64_t> versionInManifest(std::string_view bytes);
 std::optional<std::int64_t> installedVersion();  // none when not installed
 std::optional<std::int64_t> bundledVersion();
 

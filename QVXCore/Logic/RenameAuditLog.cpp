@@ -299,7 +299,13 @@ std::optional<platform::WallTime> AuditLog::parseTimestamp(std::string_view text
         if (hours > 23 || minutes > 59) return std::nullopt;
         offset = (hours * 60L + minutes) * 60L * (*match->groups[8] == "-" ? -1 : 1);
     }
-    return std::chrono::system_clock::from_time_t(t - offset);
+    // The clock counts nanoseconds in 64 bits: only about 1678 to 2261 fit.
+    using Clock = std::chrono::system_clock;
+    constexpr auto earliest = std::chrono::ceil<std::chrono::seconds>(Clock::time_point::min().time_since_epoch());
+    constexpr auto latest = std::chrono::floor<std::chrono::seconds>(Clock::time_point::max().time_since_epoch());
+    const long long seconds = static_cast<long long>(t) - offset;
+    if (seconds < earliest.count() || seconds > latest.count()) return std::nullopt;
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(seconds)));
 }
 
 }  // namespace tavrel

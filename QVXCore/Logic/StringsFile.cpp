@@ -3,8 +3,8 @@
 #include "QVXCore/Support/Text.h"
 
 #include "QVXCore/Support/Files.h"
+#include "QVXCore/Support/Plist.h"
 
-#include <plist/plist.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -19,10 +19,7 @@ namespace tavrel::StringsFile {
 
 namespace {
 
-struct PlistFree {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using Plist = std::unique_ptr<void, PlistFree>;
+using Node = Plist::Node;
 
 std::optional<std::string> convertWith(const char* converterName, std::string_view bytes) {
     UErrorCode status = U_ZERO_ERROR;
@@ -61,16 +58,17 @@ public:
 
     // A strings file is a dictionary without its braces; an old-style
     // property list with braces is read as well.
-    Plist parseTopLevel() {
+    Node parseTopLevel() {
         skipSpace();
         if (failed_) return nullptr;
         if (peek() == '{') {
-            Plist dictionary = parseValue();
+            Node dictionary = parseValue();
             skipSpace();
             if (failed_ || at_ != text_.size()) return nullptr;
             return dictionary;
         }
-        Plist dictionary(plist_new_dict());
+        Node dictionary(plist_new_dict());
+        depth_ = 1;
         if (!parseEntries(dictionary.get(), /*closing=*/std::nullopt)) return nullptr;
         return dictionary;
     }
@@ -121,7 +119,7 @@ private:
             if (!key) return false;
             skipSpace();
             if (failed_) return false;
-            Plist value;
+            Node value;
             if (peek() == '=') {
                 ++at_;
                 skipSpace();
@@ -138,26 +136,46 @@ private:
         }
     }
 
-    Plist parseValue() {
+    // One level deeper for the life of a container being read. The tree is
+    // freed recursively, so its depth is bounded like any property list's.
+    class Level {
+    public:
+        explicit Level(std::size_t& depth) : depth_(depth) { ++depth_; }
+        ~Level() { --depth_; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+        bool tooDeep() const { return depth_ > Plist::maximumDepth; }
+
+    private:
+        std::size_t& depth_;
+    };
+
+    Node parseValue() {
         skipSpace();
         if (failed_ || atEnd()) return nullptr;
         const char c = peek();
+        if (c != '{' && c != '(') return parseLeaf();
+        const Level level(depth_);
+        if (level.tooDeep()) {
+            failed_ = true;
+            return nullptr;
+        }
         if (c == '{') {
             ++at_;
-            Plist dictionary(plist_new_dict());
+            Node dictionary(plist_new_dict());
             if (!parseEntries(dictionary.get(), '}')) return nullptr;
             return dictionary;
         }
         if (c == '(') {
             ++at_;
-            Plist array(plist_new_array());
+            Node array(plist_new_array());
             skipSpace();
             if (peek() == ')') {
                 ++at_;
                 return array;
             }
             while (true) {
-                Plist item = parseValue();
+                Node item = parseValue();
                 if (!item) return nullptr;
                 plist_array_append_item(array.get(), item.release());
                 skipSpace();
@@ -178,13 +196,17 @@ private:
                 return nullptr;
             }
         }
-        if (c == '<') return parseData();
-        auto text = parseString();
-        if (!text) return nullptr;
-        return Plist(plist_new_string(text->c_str()));
+        return nullptr;
     }
 
-    Plist parseData() {
+    Node parseLeaf() {
+        if (peek() == '<') return parseData();
+        auto text = parseString();
+        if (!text) return nullptr;
+        return Node(plist_new_string(text->c_str()));
+    }
+
+    Node parseData() {
         ++at_;
         std::string bytes;
         int pending = -1;
@@ -205,7 +227,7 @@ private:
         }
         if (atEnd() || pending >= 0) return nullptr;
         ++at_;
-        return Plist(plist_new_data(bytes.data(), bytes.size()));
+        return Node(plist_new_data(bytes.data(), bytes.size()));
     }
 
     std::optional<std::string> parseString() {
@@ -288,10 +310,13 @@ private:
             }
         }
         flushSurrogate();
+        // A string with U+0000 is unreadable here as in the other formats.
+        if (out.find('\0') != std::string::npos) return std::nullopt;
         return out;
     }
 
     std::string_view text_;
+    std::size_t depth_ = 0;
     std::size_t at_ = 0;
     bool failed_ = false;
 };
@@ -303,51 +328,26 @@ bool looksLikeXml(std::string_view text) {
     return text.starts_with("<?xml") || text.starts_with("<!DOCTYPE") || text.starts_with("<plist");
 }
 
-Plist parsePlist(std::string_view bytes) {
+Node parsePlist(std::string_view bytes) {
     if (bytes.size() > maximumFileBytes) return nullptr;
-    if (bytes.starts_with("bplist00")) {
-        plist_t root = nullptr;
-        plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
-        return Plist(root);
-    }
+    if (bytes.starts_with("bplist00")) return Plist::parse(bytes);
     auto text = decodedText(bytes);
     if (!text) return nullptr;
-    if (looksLikeXml(*text)) {
-        plist_t root = nullptr;
-        plist_from_xml(text->data(), static_cast<uint32_t>(text->size()), &root);
-        return Plist(root);
-    }
+    if (looksLikeXml(*text)) return Plist::parse(*text);
     return TextParser(*text).parseTopLevel();
 }
 
+// A dictionary whose members are all readable strings.
 std::optional<Table> tableOf(plist_t node) {
     if (!node || plist_get_node_type(node) != PLIST_DICT) return std::nullopt;
     Table table;
-    plist_dict_iter iterator = nullptr;
-    plist_dict_new_iter(node, &iterator);
-    if (!iterator) return table;
-    bool ok = true;
-    while (true) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(node, iterator, &key, &value);
-        if (!value) {
-            free(key);
-            break;
-        }
-        if (plist_get_node_type(value) == PLIST_STRING && key) {
-            char* text = nullptr;
-            plist_get_string_val(value, &text);
-            table[key] = text ? text : "";
-            free(text);
-        } else {
-            ok = false;
-        }
-        free(key);
-        if (!ok) break;
-    }
-    free(iterator);
-    if (!ok) return std::nullopt;
+    const bool whole = Plist::forEachMember(node, [&](const std::string& key, plist_t value) {
+        auto text = Plist::string(value);
+        if (!text) return false;
+        table[key] = std::move(*text);
+        return true;
+    });
+    if (!whole) return std::nullopt;
     return table;
 }
 
@@ -371,7 +371,7 @@ std::optional<std::string> decodedText(std::string_view bytes) {
 }
 
 std::optional<Table> parseTable(std::string_view bytes) {
-    Plist root = parsePlist(bytes);
+    Node root = parsePlist(bytes);
     return tableOf(root.get());
 }
 
@@ -382,26 +382,13 @@ std::optional<Table> readTable(const std::filesystem::path& file) {
 }
 
 std::optional<std::map<std::string, Table>> parseTables(std::string_view bytes) {
-    Plist root = parsePlist(bytes);
+    Node root = parsePlist(bytes);
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return std::nullopt;
     std::map<std::string, Table> tables;
-    plist_dict_iter iterator = nullptr;
-    plist_dict_new_iter(root.get(), &iterator);
-    if (!iterator) return tables;
-    while (true) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(root.get(), iterator, &key, &value);
-        if (!value) {
-            free(key);
-            break;
-        }
-        if (key) {
-            if (auto table = tableOf(value)) tables[key] = std::move(*table);
-        }
-        free(key);
-    }
-    free(iterator);
+    Plist::forEachMember(root.get(), [&](const std::string& key, plist_t value) {
+        if (auto table = tableOf(value)) tables[key] = std::move(*table);
+        return true;
+    });
     return tables;
 }
 

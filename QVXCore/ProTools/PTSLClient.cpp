@@ -335,29 +335,34 @@ PTSLClient::Result<Json::Value> PTSLClient::call(PTSLCommand command, const Json
         auto response = exchange(command.rawValue(), bodyText, exchangeLimit, deadline);
         if (!response) return std::unexpected(response.error());
 
-        if (response->status == 3) {
-            auto parsed = Json::parse(response->body);
-            if (parsed && parsed->is_object()) return std::move(*parsed);
-            return Json::Value::object();
-        }
-        if (response->status == 4) {
-            std::string type = "error";
-            std::string message = first200(response->error);
-            const auto parsed = Json::parse(response->error);
-            if (parsed && parsed->is_object()) {
-                const auto errors = parsed->find("errors");
-                if (errors != parsed->end() && errors->is_array() && !errors->empty() && errors->front().is_object()) {
-                    const Json::Value& first = errors->front();
-                    if (const auto t = first.find("command_error_type"); t != first.end()) type = jsonText(*t);
-                    if (const auto m = first.find("command_error_message"); m != first.end()) message = jsonText(*m);
-                }
-            }
-            return std::unexpected(Failure::commandError(std::move(type), std::move(message)));
-        }
+        if (auto answered = answer(*response)) return std::move(*answered);
         const Seconds elapsed = clock.monotonicNow() - start;
         if (!command.resends() || elapsed.count() >= limit) return std::unexpected(Failure::busy(command));
         clock.sleep(Seconds(0.3));
     }
+}
+
+std::optional<PTSLClient::Result<Json::Value>> PTSLClient::answer(const PTSLWire::Response& response) {
+    if (response.status == 3) {
+        auto parsed = Json::parse(response.body);
+        if (parsed && parsed->is_object()) return std::move(*parsed);
+        return Json::Value::object();
+    }
+    if (response.status == 4) {
+        std::string type = "error";
+        std::string message = first200(response.error);
+        const auto parsed = Json::parse(response.error);
+        if (parsed && parsed->is_object()) {
+            const auto errors = parsed->find("errors");
+            if (errors != parsed->end() && errors->is_array() && !errors->empty() && errors->front().is_object()) {
+                const Json::Value& first = errors->front();
+                if (const auto t = first.find("command_error_type"); t != first.end()) type = jsonText(*t);
+                if (const auto m = first.find("command_error_message"); m != first.end()) message = jsonText(*m);
+            }
+        }
+        return std::unexpected(Failure::commandError(std::move(type), std::move(message)));
+    }
+    return std::nullopt;
 }
 
 PTSLClient::Result<void> PTSLClient::registerConnection(std::string_view companyName,

@@ -74,6 +74,11 @@ public:
     Result<PTSLWire::Response> exchange(int64_t commandId, std::string_view bodyJson, double timeLimit,
                                         platform::MonoTime deadline);
 
+    // What a call makes of an answer: the body object of a completed command
+    // (an empty object when the body is not one), the command error of a
+    // failed one; none for any other status, which the call asks again.
+    static std::optional<Result<Json::Value>> answer(const PTSLWire::Response& response);
+
     static std::optional<int> runningRelease();
     static std::optional<int> releaseNumber(std::optional<std::string_view> versionText);
     static std::string releaseText(int release);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace tavrel::PTSLWire {
@@ -290,12 +291,13 @@ void Reader::onHeaderBlock(ByteView block) {
         if (!value) return;
         if (!name || name->huffman || value->huffman) continue;
         if (name->text == "grpc-status") {
+            // Nine digits at most, so the number cannot overflow.
+            const std::string& text = value->text;
+            const bool digits = !text.empty() && text.size() <= 9 &&
+                                std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
             std::int64_t status = 0;
-            bool digits = !value->text.empty() && value->text.size() <= 9;
-            for (char c : value->text) {
-                if (c < '0' || c > '9') digits = false;
-                else status = status * 10 + (c - '0');
-            }
+            if (digits)
+                for (char c : text) status = status * 10 + (c - '0');
             // An unreadable status still says the call did not succeed.
             grpcStatus = digits ? status : 2;
         } else if (name->text == "grpc-message") {

@@ -65,10 +65,11 @@ std::optional<ProToolsSpan> clipSpan(std::string_view line) {
     std::vector<std::int64_t> numbers;
     for (std::size_t i = 3; i < parts.size(); ++i)
         if (const auto n = decimalInteger(parts[i])) numbers.push_back(*n);
-    // The first start, end and duration that agree within one sample.
+    // The first start, end and duration that agree within one sample; an
+    // end that is not after the start is no span.
     for (std::size_t k = 0; k + 2 < numbers.size(); ++k) {
         std::int64_t length, gap;
-        if (__builtin_sub_overflow(numbers[k + 1], numbers[k], &length)) continue;
+        if (__builtin_sub_overflow(numbers[k + 1], numbers[k], &length) || length <= 0) continue;
         if (__builtin_sub_overflow(length, numbers[k + 2], &gap)) continue;
         if (gap >= -1 && gap <= 1) return ProToolsSpan{numbers[k], numbers[k + 1]};
     }

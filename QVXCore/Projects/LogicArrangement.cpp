@@ -143,9 +143,16 @@ std::optional<LogicArrangement> LogicArrangement::parse(std::string_view bytes, 
         }
     }
 
-    for (const auto& chunk : chunks) {
-        if (chunk.tag != "EvSq") continue;
-        const std::size_t end = std::min<uint64_t>(chunk.offset + headerSize + chunk.size, bytes.size());
+    std::vector<const Object*> sequences;
+    for (const auto& chunk : chunks)
+        if (chunk.tag == "EvSq") sequences.push_back(&chunk);
+    for (std::size_t i = 0; i < sequences.size(); ++i) {
+        const Object& chunk = *sequences[i];
+        // A sequence ends where the next one begins, whatever its size says:
+        // sizes that overlap would read events twice, and a file of such
+        // headers would take time that grows with the square of its length.
+        uint64_t end = std::min<uint64_t>(chunk.offset + headerSize + chunk.size, bytes.size());
+        if (i + 1 < sequences.size()) end = std::min<uint64_t>(end, sequences[i + 1]->offset);
         for (std::size_t e = chunk.offset + 36; e + 80 <= end; e += 16) {
             const bool isRegionEvent = byteAt(bytes, e) == 0x24 && (byteAt(bytes, e + 1) & ~0x40) == 0 &&
                                        u16(bytes, e + 2) == 0 && byteAt(bytes, e + 23) == 0x89;

@@ -1,9 +1,9 @@
 #include "QVXCore/Projects/ProjectBundleReader.h"
 
 #include "QVXCore/Support/Files.h"
+#include "QVXCore/Support/Plist.h"
 
 #include <fmt/format.h>
-#include <plist/plist.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,29 +21,16 @@ namespace {
 // Property lists of a project are small; anything larger is not one.
 constexpr std::uintmax_t plistSizeLimit = 64u << 20;
 
-using PlistOwner = std::unique_ptr<void, void (*)(plist_t)>;
-
 // The file parsed (binary or XML), only when its top is a dictionary.
-std::optional<PlistOwner> readDictionary(const fs::path& file) {
+std::optional<Plist::Node> readDictionary(const fs::path& file) {
     const auto bytes = Files::read(file, plistSizeLimit);
     if (!bytes || bytes->empty()) return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
-    PlistOwner owner(root, plist_free);
-    if (!root || plist_get_node_type(root) != PLIST_DICT) return std::nullopt;
-    return owner;
+    Plist::Node root = Plist::parse(*bytes);
+    if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return std::nullopt;
+    return root;
 }
 
-std::optional<std::string> text(plist_t dict, const char* key) {
-    plist_t node = plist_dict_get_item(dict, key);
-    if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
-    if (!value) return std::nullopt;
-    std::string out(value);
-    std::free(value);
-    return out;
-}
+std::optional<std::string> text(plist_t dict, const char* key) { return Plist::string(dict, key); }
 
 // A whole number. Logic writes some counts as reals (BundleVersion 1.0); a
 // real without a fraction is taken as the whole number it holds.
@@ -88,8 +75,8 @@ std::optional<bool> flag(plist_t dict, const char* key) {
     return value != 0;
 }
 
-// The array's text entries in order; an array holding anything else, or no
-// array, gives none.
+// The array's text entries in order; an array holding anything else (or an
+// unreadable text), or no array, gives none.
 std::optional<std::vector<std::string>> texts(plist_t dict, const char* key) {
     plist_t node = plist_dict_get_item(dict, key);
     if (!node || plist_get_node_type(node) != PLIST_ARRAY) return std::nullopt;
@@ -97,11 +84,9 @@ std::optional<std::vector<std::string>> texts(plist_t dict, const char* key) {
     const uint32_t count = plist_array_get_size(node);
     for (uint32_t i = 0; i < count; ++i) {
         plist_t item = plist_array_get_item(node, i);
-        if (!item || plist_get_node_type(item) != PLIST_STRING) return std::nullopt;
-        char* value = nullptr;
-        plist_get_string_val(item, &value);
-        out.emplace_back(value ? value : "");
-        std::free(value);
+        auto value = Plist::string(item);
+        if (!value) return std::nullopt;
+        out.push_back(std::move(*value));
     }
     return out;
 }

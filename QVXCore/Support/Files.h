@@ -18,8 +18,9 @@ using Status = std::expected<void, std::string>;
 // Creates missing parent folders.
 Status writeAtomically(const std::filesystem::path& path, std::string_view bytes);
 
-// Reads a whole file; none when it cannot be read. `limit` caps the size read
-// (a larger file gives none).
+// Reads a whole regular file; none when it cannot be read or is anything
+// else (a folder, a pipe, a device), without waiting on it. `limit` caps the
+// size read (a larger file gives none).
 std::optional<std::string> read(const std::filesystem::path& path,
                                  std::uintmax_t limit = std::uintmax_t(1) << 32);
 

@@ -1,6 +1,7 @@
 #include "QVXCore/Support/Settings.h"
 
 #include "QVXCore/Support/Places.h"
+#include "QVXCore/Support/Text.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -57,6 +58,19 @@ private:
 
 std::string quotedName(const fs::path& path) { return "\u201c" + path.filename().string() + "\u201d"; }
 
+// The file is JSON, which holds only UTF-8. Written with U+FFFD in place of a
+// bad byte, the setting would read back as another text (a path to nowhere),
+// so such a setting is refused instead.
+std::optional<std::string> encodingProblem(const std::string& key, const Json::Value& value) {
+    if (!Text::isValidUTF8(key)) return "Couldn\u2019t save a setting whose name is not valid UTF-8.";
+    try {
+        (void)value.dump(-1, ' ', false, Json::Value::error_handler_t::strict);
+    } catch (const Json::Value::exception&) {
+        return "Couldn\u2019t save the setting \u201c" + key + "\u201d: its text is not valid UTF-8.";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 SettingsStore& SettingsStore::shared() {
@@ -112,6 +126,7 @@ std::optional<Json::Value> SettingsStore::value(const std::string& key) const {
 }
 
 Files::Status SettingsStore::setValue(const std::string& key, const Json::Value& value) {
+    if (auto problem = encodingProblem(key, value)) return std::unexpected(*problem);
     return update(key, &value);
 }
 

@@ -1,12 +1,12 @@
 #include "Platform/SimulatedLogic/LogicTitles.h"
 #include "Platform/SimulatedLogic/SimulatedLogic.h"
 
+#include "QVXCore/Support/Plist.h"
 #include "RawReads.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <plist/plist.h>
 
 #include <algorithm>
 #include <fstream>
@@ -187,32 +187,12 @@ std::string slurp(const std::filesystem::path& file) {
 std::optional<std::map<std::string, std::string>> stringsOf(plist_t dict) {
     if (!dict || plist_get_node_type(dict) != PLIST_DICT) return std::nullopt;
     std::map<std::string, std::string> out;
-    plist_dict_iter it = nullptr;
-    plist_dict_new_iter(dict, &it);
-    for (;;) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(dict, it, &key, &value);
-        if (!key) break;
-        if (plist_get_node_type(value) == PLIST_STRING) {
-            char* text = nullptr;
-            plist_get_string_val(value, &text);
-            out.emplace(key, text);
-            free(text);
-        }
-        free(key);
-    }
-    free(it);
+    Plist::forEachMember(dict, [&](const std::string& key, plist_t value) {
+        if (auto text = Plist::string(value)) out.emplace(key, std::move(*text));
+        return true;
+    });
     return out;
 }
-
-struct Plist {
-    explicit Plist(const std::string& bytes) { plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root); }
-    ~Plist() {
-        if (root) plist_free(root);
-    }
-    plist_t root = nullptr;
-};
 
 TEST(SimulatedLogicTitles, StringTablesCarryTheTitlesTheMenusShow) {
     test::TempDir dir;
@@ -221,8 +201,8 @@ TEST(SimulatedLogicTitles, StringTablesCarryTheTitlesTheMenusShow) {
     ASSERT_TRUE(simlogic::writeBundle(dir / "Xml.app", {.languages = {"de"}, .format = simlogic::StringsFormat::xml}));
     ASSERT_TRUE(simlogic::writeAppKitTable(dir / "Document.loctable"));
 
-    Plist info(slurp(bundle / "Contents" / "Info.plist"));
-    auto infoStrings = stringsOf(info.root);
+    const auto info = Plist::parse(slurp(bundle / "Contents" / "Info.plist"));
+    auto infoStrings = stringsOf(info.get());
     ASSERT_TRUE(infoStrings);
     EXPECT_EQ(infoStrings->at("CFBundleShortVersionString"), "11.2");
     EXPECT_EQ(infoStrings->at("CFBundleIdentifier"), "com.apple.logic10");
@@ -232,16 +212,16 @@ TEST(SimulatedLogicTitles, StringTablesCarryTheTitlesTheMenusShow) {
     EXPECT_NE(strings.find("\"Edit\" = \"Bearbeiten\";"), std::string::npos);
     EXPECT_NE(strings.find("\"Toggle Hide View\" = \"Ausblenden-Ansicht ein/aus\";"), std::string::npos);
     EXPECT_EQ(strings.find("Nicht sichern"), std::string::npos);  // AppKit's, not Logic's
-    Plist xml(slurp(dir / "Xml.app" / "Contents" / "Resources" / "de.lproj" / "Localizable.strings"));
-    auto xmlStrings = stringsOf(xml.root);
+    const auto xml = Plist::parse(slurp(dir / "Xml.app" / "Contents" / "Resources" / "de.lproj" / "Localizable.strings"));
+    auto xmlStrings = stringsOf(xml.get());
     ASSERT_TRUE(xmlStrings);
     EXPECT_EQ(xmlStrings->at("Edit"), "Bearbeiten");
 
     // AppKit's table: opaque keys, English and German under each.
-    Plist table(slurp(dir / "Document.loctable"));
-    ASSERT_TRUE(table.root);
-    auto english = stringsOf(plist_dict_get_item(table.root, "en"));
-    auto german = stringsOf(plist_dict_get_item(table.root, "de"));
+    const auto table = Plist::parse(slurp(dir / "Document.loctable"));
+    ASSERT_TRUE(table);
+    auto english = stringsOf(plist_dict_get_item(table.get(), "en"));
+    auto german = stringsOf(plist_dict_get_item(table.get(), "de"));
     ASSERT_TRUE(english && german);
     EXPECT_EQ(english->at("dontSave"), "Don\u2019t Save");
     EXPECT_EQ(german->at("dontSave"), "Nicht sichern");

@@ -108,6 +108,8 @@ TEST_F(AuditLogTest, recentSkipsLinesThatDoNotDecode) {
                        R"({"timestamp":"2026-12-16T10:48:00.250Z","trackNumber":7,"before":"x","after":"y","verified":true})" + "\n" +
                        R"({"timestamp":"2026-12-16 10:48:00","trackNumber":7,"before":"x","after":"y","verified":true})" + "\n" +
                        R"({"timestamp":"2026-02-30T10:48:00Z","trackNumber":7,"before":"x","after":"y","verified":true})" + "\n" +
+                       R"({"timestamp":"8026-12-16T10:48:00Z","trackNumber":7,"before":"x","after":"y","verified":true})" + "\n" +
+                       R"({"timestamp":"1066-10-14T09:00:00Z","trackNumber":7,"before":"x","after":"y","verified":true})" + "\n" +
                        R"({"timestamp":"2026-12-16T10:48:00Z","before":"x","after":"y","verified":true})" + "\n" +
                        R"({"timestamp":"2026-12-16T10:48:00Z","trackNumber":"7","before":"x","after":"y","verified":true})" + "\n" +
                        R"({"timestamp":"2026-12-16T10:48:00Z","trackNumber":7,"before":"x","after":"y","verified":true,"note":5})" + "\n" +
@@ -141,8 +143,13 @@ TEST(AuditLogTimestamps, internetDateTimesInUTCWithWholeSeconds) {
     EXPECT_EQ(AuditLog::parseTimestamp("2026-12-16T10:48:00Z"), december16);
     EXPECT_EQ(AuditLog::parseTimestamp("2026-12-16T05:18:00-05:30"), december16);
     for (const char* bad : {"2026-12-16T10:48:00.5Z", "2026-12-16T10:48Z", "2026-12-16T24:00:00Z",
-                            "2026-13-01T00:00:00Z", "2026-12-16T10:48:00", "x2026-12-16T10:48:00Z", ""})
+                            "2026-13-01T00:00:00Z", "2026-12-16T10:48:00", "x2026-12-16T10:48:00Z", "",
+                            // beyond what the clock can hold
+                            "8026-12-16T10:48:00Z", "2262-04-12T00:00:00Z", "1677-09-21T00:00:00Z",
+                            "2262-04-11T23:00:00-01:00"})
         EXPECT_FALSE(AuditLog::parseTimestamp(bad)) << bad;
+    for (const char* late : {"2262-04-11T00:00:00Z", "1677-09-22T00:00:00Z"})
+        EXPECT_EQ(AuditLog::isoTimestamp(*AuditLog::parseTimestamp(late)), late);
 }
 
 TEST(AuditLogPlace, defaultsToTheProjectSupportFolder) {

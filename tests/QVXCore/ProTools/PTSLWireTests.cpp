@@ -184,6 +184,27 @@ TEST(PTSLWireReader, NonZeroGrpcStatusIsReported) {
     EXPECT_EQ(padded.failure, "the server answered with gRPC status 13");
 }
 
+TEST(PTSLWireReader, AStatusThatIsNoShortNumberCountsAsUnknown) {
+    // A long run of digits once overflowed while being read.
+    const std::pair<std::string, std::int64_t> cases[] = {
+        {"0", 0},
+        {"14", 14},
+        {"999999999", 999999999},
+        {"1000000000", 2},
+        {"17777777777000000000000000000", 2},
+        {std::string(4000, '9'), 2},
+        {"1x", 2},
+        {"-1", 2},
+        {"", 2},
+    };
+    for (const auto& [status, expected] : cases) {
+        Reader reader;
+        reader.feed(frame(1, 0x05, 1, literalHeader("grpc-status", status)));
+        EXPECT_EQ(reader.grpcStatus, expected) << status;
+        EXPECT_TRUE(reader.ended) << status;
+    }
+}
+
 TEST(PTSLWireReader, OversizedAnswerFailsAtOnce) {
     Reader reader;
     // The prefix announces 16 MiB of message: more than the window allows.

@@ -77,6 +77,13 @@ TEST(ProToolsSessionInfoTest, ClipLinesNeedAStartEndAndDurationThatAgree) {
         {"1\t1\tKick\t100\t300", std::nullopt},  // five fields
         {"1\t1\tKick\t00:00:01:00\t00:00:03:00\t00:00:02:00\tUnmuted", std::nullopt},
         {"1\t1\tKick\t9223372036854775807\t-9223372036854775808\t1\tUnmuted", std::nullopt},  // no overflow
+        // A span ends after it starts, whatever the duration says.
+        {"1\t1\tKick\t48000\t48000\t0\tUnmuted", std::nullopt},
+        {"1\t1\tKick\t48000\t48000\t1\tUnmuted", std::nullopt},
+        {"1\t1\tKick\t300\t100\t-200\tUnmuted", std::nullopt},
+        {"1\t1\tKick\t100\t99\t0\tUnmuted", std::nullopt},
+        {"1\t1\tKick\t48000\t48000\t0\t100\t300\t200\tUnmuted", ProToolsSpan{100, 300}},
+        {"1\t1\tKick\t100\t101\t0\tUnmuted", ProToolsSpan{100, 101}},
         {"", std::nullopt},
     };
     for (const auto& [line, span] : cases) {

@@ -307,6 +307,26 @@ TEST(LogicArrangementTest, ShortChunksAreSkippedAndASequenceEndsAtTheEndOfTheFil
     }
 }
 
+TEST(LogicArrangementTest, ASequenceEndsWhereTheNextBeginsSoNoEventIsReadTwice) {
+    for (const uint32_t size : {0xFFFFFFFFu, 0x10000u}) {
+        ProjectData data;
+        data.audioFile(1, u"A.wav");
+        data.audioRegion(1, 1, 0, 10);
+        // The first sequence claims the rest of the file; its payload is
+        // padded so the second sequence's event lies on one of its slots.
+        const std::size_t first = data.events({});
+        data.bytes.append(12, '\0');
+        for (std::size_t i = 0; i < 4; ++i) data.bytes[first + 28 + i] = char((size >> (8 * i)) & 0xFF);
+        const std::size_t second = data.events({{.region = 1, .file = 1}});
+        ASSERT_EQ((second - first) % 16, 0u);
+        const auto arrangement = LogicArrangement::parse(data.bytes, audioFolder);
+        ASSERT_TRUE(arrangement.has_value());
+        EXPECT_EQ(arrangement->tracks, (std::map<int, std::vector<Region>>{
+                                           {1, {Region(0.0, audioFolder / "A.wav", 0, 10, false)}}}))
+            << size;
+    }
+}
+
 // A bundle whose alternatives hold the given project data files.
 void writeAlternative(const fs::path& bundle, const std::string& alternative, const std::string& data,
                       std::optional<fs::file_time_type> date = std::nullopt) {

@@ -3,8 +3,7 @@
 // Hand-made Logic project bundles for the reader's and locator's tests.
 
 #include "QVXCore/Support/Files.h"
-
-#include <plist/plist.h>
+#include "QVXCore/Support/Plist.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -42,14 +41,12 @@ enum class PlistFormat { xml, binary };
 // The dictionary written out by the property-list library in either form.
 inline std::string plistBytes(const std::vector<PlistEntry>& entries, PlistFormat format) {
     const auto xml = xmlPlist(entries);
-    plist_t root = nullptr;
-    plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);
+    const Plist::Node root = Plist::parse(xml);
     if (!root) return {};
     char* bytes = nullptr;
     uint32_t length = 0;
-    if (format == PlistFormat::binary) plist_to_bin(root, &bytes, &length);
-    else plist_to_xml(root, &bytes, &length);
-    plist_free(root);
+    if (format == PlistFormat::binary) plist_to_bin(root.get(), &bytes, &length);
+    else plist_to_xml(root.get(), &bytes, &length);
     std::string out(bytes ? bytes : "", bytes ? length : 0);
     std::free(bytes);
     return out;

@@ -1,4 +1,12 @@
 #include "Platform/System/Clock.h"
+#include "QVXCore/DAW/DAWNames.h"
+#include "QVXCore/Diagnostics/Redactor.h"
+#include "QVXCore/Live/AbletonMIDIKey.h"
+#include "QVXCore/Live/RemoteScriptInstaller.h"
+#include "QVXCore/Logic/StringsFile.h"
+#include "QVXCore/ProTools/ProToolsMusic.h"
+#include "QVXCore/Projects/LogicArrangement.h"
+#include "QVXCore/Projects/ProjectBundleReader.h"
 #include "QVXCore/Support/Files.h"
 #include "QVXCore/Support/Places.h"
 #include "TestSupport/TestSupport.h"
@@ -11,7 +19,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
+#include <vector>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -103,6 +114,50 @@ TEST(FilesRead, GivesNoneForMissingFoldersAndFilesOverTheLimit) {
     EXPECT_EQ(Files::read(dir / "ten", 9), std::nullopt);
     EXPECT_EQ(Files::read(dir / "missing"), std::nullopt);
     EXPECT_EQ(Files::read(dir.path()), std::nullopt);
+}
+
+// A pipe named like a file a reader wants: opening it for reading would wait
+// for a writer forever. Each reader of user files refuses it at once.
+TEST(FilesRead, APipeOrADeviceIsRefusedAtOnceByEveryReaderOfUserFiles) {
+    struct Case {
+        const char* name;
+        fs::path pipe;  // under the temporary folder
+        std::function<bool(const fs::path& folder)> readSomething;
+    };
+    const std::vector<Case> cases{
+        {"a whole file", "file",
+         [](const fs::path& folder) { return Files::read(folder / "file").has_value(); }},
+        {"a project's information", "Song.logicx/Resources/ProjectInformation.plist",
+         [](const fs::path& folder) {
+             fs::create_directories(folder / "Song.logicx/Alternatives/000");
+             const auto info = ProjectBundleReader::read(folder / "Song.logicx", Redactor("salt", true));
+             return info && std::ranges::find(info->warnings, "ProjectInformation.plist missing or unreadable") ==
+                                info->warnings.end();
+         }},
+        {"a project's arrangement", "Song.logicx/Alternatives/000/ProjectData",
+         [](const fs::path& folder) { return LogicArrangement::load(folder / "Song.logicx").has_value(); }},
+        {"a strings file", "Localizable.strings",
+         [](const fs::path& folder) { return StringsFile::readTable(folder / "Localizable.strings").has_value(); }},
+        {"an application's Info.plist", "Logic Pro.app/Contents/Info.plist",
+         [](const fs::path& folder) { return DAWNamesStore::appVersion(folder / "Logic Pro.app").has_value(); }},
+        {"a Live set's notes", "Song Project/Song.als",
+         [](const fs::path& folder) {
+             return AbletonMIDIKey::notesOfFile(folder / "Song Project/Song.als").has_value();
+         }},
+        {"a Pro Tools session", "Song/Song.ptx",
+         [](const fs::path& folder) { return ProToolsMusic::tempo(folder / "Song/Song.ptx").has_value(); }},
+        {"the remote script's manifest", std::string("Tavrel/") + RemoteScriptInstaller::manifestFileName,
+         [](const fs::path& folder) {
+             return RemoteScriptInstaller::manifestVersion(folder / "Tavrel").has_value();
+         }},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        fs::create_directories((dir / c.pipe).parent_path());
+        ASSERT_EQ(::mkfifo((dir / c.pipe).c_str(), 0600), 0) << c.name;
+        EXPECT_FALSE(c.readSomething(dir.path())) << c.name;
+    }
+    EXPECT_EQ(Files::read("/dev/null"), std::nullopt);
 }
 
 // ---- moveNoReplace ----

@@ -120,6 +120,29 @@ TEST_F(SettingsTest, UnreadableFileIsLeftAloneAndTheWriteFails) {
     EXPECT_TRUE(fs::is_directory(file() / "inside"));
 }
 
+// A Linux path need not be UTF-8; stored with U+FFFD it would name another
+// file, so the write fails and says why, in check mode as well.
+TEST_F(SettingsTest, TextThatIsNotUTF8IsRefusedNotMended) {
+    ASSERT_TRUE(setSettingValue("exportFolder", "/home/u/Music/Cafe"));
+    const auto before = Files::read(file());
+    for (const bool checkMode : {false, true}) {
+        if (checkMode) SettingsStore::applyCommandLine({"--selftest"});
+        for (const Value& value : {Value("/home/u/Music/Caf\xe9"), Value::array({"ok", "Caf\xe9"}),
+                                   Value{{"Caf\xe9", 1}}}) {
+            const auto result = setSettingValue("exportFolder", value);
+            ASSERT_FALSE(result) << value.dump(-1, ' ', false, Value::error_handler_t::replace);
+            EXPECT_EQ(result.error(), "Couldn\u2019t save the setting \u201cexportFolder\u201d: its text is not valid UTF-8.");
+        }
+        const auto badKey = setSettingValue("folder\xe9", "x");
+        ASSERT_FALSE(badKey);
+        EXPECT_EQ(badKey.error(), "Couldn\u2019t save a setting whose name is not valid UTF-8.");
+        if (!checkMode) {
+            EXPECT_EQ(Files::read(file()), before);
+        }
+        EXPECT_EQ(settingValue("exportFolder"), checkMode ? std::nullopt : std::optional<Value>("/home/u/Music/Cafe"));
+    }
+}
+
 TEST_F(SettingsTest, ConcurrentWritersInThreadsLoseNoKeys) {
     constexpr int kThreads = 8, kKeys = 12;
     SettingsStore common(file());
