@@ -145,9 +145,38 @@ void BasicPitch::release() {
     memory_ = nullptr;
 }
 
+BasicPitch::WindowOutput BasicPitch::runWindow(std::vector<float>& window) {
+    const auto& f = ortFunctions();
+    const int64_t shape[3] = {1, windowLength, 1};
+    const char* inputNames[1] = {inputName};
+    const char* outputNames[2] = {notesName, onsetsName};
+    OrtValue* rawInput = nullptr;
+    check(f.CreateTensorWithDataAsOrtValue(memory_, window.data(), window.size() * sizeof(float), shape, 3,
+                                           ort::ElementType::float32, &rawInput));
+    Value input(rawInput);
+    OrtValue* rawOutputs[2] = {nullptr, nullptr};
+    const OrtValue* inputs[1] = {input.get()};
+    OrtStatus* status = f.Run(session_, nullptr, inputNames, inputs, 1, outputNames, 2, rawOutputs);
+    Value outputs[2] = {Value(rawOutputs[0]), Value(rawOutputs[1])};
+    check(status);
+
+    WindowOutput result;
+    for (int o = 0; o < 2; ++o) {
+        OrtTensorTypeAndShapeInfo* rawShape = nullptr;
+        check(f.GetTensorTypeAndShape(outputs[o].get(), &rawShape));
+        Shape outShape(rawShape);
+        if (dimensionsOf(outShape.get()) != std::vector<int64_t>{1, framesPerWindow, bins})
+            throw std::runtime_error("basic-pitch: unexpected output shape");
+        void* raw = nullptr;
+        check(f.GetTensorMutableData(outputs[o].get(), &raw));
+        const float* data = static_cast<const float*>(raw);
+        (o == 0 ? result.notes : result.onsets).assign(data, data + framesPerWindow * bins);
+    }
+    return result;
+}
+
 BasicPitchActivations BasicPitch::infer(const float* samples, std::size_t count, const Progress& progress,
                                         const Cancel& cancel) {
-    const auto& f = ortFunctions();
     const int64_t n = static_cast<int64_t>(count);
     BasicPitchActivations result;
     result.frames = frameCount(n);
@@ -156,9 +185,6 @@ BasicPitchActivations BasicPitch::infer(const float* samples, std::size_t count,
     result.onsetActivations.assign(static_cast<std::size_t>(result.frames * bins), 0.0f);
 
     std::vector<float> window(static_cast<std::size_t>(windowLength));
-    const int64_t shape[3] = {1, windowLength, 1};
-    const char* inputNames[1] = {inputName};
-    const char* outputNames[2] = {notesName, onsetsName};
     for (int64_t i = 0; i < result.windows; ++i) {
         if (cancel && cancel()) throw Cancelled();
         const int64_t origin = i * windowHop - leadIn;
@@ -167,35 +193,12 @@ BasicPitchActivations BasicPitch::infer(const float* samples, std::size_t count,
             const float sample = at >= 0 && at < n ? samples[at] : 0.0f;
             window[static_cast<std::size_t>(j)] = std::isfinite(sample) ? sample : 0.0f;
         }
-        OrtValue* rawInput = nullptr;
-        check(f.CreateTensorWithDataAsOrtValue(memory_, window.data(), window.size() * sizeof(float), shape, 3,
-                                               ort::ElementType::float32, &rawInput));
-        Value input(rawInput);
-        OrtValue* rawOutputs[2] = {nullptr, nullptr};
-        const OrtValue* inputs[1] = {input.get()};
-        OrtStatus* status = f.Run(session_, nullptr, inputNames, inputs, 1, outputNames, 2, rawOutputs);
-        Value notes(rawOutputs[0]);
-        Value onsets(rawOutputs[1]);
-        check(status);
-
-        const float* data[2] = {nullptr, nullptr};
-        for (int o = 0; o < 2; ++o) {
-            OrtValue* value = o == 0 ? notes.get() : onsets.get();
-            OrtTensorTypeAndShapeInfo* rawShape = nullptr;
-            check(f.GetTensorTypeAndShape(value, &rawShape));
-            Shape outShape(rawShape);
-            const std::vector<int64_t> dims = dimensionsOf(outShape.get());
-            if (dims != std::vector<int64_t>{1, framesPerWindow, bins})
-                throw std::runtime_error("basic-pitch: unexpected output shape");
-            void* raw = nullptr;
-            check(f.GetTensorMutableData(value, &raw));
-            data[o] = static_cast<const float*>(raw);
-        }
+        const WindowOutput output = runWindow(window);
         for (int64_t r = 0; r < keptFrames && i * keptFrames + r < result.frames; ++r) {
             const std::size_t to = static_cast<std::size_t>((i * keptFrames + r) * bins);
             const std::size_t from = static_cast<std::size_t>((firstKeptRow + r) * bins);
-            std::memcpy(result.noteActivations.data() + to, data[0] + from, bins * sizeof(float));
-            std::memcpy(result.onsetActivations.data() + to, data[1] + from, bins * sizeof(float));
+            std::memcpy(result.noteActivations.data() + to, output.notes.data() + from, bins * sizeof(float));
+            std::memcpy(result.onsetActivations.data() + to, output.onsets.data() + from, bins * sizeof(float));
         }
         if (progress) progress(static_cast<double>(i + 1) / static_cast<double>(result.windows));
     }

@@ -56,6 +56,14 @@ public:
     BasicPitch(const BasicPitch&) = delete;
     BasicPitch& operator=(const BasicPitch&) = delete;
 
+    // The model's raw output for one 43844-sample window: 172 x 88 note and
+    // onset activations.
+    struct WindowOutput {
+        std::vector<float> notes;
+        std::vector<float> onsets;
+    };
+    WindowOutput runWindow(std::vector<float>& window);
+
     BasicPitchActivations infer(const float* samples, std::size_t count, const Progress& progress,
                                 const Cancel& cancel);
 
