@@ -8,6 +8,7 @@
 #include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tavrel::test::engine {
@@ -220,13 +221,18 @@ protected:
     }
 };
 
-TEST_F(EngineMelodicEntry, TheStandInsActivationsBecomeOneNote) {
-    // The stand-in outputs its input: window 0 reads sample
-    // (15 + frame) * 88 + bin - 3840 as a note activation, 15,136 further as an onset.
+// For the stand-in, which outputs its input: window 0 reads sample
+// (15 + frame) * 88 + bin - 3840 as a note activation, 15,136 further as an onset.
+std::vector<float> oneNoteForTheStandIn() {
     std::vector<float> samples(30000, 0.0f);
     auto cell = [](int64_t frame, int64_t bin) { return static_cast<std::size_t>((15 + frame) * 88 + bin - 3840); };
     for (int64_t t = 40; t < 60; ++t) samples[cell(t, 39)] = 0.8f;
     samples[cell(40, 39) + 15136] = 0.9f;
+    return samples;
+}
+
+TEST_F(EngineMelodicEntry, TheStandInsActivationsBecomeOneNote) {
+    const std::vector<float> samples = oneNoteForTheStandIn();
 
     v2mNote* notes = nullptr;
     uint64_t count = 0;
@@ -249,6 +255,27 @@ TEST_F(EngineMelodicEntry, TheStandInsActivationsBecomeOneNote) {
         << error;
     EXPECT_EQ(count, 0u);
     v2mFree(notes);
+}
+
+TEST_F(EngineMelodicEntry, TranscriptionsRunAtOnceEachWithItsOwnSession) {
+    // The first model load of the process creates the shared environment:
+    // several threads race to it here.
+    const std::vector<float> samples = oneNoteForTheStandIn();
+    std::vector<std::thread> threads;
+    std::vector<int> results(6, -1);
+    for (std::size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] {
+            v2mNote* notes = nullptr;
+            uint64_t count = 0;
+            char error[256] = {};
+            if (v2mTranscribeMelodic(testModel("standin").c_str(), samples.data(), samples.size(), 22050, 0, 0, 0, 0,
+                                     &notes, &count, error, sizeof error) != 1)
+                return;
+            results[i] = count == 1 && notes[0].pitch == 60 && notes[0].velocity == 102 ? 1 : 0;
+            v2mFree(notes);
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(results, std::vector<int>(6, 1));
 }
 
 TEST_F(EngineMelodicEntry, PipelineFailuresComeBackAsText) {
