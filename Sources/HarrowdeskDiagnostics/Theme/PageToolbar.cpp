@@ -29,7 +29,7 @@ bool PageToolbar::leadingIsPresent(const QWidget* leading) {
 
 PageToolbar::PageToolbar(QWidget* leading, QWidget* trailing, QWidget* pageSwitch, QWidget* parent)
     : QWidget(parent) {
-    setFixedHeight(height);
+    setFixedHeight(barHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     drag_ = new WindowDragArea(this);
     auto* row = new QHBoxLayout(this);

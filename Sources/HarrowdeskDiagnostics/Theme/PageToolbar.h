@@ -27,7 +27,7 @@ public:
     static bool leadingIsPresent(const QWidget* leading);
     // The divider after the page switch, when there is one.
     QWidget* divider() const { return divider_; }
-    static constexpr int height = 56;
+    static constexpr int barHeight = 56;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
