@@ -2,6 +2,7 @@
 
 #include "Sources/HarrowdeskDiagnostics/Shell/Edition.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/Settings.h"
+#include "Sources/HarrowdeskDiagnostics/Theme/Appearance.h"
 
 #include <cmath>
 #include <mutex>
@@ -55,6 +56,8 @@ void AccentTheme::setHex(std::uint32_t hex) {
     }
     hex_ = hex;
     emit changed();
+    // Every control reads the accent when it draws.
+    AppAppearance::repaintAll();
     setSettingValue(settingKey, static_cast<std::int64_t>(hex));
 }
 

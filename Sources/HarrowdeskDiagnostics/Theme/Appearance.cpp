@@ -86,12 +86,14 @@ ColourScheme AppAppearance::schemeFor(AppAppearance appearance) {
 void AppAppearance::apply() {
     const ColourScheme scheme = schemeFor(stored());
     setCurrentColourScheme(scheme);
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        QApplication::setPalette(paletteFor(scheme));
-        // Painted widgets resolve their colours when drawn; ask them all.
-        for (QWidget* widget : QApplication::allWidgets()) widget->update();
-        (void)app;
-    }
+    repaintAll();
+}
+
+void AppAppearance::repaintAll() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    QApplication::setPalette(paletteFor(currentColourScheme()));
+    // Painted widgets resolve their colours when drawn; ask them all.
+    for (QWidget* widget : QApplication::allWidgets()) widget->update();
 }
 
 void AppAppearance::store(AppAppearance appearance) {

@@ -31,6 +31,9 @@ public:
     static AppAppearance stored();
     // Shows `stored()`: the palette of every window follows at once.
     static void apply();
+    // Paints every window again in the scheme now shown (after a change of
+    // accent, for one).
+    static void repaintAll();
     // Stores the choice, then applies it.
     static void store(AppAppearance appearance);
 

@@ -137,7 +137,10 @@ void StyledButton::paintEvent(QPaintEvent*) {
 
     const QRectF content = r.marginsRemoved(face.padding);
     const QColor ink = face.foreground.color();
-    double x = content.left();
+    // The label keeps its natural width, centred when the face is given more.
+    const QMarginsF& pad = faceOf(style_, {}).padding;
+    const double natural = sizeHint().width() - 1 - pad.left() - pad.right();
+    double x = content.left() + std::max(0.0, (content.width() - natural) / 2);
     const double symbol = face.font.size;
     if (!leadingSymbol_.empty()) {
         const double side = text().isEmpty() ? std::min(content.height(), 16.0) : symbol;

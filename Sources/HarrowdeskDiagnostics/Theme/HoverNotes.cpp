@@ -140,11 +140,7 @@ void HoverNoteView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     // A soft shadow, then the face, its border and the accent mark.
-    for (int i = 6; i >= 1; --i) {
-        QColor shadow(0, 0, 0, static_cast<int>(0.45 * 255 / 10));
-        p.fillPath(Paint::rounded(bubble->translated(0, 10).adjusted(-i * 2, -i * 2, i * 2, i * 2), 10 + i * 2),
-                   shadow);
-    }
+    Paint::shadow(p, Paint::rounded(*bubble, 10), QColor::fromRgbF(0, 0, 0, 0.45), 18, QPointF(0, 10));
     Paint::fill(p, Paint::rounded(*bubble, 10), Theme::raised);
     Paint::strokeInside(p, *bubble, 10, 1, Theme::lineStrong);
     Paint::fill(p, Paint::capsule(QRectF(bubble->left() + 12, bubble->top() - 1, 18, 2)), AccentTheme::color());

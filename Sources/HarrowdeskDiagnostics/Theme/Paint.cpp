@@ -42,6 +42,64 @@ void strokeCapsuleInside(QPainter& painter, const QRectF& rect, double width, co
     strokeInside(painter, rect, std::min(rect.width(), rect.height()) / 2, width, colour);
 }
 
+namespace {
+
+// One pass of a box blur over the alpha of a premultiplied picture, along x
+// or y. Three passes come close to a Gaussian.
+void boxBlur(QImage& image, int radius, bool horizontal) {
+    if (radius < 1) return;
+    const int w = image.width(), h = image.height();
+    const int lines = horizontal ? h : w, length = horizontal ? w : h;
+    std::vector<int> alpha(static_cast<std::size_t>(length));
+    for (int line = 0; line < lines; ++line) {
+        auto pixel = [&](int i) -> QRgb& {
+            return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(line))[i]
+                              : reinterpret_cast<QRgb*>(image.scanLine(i))[line];
+        };
+        for (int i = 0; i < length; ++i) alpha[static_cast<std::size_t>(i)] = qAlpha(pixel(i));
+        int sum = 0;
+        const int span = 2 * radius + 1;
+        for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < length) ? alpha[static_cast<std::size_t>(i)] : 0;
+        for (int i = 0; i < length; ++i) {
+            const int a = sum / span;
+            pixel(i) = qRgba(0, 0, 0, a);
+            const int out = i - radius, in = i + radius + 1;
+            if (out >= 0) sum -= alpha[static_cast<std::size_t>(out)];
+            if (in < length) sum += alpha[static_cast<std::size_t>(in)];
+        }
+    }
+}
+
+}  // namespace
+
+void shadow(QPainter& painter, const QPainterPath& path, const QColor& colour, double radius, const QPointF& offset) {
+    const double ratio = pixelRatio(painter);
+    const QRectF area = path.boundingRect().adjusted(-2 * radius, -2 * radius, 2 * radius, 2 * radius);
+    QImage mask((area.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(ratio, ratio);
+        p.translate(-area.topLeft());
+        p.fillPath(path, Qt::black);
+    }
+    // Three box passes of a third of the radius each.
+    const int r = std::max(1, static_cast<int>(radius * ratio / 3));
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlur(mask, r, true);
+        boxBlur(mask, r, false);
+    }
+    QImage tinted = mask;
+    {
+        QPainter p(&tinted);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(tinted.rect(), colour);
+    }
+    tinted.setDevicePixelRatio(ratio);
+    painter.drawImage(area.topLeft() + offset, tinted);
+}
+
 void text(QPainter& painter, const QPointF& origin, const QString& string, const TextStyle& style,
           const ThemeColour& colour) {
     painter.save();

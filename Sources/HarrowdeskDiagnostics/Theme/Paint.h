@@ -20,6 +20,8 @@ void fill(QPainter& painter, const QPainterPath& path, const ThemeColour& colour
 // A line of `width` drawn inside the path's rectangle edge.
 void strokeInside(QPainter& painter, const QRectF& rect, double radius, double width, const ThemeColour& colour);
 void strokeCapsuleInside(QPainter& painter, const QRectF& rect, double width, const ThemeColour& colour);
+// A soft shadow of `path`: `colour` blurred over `radius` points, moved by `offset`.
+void shadow(QPainter& painter, const QPainterPath& path, const QColor& colour, double radius, const QPointF& offset);
 // One line of text at `origin` (top-left of its line box).
 void text(QPainter& painter, const QPointF& origin, const QString& text, const TextStyle& style,
           const ThemeColour& colour);

@@ -57,6 +57,7 @@ SearchField::SearchField(QString prompt, Binding<QString> text, QWidget* parent)
     row->addWidget(field_, 1);
     row->addWidget(clear_);
     restyle();
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& t) {
         text_.set(t);
         clear_->setVisible(!t.isEmpty());
