@@ -21,3 +21,10 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Pictures of the application's controls, dark and light, kept in
+# $(BUILD)/screenshots/ for people to look at.
+.PHONY: screenshots
+screenshots: build
+	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure -R '^ScreenshotTest\.'
+	@echo "Pictures in $(BUILD)/screenshots/"
