@@ -32,7 +32,7 @@ QSize ElidedLine::minimumSizeHint() const { return {0, sizeHint().height()}; }
 void ElidedLine::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    Paint::text(p, {0, 0}, shownText(), style_, colour_);
+    Paint::text(p, {0, (height() - Paint::textSize(text_, style_).height()) / 2}, shownText(), style_, colour_);
 }
 
 PageHeader::PageHeader(QString kicker, QString title, QString facts, QWidget* switcher, QList<QWidget*> trailing,

@@ -4,6 +4,7 @@
 #include "Sources/HarrowdeskDiagnostics/Theme/KitLabel.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Paint.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/RuleAndTag.h"
+#include "Sources/HarrowdeskDiagnostics/Views/PageFrame.h"
 #include "Sources/HarrowdeskDiagnostics/Views/PageMetrics.h"
 #include "Sources/HarrowdeskDiagnostics/Views/SectionHeader.h"
 
@@ -108,7 +109,8 @@ SettingRow::SettingRow(QString label, std::optional<QString> note, QWidget* cont
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);
-    label_ = new KitLabel(std::move(label), Theme::small, Theme::grey);
+    // A label too long for its column is cut, never widens it.
+    label_ = new ElidedLine(std::move(label), Theme::small, Theme::grey);
     label_->setFixedWidth(labelWidth);
     setHoverNote(label_, note.value_or(QString()));
     // Label and a one-line control share a centre line, which puts their

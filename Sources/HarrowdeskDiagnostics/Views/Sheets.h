@@ -11,6 +11,7 @@
 
 namespace tavrel::app {
 
+class ElidedLine;
 class KitLabel;
 class SectionHeader;
 
@@ -86,10 +87,10 @@ public:
 
     static constexpr int labelWidth = 88;
     static constexpr int spacing = 14;
-    KitLabel* label() const { return label_; }
+    ElidedLine* label() const { return label_; }
 
 private:
-    KitLabel* label_;
+    ElidedLine* label_;
 };
 
 }  // namespace tavrel::app

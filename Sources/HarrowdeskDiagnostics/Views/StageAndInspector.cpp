@@ -78,9 +78,10 @@ FadingScrollArea::FadingScrollArea(QWidget* content, ThemeColour background, pla
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidget(content);
+    // The column's ground shows through (setWidget turned filling on).
     viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    setWidget(content);
     fade_ = new FadeBand(background, this);
     fade_->raise();
     frames_.setInterval(16);
