@@ -5,9 +5,42 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace tavrel::app {
+
+namespace {
+constexpr double x1 = 0, y1 = 0, x2 = 0.58, y2 = 1;
+
+double bezier(double t, double p1, double p2) {
+    const double u = 1 - t;
+    return 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t;
+}
+}  // namespace
+
+double easeOut(double fraction) {
+    const double x = std::clamp(fraction, 0.0, 1.0);
+    if (x == 0 || x == 1) return x;
+    // x(t) rises monotonically: bisect for the curve parameter.
+    double lo = 0, hi = 1, t = x;
+    for (int i = 0; i < 60; ++i) {
+        t = (lo + hi) / 2;
+        if (bezier(t, x1, x2) < x) lo = t;
+        else hi = t;
+    }
+    return bezier(t, y1, y2);
+}
+
+double EasedValue::valueAt(platform::MonoTime now) const {
+    if (duration <= 0) return to;
+    const double elapsed = std::chrono::duration<double>(now - start).count();
+    return from + (to - from) * easeOut(elapsed / duration);
+}
+
+bool EasedValue::runningAt(platform::MonoTime now) const {
+    return duration > 0 && std::chrono::duration<double>(now - start).count() < duration;
+}
 
 Transition::Transition(QWidget* owner, double duration, bool on)
     : owner_(owner), duration_(duration), target_(on), from_(on ? 1 : 0), start_(platform::clock().monotonicNow()),
@@ -33,8 +66,7 @@ double Transition::raw() const {
     if (isRenderingPictures() || duration_ <= 0) return to;
     const double elapsed = std::chrono::duration<double>(platform::clock().monotonicNow() - start_).count();
     const double p = std::clamp(elapsed / duration_, 0.0, 1.0);
-    const double eased = 1 - (1 - p) * (1 - p);  // ease-out
-    return from_ + (to - from_) * eased;
+    return from_ + (to - from_) * easeOut(p);
 }
 
 double Transition::value() const { return raw(); }
@@ -65,7 +97,7 @@ QRectF Glide::value() const {
     const double elapsed = std::chrono::duration<double>(platform::clock().monotonicNow() - start_).count();
     const double p = std::clamp(elapsed / duration_, 0.0, 1.0);
     if (p >= 1) return to_;
-    const double t = 1 - (1 - p) * (1 - p);
+    const double t = easeOut(p);
     return {mix(from_.x(), to_.x(), t), mix(from_.y(), to_.y(), t), mix(from_.width(), to_.width(), t),
             mix(from_.height(), to_.height(), t)};
 }

@@ -10,6 +10,27 @@ class QWidget;
 
 namespace tavrel::app {
 
+// The ease-out timing curve, cubic Bézier (0, 0) (0.58, 1): progress for a
+// fraction of the duration, both in [0, 1]. Every move of the kit uses it.
+double easeOut(double fraction);
+
+// A number moving from `from` to `to` over `duration` seconds on the ease-out
+// curve, read from the clock (a scroll position, an opacity); its owner
+// repaints while it runs.
+struct EasedValue {
+    double from = 0;
+    double to = 0;
+    platform::MonoTime start{};
+    double duration = 0;
+
+    static EasedValue settled(double value) { return {value, value, {}, 0}; }
+    static EasedValue towards(double from, double to, platform::MonoTime start, double duration) {
+        return {from, to, start, duration};
+    }
+    double valueAt(platform::MonoTime now) const;
+    bool runningAt(platform::MonoTime now) const;
+};
+
 // An ease-out move between off (0) and on (1) over a fixed duration, read
 // from the injected clock. The owning widget is repainted while it runs.
 // When pages are rendered to pictures it jumps to its end.

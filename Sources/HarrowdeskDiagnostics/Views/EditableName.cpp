@@ -198,8 +198,8 @@ private:
 EditableName::EditableName(Fields fields, bool startEditing, platform::Clock& clock, QWidget* parent)
     : QWidget(parent), fields_(std::move(fields)), clock_(clock), draft_(fields_.original) {
     if (startEditing && fields_.completions) words_ = fields_.completions();
-    underline_ = Glide::settled(underlineOpacityFor(false, false, draft_.isEmpty()));
-    menu_ = Glide::settled(menuOpacityFor(false));
+    underline_ = EasedValue::settled(underlineOpacityFor(false, false, draft_.isEmpty()));
+    menu_ = EasedValue::settled(menuOpacityFor(false));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -296,10 +296,10 @@ double EditableName::underlineOpacity() const { return underline_.valueAt(clock_
 
 double EditableName::menuOpacity() const { return menu_.valueAt(clock_.monotonicNow()); }
 
-void EditableName::animateTo(Glide& glide, double target) {
+void EditableName::animateTo(EasedValue& glide, double target) {
     const platform::MonoTime now = clock_.monotonicNow();
     if (glide.to == target) return;
-    glide = Glide::towards(glide.valueAt(now), target, now, fadeDuration);
+    glide = EasedValue::towards(glide.valueAt(now), target, now, fadeDuration);
     frames_.start();
 }
 

@@ -3,7 +3,7 @@
 #include "Platform/System/Clock.h"
 #include "QVXCore/Naming/NameCompletion.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Palette.h"
-#include "Sources/HarrowdeskDiagnostics/Views/Glide.h"
+#include "Sources/HarrowdeskDiagnostics/Theme/Transition.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -116,7 +116,7 @@ private:
     void setHover(bool hover);
     void refreshParts();
     void scheduleReveal();
-    void animateTo(Glide& glide, double target);
+    void animateTo(EasedValue& glide, double target);
     void openMenu();
 
     Fields fields_;
@@ -130,8 +130,8 @@ private:
     std::size_t typedCount_ = 0;
     // Sent to the owner since this editing began.
     std::optional<QString> sent_;
-    Glide underline_;
-    Glide menu_;
+    EasedValue underline_;
+    EasedValue menu_;
 
     QWidget* nameField_;
     QLineEdit* textField_ = nullptr;

@@ -112,7 +112,7 @@ bool FadingScrollArea::glideTo(const QString& identifier) {
     ensureWidgetVisible(view, 0, room / 2);
     const int to = bar->value();
     bar->setValue(from);
-    glide_ = Glide::towards(from, to, clock_.monotonicNow(), glideDuration);
+    glide_ = EasedValue::towards(from, to, clock_.monotonicNow(), glideDuration);
     frames_.start();
     return true;
 }

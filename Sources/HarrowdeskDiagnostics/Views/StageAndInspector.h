@@ -3,7 +3,7 @@
 #include "Platform/System/Clock.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Binding.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Palette.h"
-#include "Sources/HarrowdeskDiagnostics/Views/Glide.h"
+#include "Sources/HarrowdeskDiagnostics/Theme/Transition.h"
 
 #include <QObject>
 #include <QScrollArea>
@@ -59,7 +59,7 @@ protected:
 private:
     QWidget* fade_;
     platform::Clock& clock_;
-    std::optional<Glide> glide_;
+    std::optional<EasedValue> glide_;
     QTimer frames_;
 };
 

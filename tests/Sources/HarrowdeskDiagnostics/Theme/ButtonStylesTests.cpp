@@ -1,3 +1,4 @@
+#include "Sources/HarrowdeskDiagnostics/Theme/Transition.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/AccentTheme.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/ButtonStyles.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/IconButton.h"
@@ -145,7 +146,7 @@ TEST_F(ButtonTest, HoverFadesInOverPointOneTwoSeconds) {
     QApplication::sendEvent(&button, &enter);
     EXPECT_EQ(button.shownFace().fill, ThemeColour::clear());
     clock->advance(platform::Seconds(0.06));
-    EXPECT_NEAR(button.shownFace().fill.darkAlpha, 0.75 * Theme::wash.darkAlpha, 1e-9);
+    EXPECT_NEAR(button.shownFace().fill.darkAlpha, easeOut(0.5) * Theme::wash.darkAlpha, 1e-9);
     clock->advance(platform::Seconds(0.06));
     EXPECT_EQ(button.shownFace(), button.currentFace());
     QEvent leave(QEvent::Leave);

@@ -1,3 +1,4 @@
+#include "Sources/HarrowdeskDiagnostics/Theme/Transition.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/ButtonStyles.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/KitLabel.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/NumberStepper.h"
@@ -76,7 +77,7 @@ TEST_F(StepperTest, ProgressFillSlidesBetweenValues) {
     line.setFraction(0.6);
     EXPECT_DOUBLE_EQ(line.shownFillWidth(), 40);
     clock->advance(platform::Seconds(0.1));
-    EXPECT_DOUBLE_EQ(line.shownFillWidth(), 100);
+    EXPECT_NEAR(line.shownFillWidth(), 40 + 80 * easeOut(0.5), 1e-9);
     clock->advance(platform::Seconds(0.1));
     EXPECT_DOUBLE_EQ(line.shownFillWidth(), 120);
     line.setFraction(std::nullopt);

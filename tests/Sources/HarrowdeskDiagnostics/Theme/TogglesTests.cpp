@@ -1,3 +1,4 @@
+#include "Sources/HarrowdeskDiagnostics/Theme/Transition.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Toggles.h"
 #include "TestSupport/AppState.h"
 
@@ -42,7 +43,7 @@ TEST_F(ToggleTest, TheKnobSlidesOverPointOneFourSeconds) {
     QTest::mouseClick(&toggle, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(toggle.slide(), 0);
     clock->advance(platform::Seconds(0.07));
-    EXPECT_NEAR(toggle.slide(), 0.75, 1e-9) << "ease-out: three quarters at half time";
+    EXPECT_NEAR(toggle.slide(), easeOut(0.5), 1e-9) << "ease-out: well past half at half time";
     clock->advance(platform::Seconds(0.07));
     EXPECT_DOUBLE_EQ(toggle.slide(), 1);
 }

@@ -1,6 +1,6 @@
 #include "Sources/HarrowdeskDiagnostics/Theme/RuleAndTag.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Toggles.h"
-#include "Sources/HarrowdeskDiagnostics/Views/Glide.h"
+#include "Sources/HarrowdeskDiagnostics/Theme/Transition.h"
 #include "Sources/HarrowdeskDiagnostics/Views/PageMetrics.h"
 #include "Sources/HarrowdeskDiagnostics/Views/SectionHeader.h"
 #include "Sources/HarrowdeskDiagnostics/Views/StageAndInspector.h"
