@@ -22,6 +22,13 @@ test: build
 clean:
 	rm -rf $(BUILD)
 
+# Pictures of the application's controls, dark and light, kept in
+# $(BUILD)/screenshots/ for people to look at.
+.PHONY: screenshots
+screenshots: build
+	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure -R 'Picture'
+	@echo "Pictures in $(BUILD)/screenshots/"
+
 # Builds and starts Tavrel. Without a display it opens on the offscreen
 # platform, writes a picture of its window and ends.
 .PHONY: run

@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
     setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
     fs::create_directories(root / "run");
+    // Qt insists on a private runtime folder.
+    fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
     unsetenv("XDG_CONFIG_DIRS");
     unsetenv("TAVREL_PICTURE_CACHE");
     unsetenv("TAVREL_HUB_DIR");

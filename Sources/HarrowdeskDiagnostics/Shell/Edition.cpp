@@ -81,6 +81,10 @@ std::string Edition::productName() const {
 
 std::string Edition::currentProductName() { return current().productName(); }
 
+std::string_view Edition::identifierPrefix() const {
+    return value_ == Case::proTools ? "com.oskiva.brisolt." : "com.oskiva.tavrel.";
+}
+
 std::string Edition::assistantName() const { return value_ == Case::proTools ? productName() : "ORVI"; }
 
 bool Edition::shows(AppScreen screen) const {

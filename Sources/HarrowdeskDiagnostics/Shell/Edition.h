@@ -44,6 +44,9 @@ public:
     // "Brisolt" for pro-tools, else the product's name at the time of the call.
     std::string productName() const;
     static std::string currentProductName();
+    // What identifiers (keychain services, queue labels) are built from:
+    // "com.oskiva.brisolt." for pro-tools, else "com.oskiva.tavrel.".
+    std::string_view identifierPrefix() const;
     // "Brisolt" for pro-tools, else "ORVI".
     std::string assistantName() const;
 

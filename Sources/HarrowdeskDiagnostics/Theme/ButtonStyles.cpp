@@ -83,6 +83,22 @@ ButtonFace faceOf(const ButtonStyle& style, ButtonState state) {
                       style);
 }
 
+ButtonFace hoverBlend(const ButtonStyle& style, ButtonState state, double t) {
+    ButtonState off = state, on = state;
+    off.hover = false;
+    on.hover = true;
+    ButtonFace a = faceOf(style, off);
+    const ButtonFace b = faceOf(style, on);
+    if (t <= 0) return a;
+    if (t >= 1) return b;
+    a.foreground = mix(a.foreground, b.foreground, t);
+    a.fill = mix(a.fill, b.fill, t);
+    a.border = mix(a.border, b.border, t);
+    if (a.hoverLayer && b.hoverLayer) a.hoverLayer = mix(*a.hoverLayer, *b.hoverLayer, t);
+    a.underlineOpacity = mix(a.underlineOpacity, b.underlineOpacity, t);
+    return a;
+}
+
 StyledButton::StyledButton(QString title, ButtonStyle style, QWidget* parent)
     : QAbstractButton(parent), style_(style) {
     setText(title);
@@ -112,6 +128,10 @@ void StyledButton::setTrailingSymbol(std::string symbol, double size) {
 
 ButtonFace StyledButton::currentFace() const { return faceOf(style_, {isEnabled(), hover_, isDown()}); }
 
+ButtonFace StyledButton::shownFace() const {
+    return hoverBlend(style_, {isEnabled(), hover_, isDown()}, hoverFade_.value());
+}
+
 QSize StyledButton::sizeHint() const {
     const ButtonFace face = faceOf(style_, {});
     QSizeF content = Paint::textSize(text(), face.font);
@@ -127,7 +147,7 @@ QSize StyledButton::sizeHint() const {
 void StyledButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const ButtonFace face = currentFace();
+    const ButtonFace face = shownFace();
     p.setOpacity(face.opacity);
     const QRectF r = QRectF(rect());
     const QPainterPath shape = Paint::capsule(r);
@@ -165,13 +185,13 @@ void StyledButton::paintEvent(QPaintEvent*) {
 
 void StyledButton::enterEvent(QEnterEvent* event) {
     hover_ = true;
-    update();
+    hoverFade_.setTarget(true);
     QAbstractButton::enterEvent(event);
 }
 
 void StyledButton::leaveEvent(QEvent* event) {
     hover_ = false;
-    update();
+    hoverFade_.setTarget(false);
     QAbstractButton::leaveEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Sources/HarrowdeskDiagnostics/Theme/Palette.h"
+#include "Sources/HarrowdeskDiagnostics/Theme/Transition.h"
 
 #include <QAbstractButton>
 #include <QMarginsF>
@@ -53,6 +54,8 @@ struct ButtonFace {
 };
 
 ButtonFace faceOf(const ButtonStyle& style, ButtonState state);
+// The face part of the way (`t`) from not hovered to hovered.
+ButtonFace hoverBlend(const ButtonStyle& style, ButtonState state, double t);
 
 // A button drawn in one of the kit's styles: a title, optionally a symbol
 // before it and one after it (a menu link's chevron). Clicks, keys and the
@@ -67,7 +70,10 @@ public:
     void setLeadingSymbol(std::string symbol);
     void setTrailingSymbol(std::string symbol, double size);
     bool isHovered() const { return hover_; }
+    // The face of the state now; `shownFace` is the one drawn while the
+    // 0.12 s hover fade runs.
     ButtonFace currentFace() const;
+    ButtonFace shownFace() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -84,6 +90,7 @@ private:
     std::string trailingSymbol_;
     double trailingSize_ = 7;
     bool hover_ = false;
+    Transition hoverFade_{this, 0.12};
 };
 
 }  // namespace tavrel::app

@@ -41,7 +41,10 @@ protected:
         if (event->type() == QEvent::Enter) {
             QWidget* page = view_->window();
             for (QWidget* w = view_; w; w = w->parentWidget())
-                if (w->property(notesProperty).isValid()) page = w;
+                if (w->property(notesProperty).isValid()) {
+                    page = w;
+                    break;
+                }
             const QRectF frame(QPointF(view_->mapTo(page, QPoint(0, 0))), QSizeF(view_->size()));
             notes->pointerEntered(view_, text, frame);
             timer_.start(static_cast<int>(std::lround(HoverNotes::delay * 1000)));

@@ -13,12 +13,12 @@ constexpr double trackWidth = 26, trackHeight = 14, knob = 8, switchGap = 9;
 }
 
 SwitchToggle::SwitchToggle(QString label, Binding<bool> isOn, QWidget* parent)
-    : QAbstractButton(parent), isOn_(std::move(isOn)) {
+    : QAbstractButton(parent), isOn_(std::move(isOn)), slide_(this, 0.14, isOn_.get()) {
     setText(label);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
         isOn_.set(!isOn_.get());
-        update();
+        slide_.setTarget(isOn_.get());
     });
 }
 
@@ -26,8 +26,8 @@ ThemeColour SwitchToggle::labelColour(bool on, bool enabled) {
     return !enabled ? Theme::quiet : on ? Theme::ink : Theme::grey;
 }
 
-QRectF SwitchToggle::knobRect(bool on, const QRectF& track) {
-    const double x = on ? track.right() - 3 - knob : track.left() + 3;
+QRectF SwitchToggle::knobRect(double t, const QRectF& track) {
+    const double x = mix(track.left() + 3, track.right() - 3 - knob, std::clamp(t, 0.0, 1.0));
     return {x, track.top() + 3, knob, knob};
 }
 
@@ -41,17 +41,20 @@ void SwitchToggle::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool on = isOn();
+    // A change made by the page slides as well as one made by a click.
+    if (slide_.target() != on) slide_.setTarget(on);
+    const double t = slide_.value();
     p.setOpacity(isEnabled() ? 1 : 0.5);
     if (!text().isEmpty()) {
         const QSizeF label = Paint::textSize(text(), Theme::small);
         Paint::text(p, {0, (height() - label.height()) / 2}, text(), Theme::small, labelColour(on, isEnabled()));
     }
     const QRectF track(width() - trackWidth, (height() - trackHeight) / 2, trackWidth, trackHeight);
-    if (on) Paint::fill(p, Paint::capsule(track), AccentTheme::color());
-    else Paint::strokeCapsuleInside(p, track, 1, Theme::lineStrong);
+    Paint::fill(p, Paint::capsule(track), mix(ThemeColour::clear(), AccentTheme::color(), t));
+    Paint::strokeCapsuleInside(p, track, 1, mix(Theme::lineStrong, ThemeColour::clear(), t));
     QPainterPath dot;
-    dot.addEllipse(knobRect(on, track));
-    Paint::fill(p, dot, on ? AccentTheme::inkOnAccent() : Theme::grey);
+    dot.addEllipse(knobRect(t, track));
+    Paint::fill(p, dot, mix(Theme::grey, AccentTheme::inkOnAccent(), t));
 }
 
 CheckBox::CheckBox(QWidget* parent) : QAbstractButton(parent) {

@@ -2,6 +2,7 @@
 
 #include "Sources/HarrowdeskDiagnostics/Theme/Binding.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Palette.h"
+#include "Sources/HarrowdeskDiagnostics/Theme/Transition.h"
 
 #include <QAbstractButton>
 
@@ -18,7 +19,10 @@ public:
     bool isOn() const { return isOn_.get(); }
     // Label colour: quiet when disabled, else ink when on and grey when off.
     static ThemeColour labelColour(bool on, bool enabled);
-    static QRectF knobRect(bool on, const QRectF& track);
+    // The knob's place part of the way (`t`) from off to on.
+    static QRectF knobRect(double t, const QRectF& track);
+    // How far the 0.14 s slide has gone: 0 off, 1 on.
+    double slide() const { return slide_.value(); }
     QSize sizeHint() const override;
 
 protected:
@@ -26,6 +30,7 @@ protected:
 
 private:
     Binding<bool> isOn_;
+    Transition slide_;
 };
 
 // A 14-point box in a 24-point hit square. It never changes itself: clicks

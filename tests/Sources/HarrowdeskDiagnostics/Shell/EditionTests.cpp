@@ -82,6 +82,9 @@ TEST_F(EditionTest, DAWsFirstPageAndNames) {
     EXPECT_EQ(Edition(E::full).assistantName(), "ORVI");
     EXPECT_EQ(Edition(E::stemExporter).assistantName(), "ORVI");
     EXPECT_EQ(Edition(E::proTools).assistantName(), "Brisolt");
+    EXPECT_EQ(Edition(E::full).identifierPrefix(), "com.oskiva.tavrel.");
+    EXPECT_EQ(Edition(E::stemExporter).identifierPrefix(), "com.oskiva.tavrel.");
+    EXPECT_EQ(Edition(E::proTools).identifierPrefix(), "com.oskiva.brisolt.");
 }
 
 TEST_F(EditionTest, ProductNameIsReadAtTheTimeOfTheCall) {

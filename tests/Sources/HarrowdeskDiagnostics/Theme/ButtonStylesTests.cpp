@@ -137,6 +137,23 @@ TEST_F(ButtonTest, HoverAndClicksGoThroughThePlatformButton) {
     EXPECT_EQ(clicks.count(), 1);
 }
 
+TEST_F(ButtonTest, HoverFadesInOverPointOneTwoSeconds) {
+    platform::ScopedManualClock clock;
+    StyledButton button("Outline", OutlineButtonStyle{});
+    button.resize(button.sizeHint());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_EQ(button.shownFace().fill, ThemeColour::clear());
+    clock->advance(platform::Seconds(0.06));
+    EXPECT_NEAR(button.shownFace().fill.darkAlpha, 0.75 * Theme::wash.darkAlpha, 1e-9);
+    clock->advance(platform::Seconds(0.06));
+    EXPECT_EQ(button.shownFace(), button.currentFace());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    clock->advance(platform::Seconds(0.12));
+    EXPECT_EQ(button.shownFace(), faceOf(OutlineButtonStyle{}, rest));
+}
+
 TEST(IconButton, SpokenLabelStopsAtTheFirstDoubleSpace) {
     const std::pair<QString, QString> cases[] = {
         {"Refresh  \u2318R", "Refresh"}, {"Refresh", "Refresh"}, {"  \u2318R", ""},

@@ -207,6 +207,19 @@ TEST_F(KitPictureTest, EveryControlInDarkAndLight) {
     }
 }
 
+TEST_F(KitPictureTest, ANewAccentRecoloursPrimaryButtonsAtTheNextDraw) {
+    StyledButton button("Export", PrimaryButtonStyle{});
+    button.resize(button.sizeHint());
+    const auto fillOf = [&] {
+        return test::colourAt(test::grab(button, 2), button.height() / 2.0, button.height() / 2.0);
+    };
+    EXPECT_TRUE(test::near(fillOf(), QColor(0x7CC8FF)));
+    AccentTheme::shared().setHex(0xFF82A9);
+    EXPECT_TRUE(test::near(fillOf(), QColor(0xFF82A9)));
+    useAppearance(A::light);
+    EXPECT_TRUE(test::near(fillOf(), QColor(0xC56488)));
+}
+
 TEST_F(KitPictureTest, AHoverNoteUnderItsControl) {
     for (auto [appearance, name] : {std::pair{A::dark, "hover-note-dark"}, std::pair{A::light, "hover-note-light"}}) {
         useAppearance(appearance);

@@ -29,8 +29,22 @@ TEST_F(ToggleTest, SwitchLabelColourAndKnob) {
     EXPECT_EQ(SwitchToggle::labelColour(false, true), Theme::grey);
     EXPECT_EQ(SwitchToggle::labelColour(true, false), Theme::quiet);
     const QRectF track(0, 0, 26, 14);
-    EXPECT_EQ(SwitchToggle::knobRect(false, track), QRectF(3, 3, 8, 8));
-    EXPECT_EQ(SwitchToggle::knobRect(true, track), QRectF(15, 3, 8, 8));
+    EXPECT_EQ(SwitchToggle::knobRect(0, track), QRectF(3, 3, 8, 8));
+    EXPECT_EQ(SwitchToggle::knobRect(1, track), QRectF(15, 3, 8, 8));
+    EXPECT_EQ(SwitchToggle::knobRect(0.5, track), QRectF(9, 3, 8, 8));
+}
+
+TEST_F(ToggleTest, TheKnobSlidesOverPointOneFourSeconds) {
+    platform::ScopedManualClock clock;
+    bool stored = false;
+    SwitchToggle toggle("Sounds", Binding<bool>([&] { return stored; }, [&](bool v) { stored = v; }));
+    toggle.resize(toggle.sizeHint());
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(toggle.slide(), 0);
+    clock->advance(platform::Seconds(0.07));
+    EXPECT_NEAR(toggle.slide(), 0.75, 1e-9) << "ease-out: three quarters at half time";
+    clock->advance(platform::Seconds(0.07));
+    EXPECT_DOUBLE_EQ(toggle.slide(), 1);
 }
 
 TEST(CheckBoxRules, Marks) {

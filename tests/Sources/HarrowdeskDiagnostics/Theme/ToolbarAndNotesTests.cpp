@@ -163,19 +163,28 @@ TEST_F(KitTest, OutsideAPageWithNotesTheTooltipSpeaks) {
 }
 
 TEST_F(KitTest, EnteringAViewInsideThePageAsksForItsNote) {
-    QWidget page;
-    page.resize(800, 400);
-    HoverNotes notes;
-    HoverNoteView layer(notes, &page);
-    auto* control = new QWidget(&page);
-    control->setGeometry(700, 40, 60, 20);
+    platform::ManualClock clock;
+    QWidget window;
+    auto* page = new QWidget(&window);
+    page->setGeometry(30, 30, 800, 400);
+    HoverNotes notes(clock);
+    HoverNoteView layer(notes, page);
+    auto* group = new QWidget(page);
+    group->setGeometry(100, 10, 700, 100);
+    auto* control = new QWidget(group);
+    control->setGeometry(600, 30, 60, 20);
     setHoverNote(control, "Only the stems");
     QEnterEvent enter(QPointF(1, 1), QPointF(701, 41), QPointF(701, 41));
     QApplication::sendEvent(control, &enter);
     EXPECT_TRUE(notes.hasPending());
+    clock.advance(platform::Seconds(0.28));
+    notes.poll();
+    ASSERT_TRUE(notes.note());
+    EXPECT_EQ(notes.note()->frame, QRectF(700, 40, 60, 20)) << "in the page's coordinates";
+    EXPECT_EQ(layer.bubbleRect()->topLeft(), QPointF(488, 68));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(control, &leave);
-    EXPECT_FALSE(notes.hasPending());
+    EXPECT_FALSE(notes.note());
 }
 
 }  // namespace

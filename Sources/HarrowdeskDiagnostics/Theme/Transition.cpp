@@ -1,0 +1,63 @@
+#include "Sources/HarrowdeskDiagnostics/Theme/Transition.h"
+
+#include "Sources/HarrowdeskDiagnostics/Views/LayerLoops.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrel::app {
+
+Transition::Transition(QWidget* owner, double duration, bool on)
+    : owner_(owner), duration_(duration), target_(on), from_(on ? 1 : 0), start_(platform::clock().monotonicNow()),
+      frames_(new QTimer(owner)) {
+    frames_->setInterval(1000 / 60);
+    QObject::connect(frames_, &QTimer::timeout, owner, [this] {
+        owner_->update();
+        if (!running()) frames_->stop();
+    });
+}
+
+void Transition::setTarget(bool on) {
+    if (on == target_) return;
+    from_ = raw();
+    target_ = on;
+    start_ = platform::clock().monotonicNow();
+    if (!isRenderingPictures()) frames_->start();
+    owner_->update();
+}
+
+double Transition::raw() const {
+    const double to = target_ ? 1 : 0;
+    if (isRenderingPictures() || duration_ <= 0) return to;
+    const double elapsed = std::chrono::duration<double>(platform::clock().monotonicNow() - start_).count();
+    const double p = std::clamp(elapsed / duration_, 0.0, 1.0);
+    const double eased = 1 - (1 - p) * (1 - p);  // ease-out
+    return from_ + (to - from_) * eased;
+}
+
+double Transition::value() const { return raw(); }
+
+bool Transition::running() const { return raw() != (target_ ? 1.0 : 0.0); }
+
+double mix(double a, double b, double t) { return a + (b - a) * t; }
+
+ThemeColour mix(const ThemeColour& a, const ThemeColour& b, double t) {
+    if (t <= 0) return a;
+    if (t >= 1) return b;
+    auto hex = [t](std::uint32_t x, std::uint32_t y) {
+        std::uint32_t out = 0;
+        for (int shift : {16, 8, 0}) {
+            const double c = mix((x >> shift) & 0xFF, (y >> shift) & 0xFF, t);
+            out |= static_cast<std::uint32_t>(std::lround(c)) << shift;
+        }
+        return out;
+    };
+    // A clear end takes the other end's colour, so a fade never passes through black.
+    const std::uint32_t aDark = a.darkAlpha == 0 ? b.dark : a.dark, bDark = b.darkAlpha == 0 ? a.dark : b.dark;
+    const std::uint32_t aLight = a.lightAlpha == 0 ? b.light : a.light, bLight = b.lightAlpha == 0 ? a.light : b.light;
+    return {hex(aDark, bDark), mix(a.darkAlpha, b.darkAlpha, t), hex(aLight, bLight), mix(a.lightAlpha, b.lightAlpha, t)};
+}
+
+}  // namespace tavrel::app
