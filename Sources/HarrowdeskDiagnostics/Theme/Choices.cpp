@@ -194,8 +194,21 @@ void UnderlineTabs::paintEvent(QPaintEvent*) {
         const QRectF r = rects[i];
         Paint::text(p, {r.left() + (r.width() - shown.width()) / 2, r.top() + 4}, choices_.options[i].title, title,
                     titleColour(on, hover_ == i));
-        if (on) Paint::fill(p, Paint::capsule(QRectF(r.left(), r.bottom() - 2, r.width(), 2)), AccentTheme::color());
     }
+    if (auto bar = underlineRect()) Paint::fill(p, Paint::capsule(*bar), AccentTheme::color());
+}
+
+std::optional<QRectF> UnderlineTabs::underlineRect() const {
+    const auto rects = tabRects();
+    std::optional<QRectF> target;
+    for (std::size_t i = 0; i < rects.size() && !target; ++i)
+        if (selected(choices_, i)) target = QRectF(rects[i].left(), rects[i].bottom() - 2, rects[i].width(), 2);
+    if (!target) {
+        underline_.reset();
+        return std::nullopt;
+    }
+    underline_.moveTo(*target);
+    return underline_.value();
 }
 
 void UnderlineTabs::mouseMoveEvent(QMouseEvent* event) {

@@ -3,6 +3,7 @@
 #include "Sources/HarrowdeskDiagnostics/Theme/Binding.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Menus.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Palette.h"
+#include "Sources/HarrowdeskDiagnostics/Theme/Transition.h"
 
 #include <QWidget>
 
@@ -93,6 +94,9 @@ public:
     std::optional<std::size_t> hovered() const { return hover_; }
     // Ink when selected, ink at 0.8 under the pointer, grey otherwise.
     static ThemeColour titleColour(bool selected, bool hovered);
+    // Where the one underline is drawn now: it slides to a newly chosen tab
+    // over 0.18 s. None while no tab is selected.
+    std::optional<QRectF> underlineRect() const;
     QSize sizeHint() const override;
 
 protected:
@@ -107,6 +111,7 @@ private:
     Choices choices_;
     QWidget* trailing_;
     std::optional<std::size_t> hover_;
+    mutable Glide underline_{this, 0.18};
 };
 
 // A compact capsule of scopes with optional counts (a negative count is

@@ -150,7 +150,10 @@ ProgressLine::ProgressLine(std::optional<double> fraction, double width, QWidget
 }
 
 void ProgressLine::setFraction(std::optional<double> fraction) {
+    // From unknown to a value the fill appears at once; between values it slides.
+    if (!fraction_) fill_.reset();
     fraction_ = fraction;
+    if (fraction_) fill_.moveTo(QRectF(0, 0, fillWidth(*fraction_, width_), 1));
     if (!fraction_ && !isRenderingPictures() && !sweep_) {
         sweep_ = new SweepLayer(Theme::ink, 0.25, 1.4, false, this);
         placeSweep();
@@ -177,7 +180,7 @@ void ProgressLine::resizeEvent(QResizeEvent*) { placeSweep(); }
 void ProgressLine::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(QRectF(0, 0, width_, 1), Theme::line.color());
-    if (fraction_) p.fillRect(QRectF(0, 0, fillWidth(*fraction_, width_), 1), Theme::ink.color());
+    if (fraction_) p.fillRect(QRectF(0, 0, shownFillWidth(), 1), Theme::ink.color());
     else if (!sweep_) p.fillRect(QRectF(0, 0, width_ / 4, 1), Theme::ink.color());
 }
 

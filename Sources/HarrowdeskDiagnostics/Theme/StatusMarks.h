@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Sources/HarrowdeskDiagnostics/Theme/Palette.h"
+#include "Sources/HarrowdeskDiagnostics/Theme/Transition.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -85,6 +86,8 @@ public:
     void setFraction(std::optional<double> fraction);
     // Width of the fill for a fraction of a bar `width` wide.
     static double fillWidth(double fraction, double width);
+    // The fill drawn now: a new fraction slides there over 0.2 s.
+    double shownFillWidth() const { return fill_.value().width(); }
     QSize sizeHint() const override;
 
 protected:
@@ -96,6 +99,7 @@ private:
     std::optional<double> fraction_;
     double width_;
     QWidget* sweep_ = nullptr;
+    Glide fill_{this, 0.2};
 };
 
 // A 30 × 2 bar showing how sure a recognition is.

@@ -41,6 +41,35 @@ double Transition::value() const { return raw(); }
 
 bool Transition::running() const { return raw() != (target_ ? 1.0 : 0.0); }
 
+Glide::Glide(QWidget* owner, double duration)
+    : owner_(owner), duration_(duration), start_(platform::clock().monotonicNow()), frames_(new QTimer(owner)) {
+    frames_->setInterval(1000 / 60);
+    QObject::connect(frames_, &QTimer::timeout, owner, [this] {
+        owner_->update();
+        if (value() == to_) frames_->stop();
+    });
+}
+
+void Glide::moveTo(const QRectF& target) {
+    if (placed_ && target == to_) return;
+    from_ = placed_ ? value() : target;
+    to_ = target;
+    placed_ = true;
+    start_ = platform::clock().monotonicNow();
+    if (from_ != to_ && !isRenderingPictures()) frames_->start();
+    owner_->update();
+}
+
+QRectF Glide::value() const {
+    if (isRenderingPictures() || duration_ <= 0) return to_;
+    const double elapsed = std::chrono::duration<double>(platform::clock().monotonicNow() - start_).count();
+    const double p = std::clamp(elapsed / duration_, 0.0, 1.0);
+    if (p >= 1) return to_;
+    const double t = 1 - (1 - p) * (1 - p);
+    return {mix(from_.x(), to_.x(), t), mix(from_.y(), to_.y(), t), mix(from_.width(), to_.width(), t),
+            mix(from_.height(), to_.height(), t)};
+}
+
 double mix(double a, double b, double t) { return a + (b - a) * t; }
 
 ThemeColour mix(const ThemeColour& a, const ThemeColour& b, double t) {

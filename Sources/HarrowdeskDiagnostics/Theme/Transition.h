@@ -3,6 +3,7 @@
 #include "Platform/System/Clock.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Palette.h"
 
+#include <QRectF>
 #include <QTimer>
 
 class QWidget;
@@ -29,6 +30,28 @@ private:
     double duration_;
     bool target_;
     double from_;
+    platform::MonoTime start_;
+    QTimer* frames_;
+};
+
+// An ease-out move of a rectangle to a new place over a fixed duration (the
+// tabs' underline, a progress fill), read from the injected clock. The
+// first place is taken at once.
+class Glide {
+public:
+    Glide(QWidget* owner, double duration);
+    void moveTo(const QRectF& target);
+    // Forgets the place: the next move is taken at once.
+    void reset() { placed_ = false; }
+    QRectF value() const;
+    bool placed() const { return placed_; }
+    const QRectF& target() const { return to_; }
+
+private:
+    QWidget* owner_;
+    double duration_;
+    bool placed_ = false;
+    QRectF from_, to_;
     platform::MonoTime start_;
     QTimer* frames_;
 };

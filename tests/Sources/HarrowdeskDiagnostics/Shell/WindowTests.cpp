@@ -37,6 +37,9 @@ protected:
     }
 };
 
+// The picture tests that `make screenshots` runs.
+class ScreenshotTest : public WindowTest {};
+
 TEST_F(WindowTest, TheWindowOpensAtItsSizeWithTheEditionsTitle) {
     struct Case {
         Edition::Case edition;
@@ -55,7 +58,7 @@ TEST_F(WindowTest, TheWindowOpensAtItsSizeWithTheEditionsTitle) {
     }
 }
 
-TEST_F(WindowTest, PicturesOfTheWindowInDarkAndLight) {
+TEST_F(ScreenshotTest, TheMainWindowInDarkAndLight) {
     struct Case {
         AppAppearance appearance;
         QColor ground;
@@ -74,7 +77,7 @@ TEST_F(WindowTest, PicturesOfTheWindowInDarkAndLight) {
     }
 }
 
-TEST_F(WindowTest, EveryPageHasAPicture) {
+TEST_F(ScreenshotTest, EveryPageOfEachEdition) {
     for (auto edition : {Edition::Case::full, Edition::Case::proTools}) {
         useEdition(edition);
         signIn(true);
@@ -225,7 +228,6 @@ TEST_F(WindowTest, TheTrayMenuSaysWhatWasReadAndOffersOpenAndQuit) {
         if (!item->isSeparator()) titles.push_back(item->text());
     EXPECT_EQ(titles, (std::vector<QString>{"No session read yet", "Open Tavrel", "Quit Tavrel"}));
     EXPECT_FALSE(tray.menu().actions().first()->isEnabled());
-    test::keepPicture(test::grab(tray.menu(), 2.0), "shell-tray-menu");
 
     const auto read = [](std::optional<std::string> name, std::optional<std::string> failure) {
         return SessionScan({}, 0, std::move(name), std::nullopt, {}, std::nullopt, true, 0, {}, std::move(failure));
@@ -240,6 +242,14 @@ TEST_F(WindowTest, TheTrayMenuSaysWhatWasReadAndOffersOpenAndQuit) {
     scanner.update([&](auto& s) { s.scan = read("Song", "No."); });
     EXPECT_EQ(MenuBarMenu::statusLine(scanner), "The last read of the session did not work");
     EXPECT_FALSE(MenuBarLabel::icon().isNull()) << "the fallback symbol until the brand mark exists";
+}
+
+TEST_F(ScreenshotTest, TheTrayMenu) {
+    ScanViewModel scanner;
+    MenuBarMenu tray(scanner);
+    const QImage picture = test::grab(tray.menu(), 2.0);
+    EXPECT_FALSE(test::isBlank(picture));
+    test::keepPicture(picture, "shell-tray-menu");
 }
 
 TEST_F(WindowTest, TheTrayLabelTextGoesByRunAndSeenState) {

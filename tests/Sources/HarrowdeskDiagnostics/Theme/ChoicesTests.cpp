@@ -136,6 +136,27 @@ TEST_F(ChoiceTest, UnderlineTabsHoverMovesStraightToTheNeighbour) {
     EXPECT_EQ(binding.get(), 2);
 }
 
+TEST_F(ChoiceTest, TheOneUnderlineSlidesToTheChosenTab) {
+    platform::ScopedManualClock clock;
+    int selection = 2;
+    Binding<int> binding([&] { return selection; }, [&](int v) { selection = v; });
+    UnderlineTabs tabs(Choices::over<int>({{0, "Session"}, {1, "Naming"}, {2, "Order"}}, binding));
+    tabs.resize(400, 40);
+    const auto rects = tabs.tabRects();
+    ASSERT_TRUE(tabs.underlineRect());
+    EXPECT_EQ(tabs.underlineRect()->left(), rects[2].left());
+    QTest::mouseClick(&tabs, Qt::LeftButton, {}, rects[0].center().toPoint());
+    EXPECT_EQ(tabs.underlineRect()->left(), rects[2].left()) << "starts where it was";
+    clock->advance(platform::Seconds(0.09));
+    const double halfway = tabs.underlineRect()->left();
+    EXPECT_LT(halfway, rects[2].left());
+    EXPECT_GT(halfway, rects[0].left());
+    clock->advance(platform::Seconds(0.09));
+    EXPECT_EQ(*tabs.underlineRect(), QRectF(rects[0].left(), rects[0].bottom() - 2, rects[0].width(), 2));
+    selection = 9;
+    EXPECT_FALSE(tabs.underlineRect()) << "no underline when nothing matches";
+}
+
 TEST_F(ChoiceTest, MenuSeparatorsAndDisabledCheckedItems) {
     int runs = 0;
     MenuEntries entries{

@@ -157,9 +157,9 @@ QImage crop(const QImage& picture, const QRect& logical) {
     return picture.copy(QRect((QRectF(logical).topLeft() * r).toPoint(), (QSizeF(logical.size()) * r).toSize()));
 }
 
-class KitPictureTest : public test::AppStateTest {};
+class ScreenshotTest : public test::AppStateTest {};
 
-TEST_F(KitPictureTest, EveryControlInDarkAndLight) {
+TEST_F(ScreenshotTest, EveryControlInDarkAndLight) {
     struct Case {
         A appearance;
         const char* name;
@@ -207,7 +207,7 @@ TEST_F(KitPictureTest, EveryControlInDarkAndLight) {
     }
 }
 
-TEST_F(KitPictureTest, ANewAccentRecoloursPrimaryButtonsAtTheNextDraw) {
+TEST_F(ScreenshotTest, ANewAccentRecoloursPrimaryButtonsAtTheNextDraw) {
     StyledButton button("Export", PrimaryButtonStyle{});
     button.resize(button.sizeHint());
     const auto fillOf = [&] {
@@ -220,7 +220,7 @@ TEST_F(KitPictureTest, ANewAccentRecoloursPrimaryButtonsAtTheNextDraw) {
     EXPECT_TRUE(test::near(fillOf(), QColor(0xC56488)));
 }
 
-TEST_F(KitPictureTest, AHoverNoteUnderItsControl) {
+TEST_F(ScreenshotTest, AHoverNoteUnderItsControl) {
     for (auto [appearance, name] : {std::pair{A::dark, "hover-note-dark"}, std::pair{A::light, "hover-note-light"}}) {
         useAppearance(appearance);
         platform::ManualClock clock;

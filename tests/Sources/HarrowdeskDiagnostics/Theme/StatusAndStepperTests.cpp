@@ -69,6 +69,21 @@ TEST(ProgressLineRules, FillIsAtLeastTwoPoints) {
         EXPECT_DOUBLE_EQ(ProgressLine::fillWidth(fraction, width), fill) << fraction;
 }
 
+TEST_F(StepperTest, ProgressFillSlidesBetweenValues) {
+    platform::ScopedManualClock clock;
+    ProgressLine line(0.2, 200);
+    EXPECT_DOUBLE_EQ(line.shownFillWidth(), 40) << "the first value at once";
+    line.setFraction(0.6);
+    EXPECT_DOUBLE_EQ(line.shownFillWidth(), 40);
+    clock->advance(platform::Seconds(0.1));
+    EXPECT_DOUBLE_EQ(line.shownFillWidth(), 100);
+    clock->advance(platform::Seconds(0.1));
+    EXPECT_DOUBLE_EQ(line.shownFillWidth(), 120);
+    line.setFraction(std::nullopt);
+    line.setFraction(0.1);
+    EXPECT_DOUBLE_EQ(line.shownFillWidth(), 20) << "from unknown to a value at once";
+}
+
 TEST(StatusLineRules, WorkingSentenceIsGreyOthersInk) {
     EXPECT_EQ(StatusLine::sentenceColour(StatusMark::Kind::working), Theme::grey);
     EXPECT_EQ(StatusLine::sentenceColour(StatusMark::Kind::done), Theme::ink);
