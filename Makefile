@@ -28,3 +28,13 @@ clean:
 screenshots: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure -R '^ScreenshotTest\.'
 	@echo "Pictures in $(BUILD)/screenshots/"
+
+# Builds and starts Tavrel. Without a display it opens on the offscreen
+# platform, writes a picture of its window and ends.
+.PHONY: run
+run: build
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  QT_QPA_PLATFORM=offscreen $(BUILD)/Sources/tavrel --snapshot-window $(BUILD)/tavrel-window.png; \
+	else \
+	  $(BUILD)/Sources/tavrel; \
+	fi
