@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <random>
 #include <system_error>
 
@@ -68,10 +69,18 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-void syncFolder(const fs::path& folder) {
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // Some file systems refuse fsync on folders; the rename has happened anyway.
-    if (fd) (void)::fsync(fd.get());
+std::mutex syncHookMutex;
+SyncHook syncHook;  // guarded by syncHookMutex
+
+int hooked(const fs::path& path, bool folder) {
+    std::lock_guard lock(syncHookMutex);
+    return syncHook ? syncHook(path, folder) : 0;
+}
+
+// 0 or the errno of flushing a file's bytes to disk.
+int syncFile(int fd, const fs::path& path) {
+    if (int error = hooked(path, false)) return error;
+    return ::fsync(fd) == 0 ? 0 : errno;
 }
 
 // The file a symbolic link leads to, so that writing through a link replaces
@@ -130,6 +139,23 @@ int renameNoReplace(const fs::path& from, const fs::path& to) {
         (void)::rmdir(to.c_str());
         return renameError;
     }
+    return 0;
+}
+
+enum class Placing { replacing, neverReplacing };
+
+// Gives a complete temporary file its final name: its bytes reach the disk
+// before the rename, so the name never holds half a file after a power
+// loss, and the folder's entry after it. Closes `fd`. 0 or the errno.
+int place(FileDescriptor& fd, const fs::path& temporary, const fs::path& target, Placing placing) {
+    if (int error = syncFile(fd.get(), temporary)) return error;
+    if (int error = fd.close()) return error;
+    if (placing == Placing::replacing) {
+        if (::rename(temporary.c_str(), target.c_str()) != 0) return errno;
+    } else if (int error = renameNoReplace(temporary, target)) {
+        return error;
+    }
+    syncFolder(target.has_parent_path() ? target.parent_path() : fs::path("."));
     return 0;
 }
 
@@ -263,10 +289,7 @@ Status writeAtomically(const fs::path& requested, std::string_view bytes) {
 
     if (replacing) (void)::fchmod(fd.get(), old.st_mode & 07777);
     if (int error = writeAll(fd.get(), bytes)) return fail(error);
-    if (::fsync(fd.get()) != 0) return fail(errno);
-    if (int error = fd.close()) return fail(error);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(errno);
-    syncFolder(folder);
+    if (int error = place(fd, temporary, path, Placing::replacing)) return fail(error);
     return {};
 }
 
@@ -301,15 +324,17 @@ std::error_code copyNoReplace(const fs::path& source, const fs::path& target) {
     if (fs::exists(fs::symlink_status(target, error))) return std::make_error_code(std::errc::file_exists);
 
     std::string temporary = (target.parent_path() / ".tavrel-copy-XXXXXX").string();
-    const FileDescriptor descriptor(::mkstemp(temporary.data()));
+    FileDescriptor descriptor(::mkstemp(temporary.data()));
     if (!descriptor) return {errno, std::generic_category()};
 
     error.clear();
+    // The copy writes the same file through its own descriptor; syncing
+    // ours flushes it.
     fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error);
     if (!error) {
-        if (const int moved = renameNoReplace(temporary, target); moved != 0)
-            error = moved == ENOTEMPTY ? std::make_error_code(std::errc::file_exists)
-                                       : std::error_code(moved, std::generic_category());
+        if (const int placed = place(descriptor, temporary, target, Placing::neverReplacing); placed != 0)
+            error = placed == ENOTEMPTY ? std::make_error_code(std::errc::file_exists)
+                                        : std::error_code(placed, std::generic_category());
     }
     if (error) {
         std::error_code ignored;
@@ -318,9 +343,27 @@ std::error_code copyNoReplace(const fs::path& source, const fs::path& target) {
     return error;
 }
 
+void syncFolder(const fs::path& folder) {
+    if (hooked(folder, true) != 0) return;
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Some file systems refuse fsync on folders; the rename has happened anyway.
+    if (fd) (void)::fsync(fd.get());
+}
+
+void setSyncHookForTests(SyncHook hook) {
+    std::lock_guard lock(syncHookMutex);
+    syncHook = std::move(hook);
+}
+
 Status moveNoReplace(const fs::path& from, const fs::path& to) {
     int error = renameNoReplace(from, to);
-    if (error == 0) return {};
+    if (error == 0) {
+        const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
+        syncFolder(folder);
+        if (const fs::path old = from.has_parent_path() ? from.parent_path() : fs::path("."); old != folder)
+            syncFolder(old);
+        return {};
+    }
     if (error == EEXIST || error == ENOTEMPTY) {
         fs::path folder = to.parent_path();
         if (folder.empty()) folder = fs::current_path();

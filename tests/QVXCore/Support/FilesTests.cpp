@@ -204,6 +204,28 @@ TEST(FilesCopy, CopiesOnlyToAFreeNameAndLeavesNoHiddenFile) {
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.wav", "b.wav", "c.wav"}));
 }
 
+// The copy reaches the disk under its hidden name, then takes the target's
+// name, then the folder's entry is flushed; a failed flush places nothing.
+TEST(FilesCopy, TheCopyIsOnDiskBeforeItHasItsName) {
+    test::TempDir dir;
+    put(dir / "a.wav", "A");
+    std::vector<std::string> events;
+    Files::setSyncHookForTests([&](const fs::path& path, bool folder) {
+        events.push_back(fmt::format("{} {} (target {})", folder ? "folder" : "file",
+                                     folder ? path.filename().string() : path.filename().string().substr(0, 13),
+                                     fs::exists(dir / "c.wav") ? "placed" : "absent"));
+        return 0;
+    });
+    EXPECT_FALSE(Files::copyNoReplace(dir / "a.wav", dir / "c.wav"));
+    EXPECT_THAT(events, ::testing::ElementsAre("file .tavrel-copy- (target absent)",
+                                               "folder " + dir.path().filename().string() + " (target placed)"));
+
+    Files::setSyncHookForTests([](const fs::path&, bool folder) { return folder ? 0 : EIO; });
+    EXPECT_EQ(Files::copyNoReplace(dir / "a.wav", dir / "d.wav"), std::errc::io_error);
+    Files::setSyncHookForTests({});
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.wav", "c.wav"}));
+}
+
 // ---- moveToTrash ----
 
 class FilesTrash : public ::testing::Test {
