@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -293,20 +294,26 @@ Status writeAtomically(const fs::path& requested, std::string_view bytes) {
     return {};
 }
 
-std::optional<std::string> read(const fs::path& path, std::uintmax_t limit) {
-    // Non-blocking, so that opening a pipe or a device cannot hold the caller;
-    // only a regular file is read.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+namespace {
+
+// Opened without waiting (a pipe or a device could hold the caller), and only
+// when it is a regular file.
+// Gives the file's size.
+std::optional<std::uintmax_t> openRegular(const fs::path& path, FileDescriptor& fd) {
+    fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    if (static_cast<std::uintmax_t>(st.st_size) > limit) return std::nullopt;
+    return static_cast<std::uintmax_t>(st.st_size);
+}
 
+// Reads to the end, at most `limit` bytes; none past it.
+std::optional<std::string> readRest(int fd, std::uintmax_t expected, std::uintmax_t limit) {
     std::string contents;
-    contents.reserve(static_cast<std::size_t>(st.st_size));
+    contents.reserve(static_cast<std::size_t>(std::min(expected, limit)));
     char buffer[65536];
     for (;;) {
-        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
@@ -316,6 +323,38 @@ std::optional<std::string> read(const fs::path& path, std::uintmax_t limit) {
         contents.append(buffer, static_cast<std::size_t>(got));
     }
     return contents;
+}
+
+}  // namespace
+
+std::optional<std::string> read(const fs::path& path, std::uintmax_t limit) {
+    FileDescriptor fd;
+    const auto size = openRegular(path, fd);
+    if (!size || *size > limit) return std::nullopt;
+    return readRest(fd.get(), *size, limit);
+}
+
+std::optional<std::string> readTail(const fs::path& path, std::uintmax_t count) {
+    FileDescriptor fd;
+    const auto size = openRegular(path, fd);
+    if (!size) return std::nullopt;
+    const std::uintmax_t start = *size > count ? *size - count : 0;
+    if (::lseek(fd.get(), static_cast<off_t>(start), SEEK_SET) < 0) return std::nullopt;
+    // What the file held when it was opened; what is written meanwhile waits
+    // for the next read.
+    std::string tail(static_cast<std::size_t>(*size - start), '\0');
+    std::size_t done = 0;
+    while (done < tail.size()) {
+        const ssize_t got = ::read(fd.get(), tail.data() + done, tail.size() - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (got == 0) break;  // cut short meanwhile
+        done += static_cast<std::size_t>(got);
+    }
+    tail.resize(done);
+    return tail;
 }
 
 std::error_code copyNoReplace(const fs::path& source, const fs::path& target) {

@@ -25,6 +25,10 @@ Status writeAtomically(const std::filesystem::path& path, std::string_view bytes
 std::optional<std::string> read(const std::filesystem::path& path,
                                  std::uintmax_t limit = std::uintmax_t(1) << 32);
 
+// The last `count` bytes of a regular file (all of a smaller one), read in
+// the same way; none when it cannot be read or is not a regular file.
+std::optional<std::string> readTail(const std::filesystem::path& path, std::uintmax_t count);
+
 // Moves `from` to `to` unless something is already at `to`
 // (renameat2 with RENAME_NOREPLACE). Same file system only. The folders'
 // entries are flushed to disk after the move.
