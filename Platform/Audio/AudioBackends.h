@@ -1,7 +1,7 @@
 #pragma once
 
 // The two libraries behind AudioFile and AudioFileWriter: libsndfile for
-// PCM, FLAC and MP3; FFmpeg for M4A (AAC). Internal to Platform/Audio.
+// PCM, FLAC and MP3; FFmpeg for M4A (AAC and Apple Lossless). Internal to Platform/Audio.
 
 #include "Platform/Audio/AudioBuffer.h"
 #include "Platform/Audio/AudioFormat.h"

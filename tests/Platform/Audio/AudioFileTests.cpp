@@ -54,7 +54,8 @@ TEST_P(AudioRoundTrip, KeepsFormatAndSamplesWithinHalfAStep) {
     auto file = AudioFile::open(path);
     ASSERT_TRUE(file) << file.error().message;
     AudioFormat expected = format;
-    if (trip.type == AudioFileType::flac) {
+    // Compressed lossless files state their average bit rate.
+    if (trip.type == AudioFileType::flac || trip.type == AudioFileType::m4a) {
         EXPECT_TRUE(file->format().bitRate);
         expected.bitRate = file->format().bitRate;
     }
@@ -78,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTrip{AudioFileType::caf, "c24.caf", 24, false}, RoundTrip{AudioFileType::caf, "c32.caf", 32, false},
                     RoundTrip{AudioFileType::caf, "cf.caf", 32, true}, RoundTrip{AudioFileType::flac, "f16.flac", 16, false},
                     RoundTrip{AudioFileType::flac, "f24.flac", 24, false}, RoundTrip{AudioFileType::wav, "w8.wav", 8, false},
-                    RoundTrip{AudioFileType::aiff, "a8.aif", 8, false}),
+                    RoundTrip{AudioFileType::aiff, "a8.aif", 8, false}, RoundTrip{AudioFileType::m4a, "l16.m4a", 16, false},
+                    RoundTrip{AudioFileType::m4a, "l24.m4a", 24, false}),
     [](const testing::TestParamInfo<RoundTrip>& info) {
         std::string name = info.param.name;
         return name.substr(0, name.find('.'));
@@ -164,7 +166,7 @@ TEST(AudioFile, UnreadableFilesGiveASentence) {
         const char* reason;
     };
     for (const Case& c : {Case{dir / "notes.wav", "format not recognised"}, Case{dir / "gone.wav", "there is no such file"},
-                          Case{dir / "gone.m4a", "there is no such file"}, Case{dir / "folder.wav", "it is a folder"}}) {
+                          Case{dir / "gone.m4a", "there is no such file"}, Case{dir / "folder.wav", "it is a folder"},}) {
         auto file = AudioFile::open(c.path);
         ASSERT_FALSE(file) << c.path;
         EXPECT_EQ(file.error().kind, AudioError::Kind::cannotOpen);
@@ -222,8 +224,8 @@ TEST(AudioFileWriter, M4AIsWrittenAsAACAndReadBack) {
     EXPECT_EQ(file->format().fileType, AudioFileType::m4a);
     EXPECT_EQ(file->channels(), 2);
     EXPECT_EQ(file->sampleRate(), 48000);
-    // The encoder's priming and padding may move the end by part of a frame.
-    EXPECT_NEAR(static_cast<double>(file->length()), 48000, 1024);
+    // The encoder's priming and padding are not part of the length.
+    EXPECT_EQ(file->length(), 48000);
     ASSERT_TRUE(file->format().bitRate);
     EXPECT_NEAR(*file->format().bitRate, 128000, 12800);
 
@@ -245,6 +247,75 @@ TEST(AudioFileWriter, M4AIsWrittenAsAACAndReadBack) {
     ASSERT_TRUE(file->seek(12345));
     ASSERT_EQ(file->read(*buffer), 100);
     for (int i = 0; i < 100; ++i) ASSERT_EQ(buffer->channel(1)[i], first[1][12345 + i]);
+}
+
+// A stereo signal on 16-bit steps, one channel jumping across the whole
+// range and the other a tone, so anything but a lossless round trip shows.
+Channels steps(int64_t frames) {
+    Channels samples(2, std::vector<float>(static_cast<std::size_t>(frames)));
+    for (int64_t i = 0; i < frames; ++i) {
+        samples[0][i] = static_cast<float>((i * 7919) % 65536 - 32768) / 32768.0f;
+        samples[1][i] = std::round(16384 * std::sin(2 * std::numbers::pi * 440.0 * i / 48000.0)) / 32768.0f;
+    }
+    return samples;
+}
+
+TEST(AudioFileWriter, M4ALengthsAreExactInFrames) {
+    test::TempDir dir;
+    AudioFormat aac;
+    aac.fileType = AudioFileType::m4a;
+    aac.bitDepth = 0;
+    aac.bitRate = 128000;
+    const AudioFormat alac = test::pcmFormat(AudioFileType::m4a, 16, false, 2);
+    // Lengths that are no whole number of milliseconds or encoder frames.
+    for (const int64_t frames : {144123, 96013, 1025, 1}) {
+        for (const AudioFormat& format : {aac, alac}) {
+            SCOPED_TRACE(testing::Message() << frames << (format.bitDepth ? " ALAC" : " AAC"));
+            const auto path = dir / (std::to_string(frames) + (format.bitDepth ? "l.m4a" : "a.m4a"));
+            test::writeAudio(path, format, steps(frames));
+            auto file = AudioFile::open(path);
+            ASSERT_TRUE(file) << file.error().message;
+            EXPECT_EQ(file->length(), frames);
+            EXPECT_EQ(static_cast<int64_t>(test::readAudio(path, 1000)[0].size()), frames);
+        }
+    }
+}
+
+TEST(AudioFileWriter, ALACStaysLosslessWhenRewrittenInItsOwnFormat) {
+    test::TempDir dir;
+    const Channels written = steps(50000);
+    test::writeAudio(dir / "stem.m4a", test::pcmFormat(AudioFileType::m4a, 16, false, 2), written);
+
+    // A copy through a writer that keeps the source's format, as the stem
+    // operations make.
+    {
+        auto source = AudioFile::open(dir / "stem.m4a");
+        ASSERT_TRUE(source) << source.error().message;
+        EXPECT_FALSE(source->format().isLossy());
+        auto writer = AudioFileWriter::create(dir / "copy.m4a", source->format());
+        ASSERT_TRUE(writer) << writer.error().message;
+        auto buffer = source->makeBuffer(4096);
+        while (true) {
+            auto got = source->read(*buffer);
+            ASSERT_TRUE(got);
+            if (*got == 0) break;
+            ASSERT_TRUE(writer->write(*buffer));
+        }
+        ASSERT_TRUE(writer->close());
+    }
+    auto copy = AudioFile::open(dir / "copy.m4a");
+    ASSERT_TRUE(copy) << copy.error().message;
+    EXPECT_EQ(copy->format().fileType, AudioFileType::m4a);
+    EXPECT_EQ(copy->format().bitDepth, 16);
+    EXPECT_EQ(test::readAudio(dir / "copy.m4a"), written);
+}
+
+TEST(AudioFileWriter, M4AFormatsThatCannotBeWritten) {
+    test::TempDir dir;
+    EXPECT_FALSE(AudioFileWriter::create(dir / "f.m4a", test::pcmFormat(AudioFileType::m4a, 32, true)));
+    EXPECT_FALSE(AudioFileWriter::create(dir / "w.m4a", test::pcmFormat(AudioFileType::m4a, 20)));
+    EXPECT_FALSE(AudioFileWriter::create(dir / "e.m4a", test::pcmFormat(AudioFileType::m4a, 8)));
+    EXPECT_FALSE(std::filesystem::exists(dir / "f.m4a"));
 }
 
 TEST(AudioFileWriter, MP3KeepsItsBitRate) {
