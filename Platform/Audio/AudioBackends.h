@@ -46,6 +46,11 @@ bool isMP4Name(const std::filesystem::path& path);
 // unknown.
 std::optional<int> probeBitRate(const std::filesystem::path& path);
 
+// Opening a pipe, socket or device for reading may wait for ever (a pipe
+// without a writer), so the libraries are only handed regular files (or
+// links to them); the failure for anything else.
+std::optional<AudioError> notRegularFile(const std::filesystem::path& path);
+
 // Sentences.
 std::string quotedName(const std::filesystem::path& path);
 AudioError openError(const std::filesystem::path& path, std::string_view reason);

@@ -69,6 +69,7 @@ bool isMP4Family(const AVInputFormat* format) {
 
 AudioResult<Input> openInput(const std::filesystem::path& path) {
     quietLibrary();
+    if (auto problem = notRegularFile(path)) return std::unexpected(*problem);
     AVFormatContext* raw = nullptr;
     if (int result = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); result < 0)
         return std::unexpected(openError(path, avError(result)));

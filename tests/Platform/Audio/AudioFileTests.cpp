@@ -10,6 +10,8 @@
 #include <fstream>
 #include <numbers>
 
+#include <sys/stat.h>
+
 namespace tavrel::platform {
 namespace {
 
@@ -161,12 +163,17 @@ TEST(AudioFile, UnreadableFilesGiveASentence) {
     test::TempDir dir;
     std::ofstream(dir / "notes.wav") << "not audio at all";
     std::filesystem::create_directories(dir / "folder.wav");
+    // Opening a pipe for reading would wait for a writer that never comes.
+    ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "pipe.m4a").c_str(), 0600), 0);
     struct Case {
         std::filesystem::path path;
         const char* reason;
     };
     for (const Case& c : {Case{dir / "notes.wav", "format not recognised"}, Case{dir / "gone.wav", "there is no such file"},
-                          Case{dir / "gone.m4a", "there is no such file"}, Case{dir / "folder.wav", "it is a folder"},}) {
+                          Case{dir / "gone.m4a", "there is no such file"}, Case{dir / "folder.wav", "it is a folder"},
+                          Case{dir / "pipe.wav", "it is not a regular file"},
+                          Case{dir / "pipe.m4a", "it is not a regular file"}}) {
         auto file = AudioFile::open(c.path);
         ASSERT_FALSE(file) << c.path;
         EXPECT_EQ(file.error().kind, AudioError::Kind::cannotOpen);
