@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -29,8 +30,10 @@ struct Comparison {
     double ours = 0;       // median seconds of our code
 };
 
-// One warm-up of each, then `runs` alternating runs.
+// One warm-up of each, then `runs` alternating runs ($TAVREL_BENCH_RUNS
+// when set, say 1 under a profiler).
 inline Comparison compare(int runs, const std::function<void()>& reference, const std::function<void()>& ours) {
+    if (const char* asked = std::getenv("TAVREL_BENCH_RUNS"); asked && std::atoi(asked) > 0) runs = std::atoi(asked);
     reference();
     ours();
     std::vector<double> referenceTimes, ourTimes;
