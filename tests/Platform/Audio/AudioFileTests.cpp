@@ -9,6 +9,9 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <random>
+
+#include <sndfile.h>
 
 #include <sys/stat.h>
 
@@ -87,6 +90,55 @@ INSTANTIATE_TEST_SUITE_P(
         std::string name = info.param.name;
         return name.substr(0, name.find('.'));
     });
+
+// What libsndfile itself gives for the whole file, one array per channel.
+Channels sndfileSamples(const std::filesystem::path& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_TRUE(file) << path;
+    if (!file) return {};
+    std::vector<float> interleaved(static_cast<std::size_t>(info.frames * info.channels));
+    EXPECT_EQ(sf_readf_float(file, interleaved.data(), info.frames), info.frames);
+    sf_close(file);
+    Channels samples(static_cast<std::size_t>(info.channels));
+    for (std::size_t i = 0; i < interleaved.size(); ++i) samples[i % info.channels].push_back(interleaved[i]);
+    return samples;
+}
+
+TEST(AudioFile, ReadsExactlyWhatLibsndfileConverts) {
+    test::TempDir dir;
+    // Noise over the whole range and beyond, so every bit and the clamp show.
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> noise(-1.2f, 1.2f);
+    for (const int channels : {1, 2, 3}) {
+        Channels written(static_cast<std::size_t>(channels), std::vector<float>(20011));
+        for (auto& channel : written)
+            for (float& sample : channel) sample = noise(random);
+        for (const RoundTrip& kind : {RoundTrip{AudioFileType::wav, "w16.wav", 16, false}, RoundTrip{AudioFileType::wav, "w24.wav", 24, false},
+                                      RoundTrip{AudioFileType::wav, "w32.wav", 32, false}, RoundTrip{AudioFileType::wav, "wf.wav", 32, true},
+                                      RoundTrip{AudioFileType::wav, "wd.wav", 64, true}, RoundTrip{AudioFileType::wav, "w8.wav", 8, false},
+                                      RoundTrip{AudioFileType::aiff, "a16.aif", 16, false}, RoundTrip{AudioFileType::aiff, "a24.aif", 24, false},
+                                      RoundTrip{AudioFileType::aiff, "a32.aif", 32, false}, RoundTrip{AudioFileType::aiff, "af.aif", 32, true},
+                                      RoundTrip{AudioFileType::caf, "c24.caf", 24, false}, RoundTrip{AudioFileType::caf, "cf.caf", 32, true},
+                                      RoundTrip{AudioFileType::flac, "f24.flac", 24, false}}) {
+            SCOPED_TRACE(testing::Message() << kind.name << " " << channels);
+            const auto path = dir / kind.name;
+            test::writeAudio(path, test::pcmFormat(kind.type, kind.bitDepth, kind.isFloat, channels), written);
+            const Channels expected = sndfileSamples(path);
+            EXPECT_EQ(test::readAudio(path, 777), expected);
+
+            // From a seek, in blocks larger than the file's rest.
+            auto file = AudioFile::open(path);
+            ASSERT_TRUE(file);
+            ASSERT_TRUE(file->seek(19000));
+            auto buffer = file->makeBuffer(5000);
+            ASSERT_EQ(file->read(*buffer), 1011);
+            for (int c = 0; c < channels; ++c)
+                EXPECT_TRUE(std::equal(buffer->channel(c), buffer->channel(c) + 1011, expected[c].begin() + 19000));
+            EXPECT_EQ(file->read(*buffer), 0);
+        }
+    }
+}
 
 TEST(AudioFileWriter, IntegerSamplesAreClampedNotWrapped) {
     test::TempDir dir;
