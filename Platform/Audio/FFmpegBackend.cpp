@@ -382,26 +382,27 @@ public:
         if (buffer.channels() != channels_) return std::unexpected(channelMismatch(path_, channels_, buffer.channels()));
         const int64_t frames = buffer.frameLength();
         constexpr int64_t kChunk = 8192;
-        const std::size_t sampleBytes = integerBits_ == 16 ? sizeof(int16_t) : sizeof(float);
-        scratch_.resize(static_cast<std::size_t>(channels_));
         std::vector<void*> inputs(static_cast<std::size_t>(channels_));
         for (int64_t done = 0; done < frames;) {
             const int chunk = static_cast<int>(std::min(kChunk, frames - done));
             for (int c = 0; c < channels_; ++c) {
-                scratch_[c].resize(static_cast<std::size_t>(chunk) * sampleBytes);
                 const float* in = buffer.channel(c) + done;
-                void* out = scratch_[c].data();
                 if (integerBits_ == 16) {
-                    auto* samples = static_cast<int16_t*>(out);
+                    auto& samples = shorts_[c];
+                    samples.resize(static_cast<std::size_t>(chunk));
                     for (int i = 0; i < chunk; ++i) samples[i] = static_cast<int16_t>(toInteger(in[i]) >> 16);
+                    inputs[c] = samples.data();
                 } else if (integerBits_ > 0) {
-                    auto* samples = static_cast<int32_t*>(out);
+                    auto& samples = integers_[c];
+                    samples.resize(static_cast<std::size_t>(chunk));
                     for (int i = 0; i < chunk; ++i) samples[i] = toInteger(in[i]);
+                    inputs[c] = samples.data();
                 } else {
-                    auto* samples = static_cast<float*>(out);
+                    auto& samples = floats_[c];
+                    samples.resize(static_cast<std::size_t>(chunk));
                     for (int i = 0; i < chunk; ++i) samples[i] = writable(in[i], true);
+                    inputs[c] = samples.data();
                 }
-                inputs[c] = out;
             }
             if (av_audio_fifo_write(fifo_.get(), inputs.data(), chunk) < chunk)
                 return std::unexpected(writeError(path_, "there was not enough memory"));
@@ -434,7 +435,8 @@ public:
 private:
     // `integerBits` is the stored depth of Apple Lossless, else 0 (AAC).
     FFmpegSink(std::filesystem::path path, int channels, int integerBits)
-        : path_(std::move(path)), channels_(channels), integerBits_(integerBits) {}
+        : path_(std::move(path)), channels_(channels), integerBits_(integerBits), floats_(channels),
+          shorts_(channels), integers_(channels) {}
 
     AVSampleFormat sampleFormat() const {
         if (integerBits_ == 16) return AV_SAMPLE_FMT_S16P;
@@ -496,7 +498,10 @@ private:
     Packet packet_;
     Fifo fifo_;
     int integerBits_;
-    std::vector<std::vector<unsigned char>> scratch_;
+    // Samples of one chunk in the encoder's own format, one array a channel.
+    std::vector<std::vector<float>> floats_;
+    std::vector<std::vector<int16_t>> shorts_;
+    std::vector<std::vector<int32_t>> integers_;
     int64_t samplesSent_ = 0;
     bool fileOpen_ = false;
     bool created_ = false;
