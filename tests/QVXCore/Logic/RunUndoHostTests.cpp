@@ -1,0 +1,118 @@
+// A run the user stops, then Undo, on a long session with a shut stack and a
+// Logic that takes its time everywhere (saving, the Undo item, stacks and
+// pages): the run's steps are counted as it makes them, stack disclosures
+// included, so that Undo takes back the whole run and nothing the user did
+// before it.
+
+#include "LogicMenuTestTrees.h"
+#include "SimulatedLogicTest.h"
+
+#include "QVXCore/Export/DriveStop.h"
+#include "QVXCore/Logic/FolderExpander.h"
+#include "QVXCore/Logic/ProjectSafety.h"
+#include "QVXCore/Logic/RenameExecutor.h"
+#include "QVXCore/Logic/RenameSession.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tavrel::test {
+namespace {
+
+using ProjectSafety::ReturnOption;
+using ProjectSafety::ReturnResult;
+using ::testing::ElementsAre;
+
+// 1 … 17 "Audio n", 18 the shut stack "Drums" [19 Snare, 20 Hat, 21 Tom],
+// 22 … 42 "Audio n"; a dozen rows show. Every delay of the simulated Logic
+// is left at its default.
+class RunUndoHostTest : public SimulatedLogicTest {
+protected:
+    void SetUp() override {
+        ProjectSafety::resetSaveStateForTests();
+        logic.attach(*workspace);
+        logic.setProjectName("Song");
+        logic.setProjectPath(project.string());
+        for (int n = 1; n <= 17; ++n) logic.addTrack(audio(n));
+        logic.addStack("Drums", {"Snare", "Hat", "Tom"});
+        for (int n = 22; n <= 42; ++n) logic.addTrack(audio(n));
+        logic.setVisibleRows(12);
+        logic.install();
+        ASSERT_FALSE(logic.stackOpen(18));
+    }
+    void TearDown() override {
+        logic.quit();
+        ProjectSafety::resetSaveStateForTests();
+    }
+
+    static std::string audio(int n) { return "Audio " + std::to_string(n); }
+    std::string name(int number) const { return logic.trackName(number).value_or("(none)"); }
+
+    // The user's own rename before the run: a step titled as the run's are.
+    void usersRename(int number, const std::string& to) {
+        auto track = logic.track(number);
+        const std::string from = name(number);
+        track.rename(to);
+        logic.pushUndo("Renaming", [track, from]() mutable { track.rename(from); },
+                       [track, to]() mutable { track.rename(to); });
+    }
+
+    ProjectSafety::ReturnPoint savedPoint() {
+        logic.setEdited(true);
+        EXPECT_TRUE(ProjectSafety::save(logic.pid())) << ProjectSafety::lastSaveProblem().value_or("");
+        return ProjectSafety::makeReturnPoint(logic.pid(), false);
+    }
+
+    ScopedWorkspace workspace;
+    TempDir dir;
+    std::filesystem::path project = dir / "Song.logicx";
+};
+
+TEST_F(RunUndoHostTest, UndoAfterEscTakesBackARunThatOpenedAndShutAStackAndNothingBefore) {
+    usersRename(5, "Hat Mic");
+    auto point = savedPoint();
+    ASSERT_EQ(point.structureBefore.size(), 39u) << "the stack's members are hidden";
+
+    logic.onRename([](int number, const std::string&) {
+        if (number == 35) DriveStop::press();  // the user stops the run at its second rename
+    });
+    const auto run = RenameSession{}.run({{20, "Hat", "Hi-Hat"}, {35, audio(35), "Bass"}, {40, audio(40), "Pad"}},
+                                         logic.pid(), std::string("Song"), nullptr);
+    ASSERT_TRUE(run.halted);
+    EXPECT_EQ(run.applied, 2);
+    EXPECT_EQ(run.renameSteps, 2);
+    EXPECT_EQ(run.stackSteps, 2) << "the stack was opened to reach the Hat and shut again";
+    EXPECT_FALSE(logic.stackOpen(18));
+    point.addStep(RenameExecutor::undoTitle, run.renameSteps);
+    point.addStep(FolderExpander::undoTitle, run.stackSteps);
+
+    EXPECT_THAT(ProjectSafety::returnOptions(point, logic.pid()),
+                ElementsAre(ReturnOption::undoOperation, ReturnOption::revertToSaved, ReturnOption::keep));
+    EXPECT_EQ(ProjectSafety::undoSteps(point, logic.pid()),
+              ReturnResult::done("Back to where it started (4 undo step(s))."));
+    EXPECT_EQ(name(20), "Hat");
+    EXPECT_EQ(name(35), audio(35));
+    EXPECT_EQ(name(5), "Hat Mic") << "the user's own rename stays";
+    EXPECT_EQ(logic.undoTitle(), "Undo Renaming") << "and so does its step";
+    EXPECT_FALSE(logic.stackOpen(18));
+}
+
+TEST_F(RunUndoHostTest, ARenameTheRowAlreadyShowsLeavesNoStepToUndo) {
+    usersRename(30, "Keys");
+    auto point = savedPoint();
+    const auto run = RenameSession{}.run({{30, "Keys", "Keys"}, {33, audio(33), "Organ"}}, logic.pid(),
+                                         std::string("Song"), nullptr);
+    EXPECT_EQ(run.applied, 2);
+    EXPECT_EQ(run.renameSteps, 1) << "Logic took one name in";
+    EXPECT_EQ(run.stackSteps, 0);
+    point.addStep(RenameExecutor::undoTitle, run.renameSteps);
+    EXPECT_EQ(ProjectSafety::undoSteps(point, logic.pid()),
+              ReturnResult::done("Back to where it started (1 undo step(s))."));
+    EXPECT_EQ(name(30), "Keys") << "the user's own rename stays";
+}
+
+}  // namespace
+}  // namespace tavrel::test
