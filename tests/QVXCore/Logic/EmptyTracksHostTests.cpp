@@ -2,13 +2,9 @@
 // selection and the regions it shows are all confirmed before Track ›
 // Delete Track, and the list is read back afterwards.
 
-#include <fmt/format.h>
-#include <gtest/gtest.h>
+#include "QVXCore/Logic/EmptyTracks.h"
 
-#include <algorithm>
-#include <functional>
-#include <memory>
-#include <vector>
+#include "SimulatedLogicTest.h"
 
 #include "Platform/Accessibility/MemoryAX.h"
 #include "Platform/Input/EventPoster.h"
@@ -17,10 +13,16 @@
 #include "Platform/WindowServer/MemoryWindowServer.h"
 #include "Platform/Workspace/MemoryWorkspace.h"
 #include "QVXCore/Export/DriveStop.h"
-#include "QVXCore/Logic/EmptyTracks.h"
 #include "QVXCore/Logic/FolderMemory.h"
 #include "QVXCore/Logic/UserActivity.h"
-#include "SimulatedLogicTest.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace tavrel {
 namespace {
