@@ -4,12 +4,9 @@
 // included, so that Undo takes back the whole run and nothing the user did
 // before it.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "LogicMenuTestTrees.h"
+#include "SimulatedLogicTest.h"
+
 #include "Platform/Session/UserSession.h"
 #include "QVXCore/DAW/PermissionService.h"
 #include "QVXCore/Export/DriveStop.h"
@@ -22,8 +19,12 @@
 #include "QVXCore/Logic/SessionScanner.h"
 #include "QVXCore/Naming/TrackColors.h"
 #include "QVXCore/Projects/ProjectBundleLocator.h"
-#include "SimulatedLogicTest.h"
 #include "TestSupport/TestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
 
 namespace tavrel::test {
 namespace {
