@@ -62,6 +62,11 @@ TEST(ProjectSummaryTest, RequiredFieldsAloneEncodeAsFourKeysAndDecodeEqual) {
     EXPECT_EQ(json["daw"], "logic");
     EXPECT_EQ(json.get<ProjectSummary>(), summary);
 
+    // The distant past stands for a date the file system did not give.
+    ProjectSummary undated = summary;
+    undated.modified = platform::WallTime::min();
+    EXPECT_EQ(Json::parse(Json::dump(Json::Value(undated)))->get<ProjectSummary>(), undated);
+
     const Json::Value every = full();
     EXPECT_EQ(every["onlineIn"], "googleDrive");
     EXPECT_EQ(every["url"], "file:///Users/me/Music/Logic/Mix%20%232%20%28%C3%A4%29.logicx");
