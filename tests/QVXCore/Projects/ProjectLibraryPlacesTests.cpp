@@ -98,17 +98,24 @@ TEST_F(ProjectLibraryPlacesTest, RecheckCountsFoldersThatReadNow) {
 // thread sanitizer reports the race when it is a plain flag.
 TEST_F(ProjectLibraryPlacesTest, TheSwitchIsSafeToFlipWhileScansReadIt) {
     const fs::path desktop = Places::home() / "Desktop";
-    std::atomic<bool> done{false};
+    std::atomic<int> started{0};
+    const auto together = [&] {
+        started += 1;
+        while (started.load() < 2) std::this_thread::yield();
+    };
     std::thread flipper([&] {
-        for (int i = 0; i < 2000; ++i) ProjectLibrary::setProtectedPlacesAllowed(i % 2 == 0);
-        done = true;
+        together();
+        for (int i = 0; i < 20000; ++i) ProjectLibrary::setProtectedPlacesAllowed(i % 2 == 0);
     });
+    together();
     std::size_t kept = 0;
-    while (!done) kept += ProjectLibrary::quietRoots({desktop}).size();
+    for (int i = 0; i < 2000; ++i) kept += ProjectLibrary::quietRoots({desktop}).size();
     flipper.join();
+    EXPECT_LE(kept, 2000u);
     ProjectLibrary::setProtectedPlacesAllowed(true);
     EXPECT_EQ(ProjectLibrary::quietRoots({desktop}).size(), 1u);
-    (void)kept;
+    ProjectLibrary::setProtectedPlacesAllowed(false);
+    EXPECT_TRUE(ProjectLibrary::quietRoots({desktop}).empty());
 }
 
 }  // namespace
