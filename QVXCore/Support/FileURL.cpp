@@ -49,6 +49,8 @@ std::string text(const std::filesystem::path& path) {
 std::optional<std::filesystem::path> path(std::string_view url) {
     if (!startsWithCaseless(url, "file:")) return std::nullopt;
     std::string_view rest = url.substr(5);
+    // A query or fragment is no part of the path ("?" and "#" in a name are escaped).
+    if (const auto cut = rest.find_first_of("?#"); cut != std::string_view::npos) rest = rest.substr(0, cut);
     if (rest.starts_with("//")) {
         rest.remove_prefix(2);
         const auto slash = rest.find('/');

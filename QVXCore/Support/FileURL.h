@@ -13,7 +13,8 @@ namespace tavrel::FileURL {
 std::string text(const std::filesystem::path& path);
 
 // The path of a "file:" URL ("file:///p", "file://localhost/p", "file:/p"),
-// percent-decoded and otherwise unchanged; none for another scheme, another
+// percent-decoded and otherwise unchanged (a query or fragment dropped);
+// none for another scheme, another
 // host, a broken escape, an escaped NUL or a path that is not absolute.
 std::optional<std::filesystem::path> path(std::string_view url);
 
