@@ -1,7 +1,7 @@
 #pragma once
 
 // The two libraries behind AudioFile and AudioFileWriter: libsndfile for
-// PCM, FLAC and MP3; FFmpeg for M4A (AAC). Internal to Platform/Audio.
+// PCM, FLAC and MP3; FFmpeg for M4A (AAC and Apple Lossless). Internal to Platform/Audio.
 
 #include "Platform/Audio/AudioBuffer.h"
 #include "Platform/Audio/AudioFormat.h"
@@ -45,6 +45,11 @@ bool isMP4Name(const std::filesystem::path& path);
 // The bit rate FFmpeg reports for a file, in bits per second; none when
 // unknown.
 std::optional<int> probeBitRate(const std::filesystem::path& path);
+
+// Opening a pipe, socket or device for reading may wait for ever (a pipe
+// without a writer), so the libraries are only handed regular files (or
+// links to them); the failure for anything else.
+std::optional<AudioError> notRegularFile(const std::filesystem::path& path);
 
 // Sentences.
 std::string quotedName(const std::filesystem::path& path);

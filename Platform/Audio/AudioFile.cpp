@@ -21,6 +21,7 @@ AudioResult<AudioFile> AudioFile::open(const std::filesystem::path& path) {
         return std::unexpected(detail::openError(path, "there is no such file"));
     if (error) return std::unexpected(detail::openError(path, error.message()));
     if (std::filesystem::is_directory(status)) return std::unexpected(detail::openError(path, "it is a folder"));
+    if (auto problem = detail::notRegularFile(path)) return std::unexpected(*problem);
 
     auto source = detail::openWithSndfile(path);
     if (!source) {

@@ -15,7 +15,8 @@ class AudioSink;
 
 // A new audio file being written from buffers in the processing format.
 // Integer formats are scaled, rounded and clamped to full scale, never
-// wrapped. MP3 and M4A (AAC) are encoded at the format's bit rate.
+// wrapped. MP3 and AAC are encoded at the format's bit rate; an M4A format
+// with a depth of 16 or 24 bits is written as Apple Lossless.
 // Move-only; one thread at a time.
 class AudioFileWriter {
 public:

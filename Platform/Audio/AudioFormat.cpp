@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <system_error>
+
+#include <sys/stat.h>
 
 namespace tavrel::platform {
 
@@ -66,6 +70,14 @@ std::string clause(std::string_view reason) {
 }
 
 }  // namespace
+
+std::optional<AudioError> notRegularFile(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return openError(path, std::generic_category().message(errno));
+    if (S_ISDIR(status.st_mode)) return openError(path, "it is a folder");
+    if (!S_ISREG(status.st_mode)) return openError(path, "it is not a regular file");
+    return std::nullopt;
+}
 
 bool isMP4Name(const std::filesystem::path& path) { return fileTypeForPath(path) == AudioFileType::m4a; }
 

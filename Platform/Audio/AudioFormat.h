@@ -18,13 +18,17 @@ struct AudioFormat {
     AudioFileType fileType = AudioFileType::wav;
     double sampleRate = 48000;
     int channels = 2;
-    int bitDepth = 24;     // bits per stored sample; 0 for lossy and companded data
+    // Bits per stored sample; 0 for lossy and companded data. An M4A file
+    // with a depth holds Apple Lossless, one without holds AAC.
+    int bitDepth = 24;
     bool isFloat = false;  // stored as floating point (32 or 64 bits)
     // Bits per second of compressed files (FLAC, MP3, M4A) when known; for
-    // writing MP3 and M4A, the wanted rate (256 kbit/s when absent).
+    // writing MP3 and AAC, the wanted rate (256 kbit/s when absent).
     std::optional<int> bitRate;
 
-    bool isLossy() const { return fileType == AudioFileType::mp3 || fileType == AudioFileType::m4a; }
+    bool isLossy() const {
+        return fileType == AudioFileType::mp3 || (fileType == AudioFileType::m4a && bitDepth == 0);
+    }
     bool operator==(const AudioFormat&) const = default;
 };
 

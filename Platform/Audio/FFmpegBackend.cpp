@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -68,6 +69,7 @@ bool isMP4Family(const AVInputFormat* format) {
 
 AudioResult<Input> openInput(const std::filesystem::path& path) {
     quietLibrary();
+    if (auto problem = notRegularFile(path)) return std::unexpected(*problem);
     AVFormatContext* raw = nullptr;
     if (int result = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); result < 0)
         return std::unexpected(openError(path, avError(result)));
@@ -173,7 +175,11 @@ private:
         format_.sampleRate = parameters->sample_rate;
         format_.channels = parameters->ch_layout.nb_channels;
         // Lossless ALAC keeps its depth; AAC and other lossy codecs have none.
-        format_.bitDepth = parameters->codec_id == AV_CODEC_ID_ALAC ? parameters->bits_per_raw_sample : 0;
+        if (parameters->codec_id == AV_CODEC_ID_ALAC)
+            format_.bitDepth = parameters->bits_per_raw_sample > 0 ? parameters->bits_per_raw_sample
+                                                                   : parameters->bits_per_coded_sample;
+        else
+            format_.bitDepth = 0;
         format_.isFloat = false;
         const int64_t bitRate = parameters->bit_rate > 0 ? parameters->bit_rate : decoder_.input->bit_rate;
         if (bitRate > 0 && bitRate <= INT_MAX) format_.bitRate = static_cast<int>(bitRate);
@@ -303,13 +309,19 @@ class FFmpegSink final : public AudioSink {
 public:
     static AudioResult<std::unique_ptr<AudioSink>> create(const std::filesystem::path& path, const AudioFormat& format) {
         quietLibrary();
-        const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        // A depth asks for Apple Lossless, which FFmpeg stores as 16 or 24
+        // bits; none asks for AAC.
+        const bool lossless = format.bitDepth > 0;
+        const AVCodecID id = lossless ? AV_CODEC_ID_ALAC : AV_CODEC_ID_AAC;
+        const AVCodec* encoder = avcodec_find_encoder(id);
         const int rate = static_cast<int>(format.sampleRate);
-        if (!encoder || format.fileType != AudioFileType::m4a || format.channels < 1 || format.channels > 8 ||
-            rate < 1 || format.sampleRate != static_cast<double>(rate) || !supportsRate(encoder, rate))
+        const bool depthFits = lossless ? format.bitDepth == 16 || format.bitDepth == 24 : format.bitDepth == 0;
+        if (!encoder || format.fileType != AudioFileType::m4a || format.isFloat || !depthFits ||
+            format.channels < 1 || format.channels > 8 || rate < 1 || format.sampleRate != static_cast<double>(rate) ||
+            !supportsRate(encoder, rate))
             return std::unexpected(unsupportedFormat(path, format));
 
-        std::unique_ptr<FFmpegSink> sink(new FFmpegSink(path, format.channels));
+        std::unique_ptr<FFmpegSink> sink(new FFmpegSink(path, format.channels, lossless ? format.bitDepth : 0));
         AVFormatContext* output = nullptr;
         if (int result = avformat_alloc_output_context2(&output, nullptr, "ipod", path.c_str()); result < 0)
             return std::unexpected(createError(path, avError(result)));
@@ -321,10 +333,11 @@ public:
         if (!sink->codec_ || !sink->frame_ || !sink->packet_)
             return std::unexpected(AudioError{AudioError::Kind::noBuffer, "There was not enough memory to encode audio."});
         AVCodecContext* codec = sink->codec_.get();
-        codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        codec->sample_fmt = sink->sampleFormat();
         codec->sample_rate = rate;
         av_channel_layout_default(&codec->ch_layout, format.channels);
-        codec->bit_rate = format.bitRate.value_or(256000);
+        if (lossless) codec->bits_per_raw_sample = format.bitDepth;
+        else codec->bit_rate = format.bitRate.value_or(256000);
         codec->time_base = AVRational{1, rate};
         if (output->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (int result = avcodec_open2(codec, encoder, nullptr); result < 0)
@@ -340,9 +353,15 @@ public:
         if (int result = avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE); result < 0)
             return std::unexpected(createError(path, avError(result)));
         sink->fileOpen_ = sink->created_ = true;
-        if (int result = avformat_write_header(output, nullptr); result < 0)
-            return std::unexpected(createError(path, avError(result)));
-        sink->fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, format.channels, std::max(codec->frame_size, 1)));
+        // The edit list that hides the encoder's priming and padding is kept
+        // in the movie's time scale, by default milliseconds: in frames it
+        // states the length exactly.
+        AVDictionary* options = nullptr;
+        av_dict_set_int(&options, "movie_timescale", rate, 0);
+        const int written = avformat_write_header(output, &options);
+        av_dict_free(&options);
+        if (written < 0) return std::unexpected(createError(path, avError(written)));
+        sink->fifo_.reset(av_audio_fifo_alloc(codec->sample_fmt, format.channels, std::max(codec->frame_size, 1)));
         if (!sink->fifo_)
             return std::unexpected(AudioError{AudioError::Kind::noBuffer, "There was not enough memory to encode audio."});
         return std::unique_ptr<AudioSink>(std::move(sink));
@@ -363,15 +382,27 @@ public:
         if (buffer.channels() != channels_) return std::unexpected(channelMismatch(path_, channels_, buffer.channels()));
         const int64_t frames = buffer.frameLength();
         constexpr int64_t kChunk = 8192;
+        std::vector<void*> inputs(static_cast<std::size_t>(channels_));
         for (int64_t done = 0; done < frames;) {
             const int chunk = static_cast<int>(std::min(kChunk, frames - done));
-            scratch_.resize(static_cast<std::size_t>(channels_));
-            std::vector<void*> inputs(static_cast<std::size_t>(channels_));
             for (int c = 0; c < channels_; ++c) {
-                scratch_[c].resize(static_cast<std::size_t>(chunk));
                 const float* in = buffer.channel(c) + done;
-                for (int i = 0; i < chunk; ++i) scratch_[c][i] = writable(in[i], true);
-                inputs[c] = scratch_[c].data();
+                if (integerBits_ == 16) {
+                    auto& samples = shorts_[c];
+                    samples.resize(static_cast<std::size_t>(chunk));
+                    for (int i = 0; i < chunk; ++i) samples[i] = static_cast<int16_t>(toInteger(in[i]) >> 16);
+                    inputs[c] = samples.data();
+                } else if (integerBits_ > 0) {
+                    auto& samples = integers_[c];
+                    samples.resize(static_cast<std::size_t>(chunk));
+                    for (int i = 0; i < chunk; ++i) samples[i] = toInteger(in[i]);
+                    inputs[c] = samples.data();
+                } else {
+                    auto& samples = floats_[c];
+                    samples.resize(static_cast<std::size_t>(chunk));
+                    for (int i = 0; i < chunk; ++i) samples[i] = writable(in[i], true);
+                    inputs[c] = samples.data();
+                }
             }
             if (av_audio_fifo_write(fifo_.get(), inputs.data(), chunk) < chunk)
                 return std::unexpected(writeError(path_, "there was not enough memory"));
@@ -402,7 +433,25 @@ public:
     }
 
 private:
-    FFmpegSink(std::filesystem::path path, int channels) : path_(std::move(path)), channels_(channels) {}
+    // `integerBits` is the stored depth of Apple Lossless, else 0 (AAC).
+    FFmpegSink(std::filesystem::path path, int channels, int integerBits)
+        : path_(std::move(path)), channels_(channels), integerBits_(integerBits), floats_(channels),
+          shorts_(channels), integers_(channels) {}
+
+    AVSampleFormat sampleFormat() const {
+        if (integerBits_ == 16) return AV_SAMPLE_FMT_S16P;
+        if (integerBits_ > 0) return AV_SAMPLE_FMT_S32P;  // the encoder takes the top 24 bits
+        return AV_SAMPLE_FMT_FLTP;
+    }
+
+    // Rounded to the stored depth and clamped to full scale, left-aligned in
+    // 32 bits.
+    int32_t toInteger(float sample) const {
+        const double scale = std::ldexp(1.0, integerBits_ - 1);
+        const double value =
+            std::clamp(std::nearbyint(static_cast<double>(writable(sample, true)) * scale), -scale, scale - 1);
+        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(value)) << (32 - integerBits_));
+    }
 
     static bool supportsRate(const AVCodec* encoder, int rate) {
         if (!encoder->supported_samplerates) return true;
@@ -415,7 +464,7 @@ private:
         AVFrame* frame = frame_.get();
         av_frame_unref(frame);
         frame->nb_samples = frames;
-        frame->format = AV_SAMPLE_FMT_FLTP;
+        frame->format = codec_->sample_fmt;
         frame->sample_rate = codec_->sample_rate;
         if (av_channel_layout_copy(&frame->ch_layout, &codec_->ch_layout) < 0 || av_frame_get_buffer(frame, 0) < 0)
             return std::unexpected(writeError(path_, "there was not enough memory"));
@@ -448,7 +497,11 @@ private:
     Frame frame_;
     Packet packet_;
     Fifo fifo_;
-    std::vector<std::vector<float>> scratch_;
+    int integerBits_;
+    // Samples of one chunk in the encoder's own format, one array a channel.
+    std::vector<std::vector<float>> floats_;
+    std::vector<std::vector<int16_t>> shorts_;
+    std::vector<std::vector<int32_t>> integers_;
     int64_t samplesSent_ = 0;
     bool fileOpen_ = false;
     bool created_ = false;

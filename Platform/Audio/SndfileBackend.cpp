@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <system_error>
@@ -80,10 +81,97 @@ bool isPlainPCM(int format) {
     }
 }
 
+// How plain samples lie on disk, for reading them without libsndfile's
+// conversion: it converts into an interleaved buffer that would then be
+// split again, so one pass here does both. The values are libsndfile's to
+// the bit: integers scaled by 2^-(bits-1), floats as stored.
+enum class RawSamples { none, int16, int24, int32, float32 };
+
+RawSamples rawSamplesOf(int format) {
+    if (!isPlainPCM(format)) return RawSamples::none;
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_16: return RawSamples::int16;
+    case SF_FORMAT_PCM_24: return RawSamples::int24;
+    case SF_FORMAT_PCM_32: return RawSamples::int32;
+    case SF_FORMAT_FLOAT: return RawSamples::float32;
+    default: return RawSamples::none;
+    }
+}
+
+int bytesOf(RawSamples samples) {
+    switch (samples) {
+    case RawSamples::int16: return 2;
+    case RawSamples::int24: return 3;
+    case RawSamples::int32:
+    case RawSamples::float32: return 4;
+    case RawSamples::none: break;
+    }
+    return 0;
+}
+
+template <RawSamples kind, bool bigEndian>
+inline float decodeSample(const unsigned char* b) {
+    constexpr float scale = 1.0f / 2147483648.0f;  // 2^-31
+    if constexpr (kind == RawSamples::int16) {
+        const uint32_t v = bigEndian ? (uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16)
+                                     : (uint32_t(b[1]) << 24 | uint32_t(b[0]) << 16);
+        return static_cast<float>(static_cast<int32_t>(v)) * scale;
+    } else if constexpr (kind == RawSamples::int24) {
+        const uint32_t v = bigEndian ? (uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8)
+                                     : (uint32_t(b[2]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[0]) << 8);
+        return static_cast<float>(static_cast<int32_t>(v)) * scale;
+    } else {
+        const uint32_t v = bigEndian ? (uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3])
+                                     : (uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0]);
+        if constexpr (kind == RawSamples::int32) return static_cast<float>(static_cast<int32_t>(v)) * scale;
+        else return std::bit_cast<float>(v);
+    }
+}
+
+// Splits `frames` interleaved frames into the channels of `out` from frame
+// `at`. One and two channels, by far the most common, get loops of their own.
+template <RawSamples kind, bool bigEndian>
+void decodeFrames(const unsigned char* in, int64_t frames, int channels, AudioBuffer& out, int64_t at) {
+    constexpr int width = kind == RawSamples::int16 ? 2 : kind == RawSamples::int24 ? 3 : 4;
+    if (channels == 1) {
+        float* mono = out.channel(0) + at;
+        for (int64_t i = 0; i < frames; ++i) mono[i] = decodeSample<kind, bigEndian>(in + i * width);
+    } else if (channels == 2) {
+        float* left = out.channel(0) + at;
+        float* right = out.channel(1) + at;
+        for (int64_t i = 0; i < frames; ++i) {
+            left[i] = decodeSample<kind, bigEndian>(in + i * 2 * width);
+            right[i] = decodeSample<kind, bigEndian>(in + i * 2 * width + width);
+        }
+    } else {
+        for (int c = 0; c < channels; ++c) {
+            float* samples = out.channel(c) + at;
+            for (int64_t i = 0; i < frames; ++i)
+                samples[i] = decodeSample<kind, bigEndian>(in + (i * channels + c) * width);
+        }
+    }
+}
+
+template <bool bigEndian>
+void decodeAny(RawSamples kind, const unsigned char* in, int64_t frames, int channels, AudioBuffer& out, int64_t at) {
+    switch (kind) {
+    case RawSamples::int16: return decodeFrames<RawSamples::int16, bigEndian>(in, frames, channels, out, at);
+    case RawSamples::int24: return decodeFrames<RawSamples::int24, bigEndian>(in, frames, channels, out, at);
+    case RawSamples::int32: return decodeFrames<RawSamples::int32, bigEndian>(in, frames, channels, out, at);
+    case RawSamples::float32: return decodeFrames<RawSamples::float32, bigEndian>(in, frames, channels, out, at);
+    case RawSamples::none: return;
+    }
+}
+
 class SndfileSource final : public AudioSource {
 public:
     SndfileSource(std::filesystem::path path, SNDFILE* file, const SF_INFO& info)
-        : path_(std::move(path)), file_(file), info_(info) {
+        : path_(std::move(path)), file_(file), info_(info), raw_(rawSamplesOf(info.format)) {
+        if (raw_ != RawSamples::none) {
+            const bool swapped = sf_command(file_, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE;
+            bigEndian_ = (std::endian::native == std::endian::big) != swapped;
+            frameBytes_ = bytesOf(raw_) * info.channels;
+        }
         format_.fileType = fileTypeOf(info.format);
         format_.sampleRate = info.samplerate;
         format_.channels = info.channels;
@@ -106,10 +194,37 @@ public:
 
     AudioResult<void> seek(int64_t frame) override {
         if (sf_seek(file_, frame, SEEK_SET) < 0) return std::unexpected(readError(path_, sf_strerror(file_)));
+        position_ = frame;
         return {};
     }
 
     AudioResult<int64_t> read(AudioBuffer& buffer, int64_t frames) override {
+        return raw_ != RawSamples::none ? readRaw(buffer, frames) : readConverted(buffer, frames);
+    }
+
+private:
+    // Plain samples: the bytes as stored, decoded and split in one pass.
+    AudioResult<int64_t> readRaw(AudioBuffer& buffer, int64_t frames) {
+        const int64_t wanted = std::max<int64_t>(0, std::min({frames, buffer.capacity(), info_.frames - position_}));
+        int64_t done = 0;
+        while (done < wanted) {
+            const int64_t chunk = std::min(kScratchFrames, wanted - done);
+            bytes_.resize(static_cast<std::size_t>(chunk * frameBytes_));
+            const sf_count_t got = sf_read_raw(file_, bytes_.data(), chunk * frameBytes_);
+            if (got < 0 || (got < chunk * frameBytes_ && sf_error(file_) != SF_ERR_NO_ERROR))
+                return std::unexpected(readError(path_, sf_strerror(file_)));
+            const int64_t whole = got / frameBytes_;
+            if (bigEndian_) decodeAny<true>(raw_, bytes_.data(), whole, info_.channels, buffer, done);
+            else decodeAny<false>(raw_, bytes_.data(), whole, info_.channels, buffer, done);
+            done += whole;
+            if (whole < chunk) break;
+        }
+        position_ += done;
+        buffer.setFrameLength(done);
+        return done;
+    }
+
+    AudioResult<int64_t> readConverted(AudioBuffer& buffer, int64_t frames) {
         const int channels = info_.channels;
         const int64_t wanted = std::min(frames, buffer.capacity());
         int64_t done = 0;
@@ -128,16 +243,21 @@ public:
             done += got;
             if (got < chunk) break;
         }
+        position_ += done;
         buffer.setFrameLength(done);
         return done;
     }
 
-private:
     std::filesystem::path path_;
     SNDFILE* file_;
     SF_INFO info_;
     AudioFormat format_;
+    RawSamples raw_;
+    bool bigEndian_ = false;
+    int frameBytes_ = 0;
+    int64_t position_ = 0;
     std::vector<float> scratch_;
+    std::vector<unsigned char> bytes_;
 };
 
 // The format code for a wanted on-disk format; 0 when there is none.

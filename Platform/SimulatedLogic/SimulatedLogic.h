@@ -57,8 +57,8 @@
 // Saving and the Undo item take time by default, as in a real Logic on a
 // large session: File › Save writes, a save panel shows and Close Project
 // asks about unsaved changes 0.3 s after the press (setSaveTiming; zero for
-// at once, none for never). setUndoTiming makes the Undo item read the bare
-// "Undo" for a while after Edit › Undo before it names the step now on top.
+// at once, none for never). After Edit › Undo the Undo item reads the bare
+// "Undo" for 0.3 s before it names the step now on top (setUndoTiming).
 //
 // Projects: Logic keeps what each saved file holds: the session as it was at
 // install for a project with a file, at every save (File › Save, Command-S,
@@ -341,10 +341,9 @@ public:
     // How long the Edit menu's Undo item takes to name the step on top after
     // Edit › Undo or Redo (with afterEveryStep, after every new step too).
     // Meanwhile it reads the bare "Undo", or with keepsOldTitle the title it
-    // showed before. none: it never catches up (stuck). At once unless set:
-    // the stack expander's own Undo does not wait for the title yet.
+    // showed before. none: it never catches up (stuck).
     struct UndoTiming {
-        std::optional<Seconds> titleDelay = Seconds{0};
+        std::optional<Seconds> titleDelay = Seconds{0.3};
         bool afterEveryStep = false;
         bool keepsOldTitle = false;
     };

@@ -1,13 +1,13 @@
 #include "QVXCore/DAW/OpenProjects.h"
 
 #include "QVXCore/DAW/ProtectedPlaces.h"
+#include "QVXCore/Support/Files.h"
 
 #include <unicode/unistr.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 
 namespace tavrel {
@@ -94,18 +94,12 @@ std::optional<std::string> fromLiveLog(const std::filesystem::path& preferences,
     const auto folder = choose(folders, liveVersion);
     if (!folder) return std::nullopt;
 
-    std::ifstream log(*folder / "Log.txt", std::ios::binary);
-    if (!log) return std::nullopt;
-    log.seekg(0, std::ios::end);
-    const std::streamoff size = log.tellg();
-    if (size < 0) return std::nullopt;
-    const std::streamoff start = std::max<std::streamoff>(0, size - static_cast<std::streamoff>(liveLogTailBytes));
-    log.seekg(start);
-    std::string bytes(static_cast<std::size_t>(size - start), '\0');
-    if (!log.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return std::nullopt;
+    const auto tail = Files::readTail(*folder / "Log.txt", liveLogTailBytes);
+    if (!tail) return std::nullopt;
+    const std::string& bytes = *tail;
     // The cut may land inside a character; drop its stray continuation bytes.
     std::size_t skip = 0;
-    if (start > 0)
+    if (bytes.size() == liveLogTailBytes)
         while (skip < bytes.size() && skip < 3 && (static_cast<unsigned char>(bytes[skip]) & 0xC0) == 0x80) ++skip;
     std::string text;
     icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data() + skip, static_cast<int32_t>(bytes.size() - skip)))

@@ -1,6 +1,7 @@
 #include "QVXCore/Export/DriveStop.h"
 
 #include <mutex>
+#include <utility>
 
 namespace tavrel::DriveStop {
 
@@ -59,6 +60,19 @@ int activeDrives() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     return s.drives;
+}
+
+PuttingBack::PuttingBack() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    held_ = std::exchange(s.pressedAt, std::nullopt);
+}
+
+PuttingBack::~PuttingBack() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    // The earlier stop stands; a drive that ended meanwhile has none to keep.
+    if (held_ && s.drives > 0) s.pressedAt = held_;
 }
 
 void resetForTests() {

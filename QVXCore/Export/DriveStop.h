@@ -43,6 +43,21 @@ public:
     Drive& operator=(const Drive&) = delete;
 };
 
+// Putting back, for one scope, what a drive changed on its way (shutting the
+// stacks it opened, hiding the tracks it showed): the press that stopped the
+// drive does not stop the putting back, a new press does. The drive's stop
+// reads as pressed again afterwards.
+class PuttingBack {
+public:
+    PuttingBack();
+    ~PuttingBack();
+    PuttingBack(const PuttingBack&) = delete;
+    PuttingBack& operator=(const PuttingBack&) = delete;
+
+private:
+    std::optional<platform::WallTime> held_;
+};
+
 // Clears the press and the drive count; tests only.
 void resetForTests();
 

@@ -31,8 +31,9 @@ namespace {
 // Real sets nest a few dozen elements deep; a document nested far deeper only
 // costs memory in the parser and here.
 constexpr std::size_t maximumDepth = 1000;
-// Handed to the parser in pieces: its length argument is an int.
-constexpr std::size_t parseChunk = 16u << 20;
+// Handed to the parser in pieces: its length argument is an int. Every
+// piece but the last costs a pass counting lines, so they are large.
+constexpr std::size_t parseChunk = 1u << 30;
 // No set declares entities; these stop a small document expanding into a huge one.
 constexpr float maximumAmplification = 10.0f;
 constexpr unsigned long long amplificationThreshold = 1u << 20;
@@ -47,11 +48,51 @@ const std::unordered_map<std::string_view, AbletonTrack::Kind>& trackElements() 
     return table;
 }
 
+// Compared without measuring `text` first: most names differ at once.
+bool sameName(const char* text, std::string_view name) {
+    for (const char c : name)
+        if (*text++ != c) return false;
+    return *text == '\0';
+}
+
 const char* attribute(const XML_Char** attributes, std::string_view name) {
     for (const XML_Char** a = attributes; a && *a; a += 2)
-        if (name == a[0]) return a[1];
+        if (sameName(a[0], name)) return a[1];
     return nullptr;
 }
+
+// An attribute value measured only when it is used: most elements that
+// carry one are of no interest.
+class LazyValue {
+public:
+    explicit LazyValue(const char* text) : text_(text) {}
+    explicit operator bool() const { return text_ != nullptr; }
+    std::string_view operator*() const { return text_; }
+
+private:
+    const char* text_;
+};
+
+// The names of the open elements. Strings of popped levels are kept and
+// reused, so a deep document does not allocate for every element.
+class NameStack {
+public:
+    void push(const char* name) {
+        if (size_ < names_.size()) names_[size_].assign(name);
+        else names_.emplace_back(name);
+        ++size_;
+    }
+    void pop() { --size_; }
+    std::size_t size() const { return size_; }
+    const std::string& operator[](std::size_t index) const { return names_[index]; }
+    const std::string& back() const { return names_[size_ - 1]; }
+    auto begin() const { return names_.begin(); }
+    auto end() const { return names_.begin() + static_cast<std::ptrdiff_t>(size_); }
+
+private:
+    std::vector<std::string> names_;
+    std::size_t size_ = 0;
+};
 
 // The reader state of one parse, fed by the parser's element events.
 class Delegate {
@@ -68,11 +109,10 @@ public:
     void stop() { XML_StopParser(parser_, XML_FALSE); }
 
 private:
-    bool below(std::size_t from, std::initializer_list<std::string_view> names) const;
     bool stackHolds(std::string_view name) const { return std::ranges::find(stack_, name) != stack_.end(); }
 
     XML_Parser parser_;
-    std::vector<std::string> stack_;
+    NameStack stack_;
     std::optional<AbletonTrack> track_;
     std::size_t trackDepth_ = 0;
     std::optional<AbletonSample> sample_;
@@ -83,14 +123,8 @@ private:
     std::unordered_set<std::string> seenPlugins_;
 };
 
-// Whether the stack from position `from` to its top is exactly `names`.
-bool Delegate::below(std::size_t from, std::initializer_list<std::string_view> names) const {
-    if (stack_.size() - from != names.size()) return false;
-    return std::equal(names.begin(), names.end(), stack_.begin() + static_cast<std::ptrdiff_t>(from));
-}
-
 void Delegate::start(const XML_Char* rawName, const XML_Char** attributes) {
-    stack_.emplace_back(rawName);
+    stack_.push(rawName);
     const std::size_t d = stack_.size();
     if (d > maximumDepth) {
         tooDeep = true;
@@ -98,9 +132,7 @@ void Delegate::start(const XML_Char* rawName, const XML_Char** attributes) {
         return;
     }
     const std::string& name = stack_.back();
-    const char* valueText = attribute(attributes, "Value");
-    const std::optional<std::string_view> value =
-        valueText ? std::optional<std::string_view>(valueText) : std::nullopt;
+    const LazyValue value(attribute(attributes, "Value"));
     const std::string_view parent = d >= 2 ? std::string_view(stack_[d - 2]) : std::string_view();
 
     if (d == 1) {
@@ -127,16 +159,19 @@ void Delegate::start(const XML_Char* rawName, const XML_Char** attributes) {
     }
 
     if (track_ && value) {
-        if (below(trackDepth_, {"Name", "EffectiveName"})) {
+        // Exactly these paths below the track element count.
+        const bool child = d == trackDepth_ + 1;
+        const bool underName = d == trackDepth_ + 2 && parent == "Name";
+        if (underName && name == "EffectiveName") {
             track_->name = *value;
-        } else if (below(trackDepth_, {"Name", "UserName"})) {
+        } else if (underName && name == "UserName") {
             track_->userName = *value;
-        } else if (below(trackDepth_, {"Color"}) || below(trackDepth_, {"ColorIndex"})) {
+        } else if (child && (name == "Color" || name == "ColorIndex")) {
             track_->colorIndex = integerValue(*value);
-        } else if (below(trackDepth_, {"TrackGroupId"})) {
+        } else if (child && name == "TrackGroupId") {
             const auto group = integerValue(*value);
             track_->groupId = group && *group >= 0 ? group : std::nullopt;
-        } else if (below(trackDepth_, {"TrackUnfolded"})) {
+        } else if (child && name == "TrackUnfolded") {
             track_->unfolded = *value == "true";
         }
     }
@@ -159,7 +194,7 @@ void Delegate::start(const XML_Char* rawName, const XML_Char** attributes) {
         } else if (name == "OriginalCrc") {
             sample_->crc = integerValue(*value);
         } else if (name == "LivePackName") {
-            sample_->packName = value->empty() ? std::nullopt : std::optional<std::string>(*value);
+            sample_->packName = (*value).empty() ? std::nullopt : std::optional<std::string>(*value);
         }
     }
 
@@ -211,7 +246,7 @@ void Delegate::end() {
         set.tracks.push_back(std::move(*track_));
         track_.reset();
     }
-    stack_.pop_back();
+    stack_.pop();
 }
 
 // C callbacks: no exception may cross the parser, so a throw stops it and is
@@ -274,36 +309,74 @@ std::optional<double> decimalValue(std::string_view text) {
     return value;
 }
 
+namespace {
+
+// One parse of a document fed to expat in pieces.
+class SetParser {
+public:
+    SetParser() : parser_(XML_ParserCreate(nullptr), &XML_ParserFree) {
+        if (!parser_) throw std::bad_alloc();
+        // Nothing outside the document is ever loaded: no parameter entities
+        // and no handler for external entities.
+        XML_SetParamEntityParsing(parser_.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+        XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser_.get(), maximumAmplification);
+        XML_SetBillionLaughsAttackProtectionActivationThreshold(parser_.get(), amplificationThreshold);
+        delegate_ = std::make_unique<Delegate>(parser_.get());
+        XML_SetUserData(parser_.get(), delegate_.get());
+        XML_SetElementHandler(parser_.get(), onStart, onEnd);
+    }
+
+    // Whether the parser still takes text: false once it failed or stopped.
+    bool taking() const { return taking_; }
+
+    // Parses text of the caller's.
+    void feed(std::string_view text, bool last) {
+        if (taking_ && XML_Parse(parser_.get(), text.data(), static_cast<int>(text.size()), last) != XML_STATUS_OK)
+            taking_ = false;
+    }
+
+    // Room for `size` bytes inside the parser, to be handed back to
+    // parseBuffer once written, which saves a copy; none once it has stopped
+    // taking text or has no memory.
+    char* buffer(std::size_t size) {
+        if (!taking_) return nullptr;
+        auto* room = static_cast<char*>(XML_GetBuffer(parser_.get(), static_cast<int>(size)));
+        if (!room) taking_ = false;
+        return room;
+    }
+    void parseBuffer(std::size_t size, bool last) {
+        if (taking_ && XML_ParseBuffer(parser_.get(), static_cast<int>(size), last) != XML_STATUS_OK)
+            taking_ = false;
+    }
+
+    Result<AbletonSet> finish() {
+        if (delegate_->error) std::rethrow_exception(delegate_->error);
+        if (!delegate_->sawRoot) return std::unexpected(Failure::notASet());
+        if (delegate_->tooDeep) return std::unexpected(Failure::badXML("elements nested too deeply"));
+        if (!taking_) return std::unexpected(Failure::badXML(describe(parser_.get())));
+        return std::move(delegate_->set);
+    }
+
+private:
+    ParserOwner parser_;
+    std::unique_ptr<Delegate> delegate_;
+    bool taking_ = true;
+};
+
+// Inflated text goes to the parser a piece at a time.
+constexpr std::size_t inflatePiece = 128u << 10;
+
+}  // namespace
+
 Result<AbletonSet> parse(std::string_view xml) {
-    ParserOwner parser(XML_ParserCreate(nullptr), &XML_ParserFree);
-    if (!parser) throw std::bad_alloc();
-    // Nothing outside the document is ever loaded: no parameter entities and
-    // no handler for external entities.
-    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
-    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser.get(), maximumAmplification);
-    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser.get(), amplificationThreshold);
-
-    Delegate delegate(parser.get());
-    XML_SetUserData(parser.get(), &delegate);
-    XML_SetElementHandler(parser.get(), onStart, onEnd);
-
-    bool parsed = true;
+    SetParser parser;
     std::size_t offset = 0;
     do {
         const std::size_t length = std::min(parseChunk, xml.size() - offset);
-        const bool last = offset + length == xml.size();
-        if (XML_Parse(parser.get(), xml.data() + offset, static_cast<int>(length), last) != XML_STATUS_OK) {
-            parsed = false;
-            break;
-        }
+        parser.feed(xml.substr(offset, length), offset + length == xml.size());
         offset += length;
-    } while (offset < xml.size());
-
-    if (delegate.error) std::rethrow_exception(delegate.error);
-    if (!delegate.sawRoot) return std::unexpected(Failure::notASet());
-    if (delegate.tooDeep) return std::unexpected(Failure::badXML("elements nested too deeply"));
-    if (!parsed) return std::unexpected(Failure::badXML(describe(parser.get())));
-    return std::move(delegate.set);
+    } while (parser.taking() && offset < xml.size());
+    return parser.finish();
 }
 
 Failure Failure::tooLarge(std::size_t limit) {
@@ -315,11 +388,30 @@ Failure Failure::tooLarge(std::size_t limit) {
 
 Result<AbletonSet> readData(std::string_view bytes, std::size_t limit) {
     if (Gzip::hasMagic(bytes)) {
-        auto inflated = Gzip::gunzip(bytes, limit);
-        if (!inflated)
-            return std::unexpected(inflated.error() == Gzip::Failure::tooLarge ? Failure::tooLarge(limit)
-                                                                               : Failure::unreadable());
-        return parse(*inflated);
+        // The text is parsed as it inflates, straight from the parser's own
+        // buffer. A stream that does not inflate whole is unreadable whatever
+        // the parser made of its start, so inflating goes on to the end.
+        // The parser counts lines through every piece but the last, so the
+        // whole text goes in one piece when the trailer's size holds (one
+        // byte more lets the end of the stream be seen in it).
+        Gzip::Inflater inflater(bytes, limit);
+        SetParser parser;
+        std::string spare;
+        std::size_t size = std::min({Gzip::statedSize(bytes), limit, parseChunk - 1}) + 1;
+        for (bool last = false; !last; size = inflatePiece) {
+            char* room = parser.buffer(size);
+            if (!room) {
+                spare.resize(size);
+                room = spare.data();
+            }
+            const auto piece = inflater.next(room, size);
+            if (!piece)
+                return std::unexpected(piece.error() == Gzip::Failure::tooLarge ? Failure::tooLarge(limit)
+                                                                                : Failure::unreadable());
+            last = piece->last;
+            if (room != spare.data()) parser.parseBuffer(piece->size, last);
+        }
+        return parser.finish();
     }
     if (bytes.size() > limit) return std::unexpected(Failure::tooLarge(limit));
     return parse(bytes);

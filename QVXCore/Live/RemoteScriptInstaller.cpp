@@ -106,7 +106,8 @@ std::expected<fs::path, std::string> createWorkFolder(const fs::path& folder) {
     return std::unexpected(couldNot("create a folder in", folder, errorCode(EEXIST)));
 }
 
-// Copies the folders and files under `source` into the empty folder `target`.
+// Copies the folders and files under `source` into the empty folder `target`,
+// each file on disk before it has its name, each folder's entry flushed.
 // Anything else (a link to a folder, a device, a dangling link) stops the copy.
 std::optional<std::string> copyTree(const fs::path& source, const fs::path& target) {
     std::error_code ec;
@@ -124,14 +125,14 @@ std::optional<std::string> copyTree(const fs::path& source, const fs::path& targ
             }
             fs::create_directory(to, entryError);
             if (entryError) return couldNot("create", to, entryError);
+            Files::syncFolder(to.parent_path());
             continue;
         }
         const auto status = it->status(entryError);
         if (entryError || !fs::is_regular_file(status))
             return fmt::format("Couldn\u2019t copy {}: it is not a file or a folder.", quoted(from));
         if (int error = injectedError(Step::copyFile, from)) return couldNot("copy", from, errorCode(error));
-        fs::copy_file(from, to, entryError);
-        if (entryError) return couldNot("copy", from, entryError);
+        if (const auto copied = Files::copyNoReplace(from, to)) return couldNot("copy", from, copied);
     }
     if (ec) return couldNot("read", source, ec);
     return std::nullopt;
@@ -162,6 +163,7 @@ std::optional<std::string> replaceInstalled(const fs::path& staging, const fs::p
     int error = injectedError(Step::exchange, target);
     if (error == 0) error = exchange(staging, target);
     if (error == 0) {
+        Files::syncFolder(folder);
         removeOld(staging);  // the old copy now has the staging name
         return std::nullopt;
     }

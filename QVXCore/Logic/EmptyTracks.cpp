@@ -181,44 +181,46 @@ Outcome deleteTracks(const std::vector<Candidate>& chosen, int32_t pid) {
     if (auto wait = UserActivity::waitForStillness(UserActivity::stillSeconds); !wait)
         return Outcome::refused(fmt::format("{} {}", wait.sentence, nothingDeleted));
     if (!earlier.empty()) deselectAll(pid);
+    // From here on, nothing deleted means the user's selection goes back as it was.
+    auto refuse = [&](std::string sentence) {
+        DriveStop::PuttingBack puttingBack;
+        (void)TrackSelection::putBack(earlier, pid, &surface);
+        return Outcome::refused(std::move(sentence));
+    };
     const auto pick = TrackSelection::selectTracks("Unused", pid, &surface, Selection{});
     auto unused = pick.answer();
     if (pick.outcome == TrackSelection::Pick::Outcome::picked && unused && unused->empty()) unused.reset();
-    if (DriveStop::isPressed()) return Outcome::refused(stoppedSentence());
+    if (DriveStop::isPressed()) return refuse(stoppedSentence());
     if (!unused)
-        return Outcome::refused(fmt::format(
-            "Logic's Select Tracks \u203A Unused could not be used, so emptiness cannot be checked. {}",
-            nothingDeleted));
+        return refuse(
+            fmt::format("Logic's Select Tracks \u203A Unused could not be used, so emptiness cannot be checked. {}",
+                        nothingDeleted));
     std::vector<const Candidate*> used;
     for (const auto& candidate : chosen)
         if (!unused->contains(candidate.number)) used.push_back(&candidate);
     if (!used.empty())
-        return Outcome::refused(fmt::format("Logic says {} now {} regions. {}", quotedNames(used),
-                                            used.size() == 1 ? "has" : "have", scanAgain));
+        return refuse(fmt::format("Logic says {} now {} regions. {}", quotedNames(used),
+                                  used.size() == 1 ? "has" : "have", scanAgain));
 
     if (auto wait = UserActivity::waitForStillness(UserActivity::stillSeconds); !wait)
-        return Outcome::refused(fmt::format("{} {}", wait.sentence, nothingDeleted));
+        return refuse(fmt::format("{} {}", wait.sentence, nothingDeleted));
     const bool onScreen = bringOnScreen(deleting, surface);
     const auto header = onScreen ? TrackSelection::tracksHeader(pid) : std::nullopt;
     if (!onScreen || !header || !TrackSelection::select(deleting, *header)) {
-        deselectAll(pid);
-        return Outcome::refused(fmt::format("Exactly those tracks could not be selected in Logic (they may be too far "
-                                            "apart, or inside a closed folder). {}",
-                                            nothingDeleted));
+        return refuse(
+            fmt::format("Exactly those tracks could not be selected in Logic (they may be too far "
+                        "apart, or inside a closed folder). {}",
+                        nothingDeleted));
     }
 
     if (auto wait = UserActivity::waitForStillness(UserActivity::stillSeconds); !wait)
-        return Outcome::refused(fmt::format("{} {}", wait.sentence, nothingDeleted));
+        return refuse(fmt::format("{} {}", wait.sentence, nothingDeleted));
     const auto confirmed = confirmBeforeDeleting(chosen, deleting, surface, pid);
-    if (!confirmed) {
-        if (!DriveStop::isPressed()) deselectAll(pid);
-        return Outcome::refused(confirmed.error());
-    }
+    if (!confirmed) return refuse(confirmed.error());
 
     if (!pressDelete(pid).wasPressed()) {
-        deselectAll(pid);
-        return Outcome::refused(fmt::format(
-            "Logic's Track \u203A Delete Track could not be found or was greyed out. {}", nothingDeleted));
+        return refuse(
+            fmt::format("Logic's Track \u203A Delete Track could not be found or was greyed out. {}", nothingDeleted));
     }
 
     // What the list must read afterwards, from its latest reading.

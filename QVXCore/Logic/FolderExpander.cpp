@@ -282,11 +282,10 @@ void undo(Record& record, int32_t pid, double waitSeconds) {
         return;
     }
     while (remaining > 0) {
-        auto edit = LogicMenu::find({"Edit"}, pid);
-        if (!edit) break;
-        auto items = LogicMenu::children(*edit);
         // An exact English title: in another language Undo is never used.
-        if (items.empty() || AXSafe::string(items.front(), "AXTitle") != undoTitle) break;
+        // Right after an Undo Logic reads a bare "Undo" until it has named
+        // the step now on top, so the title is read once it has settled.
+        if (LogicMenu::settledUndoTitle(pid) != undoTitle) break;
         // Undo shuts the last stack opened that is still open.
         const int64_t number = record.opened[remaining - 1];
         const auto before = heldNumbers(pid);

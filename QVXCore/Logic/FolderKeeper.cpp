@@ -47,7 +47,7 @@ bool note(const std::vector<int>& openedStacks, bool hiddenShown) {
     return true;
 }
 
-void end(TrackListSurface& surface) {
+int64_t end(TrackListSurface& surface) {
     auto& k = keeper();
     std::vector<int> stacks;
     bool hiddenShown = false;
@@ -57,10 +57,13 @@ void end(TrackListSurface& surface) {
         hiddenShown = std::exchange(k.state.hiddenShown, false);
     }
     // Logic is driven with the lock released.
-    if (!stacks.empty()) TrackListReader::shutStacks(stacks, surface);
+    int64_t shut = 0;
+    if (!stacks.empty())
+        shut = static_cast<int64_t>(stacks.size() - TrackListReader::shutStacks(stacks, surface).size());
     if (hiddenShown) surface.toggleHiddenTracks(false);
     std::lock_guard lock(k.mutex);
     k.state.periods = std::max(0, k.state.periods - 1);
+    return shut;
 }
 
 State state() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace tavrel {
@@ -24,8 +25,9 @@ void begin();
 bool note(const std::vector<int>& openedStacks, bool hiddenShown);
 
 // Shuts what was noted (last to first) and hides hidden tracks again when
-// they were shown, then closes one period (never below 0).
-void end(TrackListSurface& surface);
+// they were shown, then closes one period (never below 0). Returns how many
+// stacks it shut: each is a step in Logic's undo history that the job made.
+int64_t end(TrackListSurface& surface);
 
 struct State {
     int periods = 0;

@@ -1,6 +1,7 @@
 #include "QVXCore/Logic/LogicDocument.h"
 
 #include "QVXCore/Accessibility/AXSafe.h"
+#include "QVXCore/Support/FileURL.h"
 
 #include <string_view>
 
@@ -23,41 +24,6 @@ namespace LogicDocument {
 
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// None for a broken escape, as a URL parser refuses one.
-std::optional<std::string> percentDecoded(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out.push_back(text[i]);
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int high = hexDigit(text[i + 1]), low = hexDigit(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    return out;
-}
-
-bool startsWithCaseless(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
 // An absolute path with "." and ".." resolved and no trailing separator.
 std::optional<std::filesystem::path> standardised(std::string_view path) {
     if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return std::nullopt;
@@ -68,21 +34,9 @@ std::optional<std::filesystem::path> standardised(std::string_view path) {
 
 // The path of a "file:" URL on this machine; none for any other URL.
 std::optional<std::filesystem::path> fileURLPath(std::string_view text) {
-    if (!startsWithCaseless(text, "file:")) return std::nullopt;
-    std::string_view rest = text.substr(5);
-    if (const auto cut = rest.find_first_of("?#"); cut != std::string_view::npos) rest = rest.substr(0, cut);
-    if (rest.starts_with("//")) {
-        rest.remove_prefix(2);
-        const auto slash = rest.find('/');
-        const std::string_view host = rest.substr(0, slash);
-        const bool local = host.empty() || (host.size() == 9 && startsWithCaseless(host, "localhost"));
-        if (!local) return std::nullopt;
-        if (slash == std::string_view::npos) return std::nullopt;
-        rest = rest.substr(slash);
-    }
-    auto decoded = percentDecoded(rest);
+    const auto decoded = FileURL::path(text);
     if (!decoded) return std::nullopt;
-    return standardised(*decoded);
+    return standardised(decoded->string());
 }
 
 bool looksLikeURL(std::string_view text) {

@@ -171,6 +171,16 @@ std::optional<AXElement> findAnywhere(std::string_view englishTitle, int32_t pid
 
 std::optional<std::string> undoTitle(int32_t pid) { return currentUndoTitle(pid); }
 
+std::string settledUndoTitle(int32_t pid, double limitSeconds) {
+    const auto deadline = platform::clock().deadlineAfter(platform::Seconds(limitSeconds));
+    std::string title = currentUndoTitle(pid).value_or("");
+    while (title == "Undo" && platform::clock().monotonicNow() < deadline) {
+        platform::clock().sleep(platform::Seconds(settledUndoPollSeconds));
+        title = currentUndoTitle(pid).value_or("");
+    }
+    return title;
+}
+
 std::optional<std::string> redoTitle(int32_t pid) {
     auto items = editItems(pid);
     if (items.size() < 2) return std::nullopt;

@@ -93,6 +93,13 @@ std::optional<AXElement> findAnywhere(std::string_view englishTitle, int32_t pid
 // Edit menu: Undo and Redo are its first and second items, whatever their
 // titles say.
 std::optional<std::string> undoTitle(int32_t pid);
+// The Undo title once Logic has named the newest step: read again every
+// 0.2 s while it reads the bare "Undo" (Logic fills it in a moment after an
+// Undo), up to the limit; the empty text when unreadable. Anything that
+// judges the newest step by its title reads it this way.
+inline constexpr double settledUndoLimitSeconds = 3.0;
+inline constexpr double settledUndoPollSeconds = 0.2;
+std::string settledUndoTitle(int32_t pid, double limitSeconds = settledUndoLimitSeconds);
 std::optional<std::string> redoTitle(int32_t pid);
 bool undoEnabled(int32_t pid);
 // Presses the first Edit item; texts use the label "Edit > Undo". One lookup.

@@ -1,6 +1,7 @@
 #include "QVXCore/Logic/LogicTrackColorReach.h"
 
 #include "Platform/System/Clock.h"
+#include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/AXTrackListSurface.h"
 #include "QVXCore/Logic/FolderKeeper.h"
 #include "QVXCore/Logic/LogicMenu.h"
@@ -38,6 +39,7 @@ bool bringOnScreen(int number, Reach& reach) {
 }
 
 void restoreReach(Reach& reach) {
+    DriveStop::PuttingBack puttingBack;
     // A session tidy that keeps the list open puts everything back itself.
     if (FolderKeeper::note(reach.opened, reach.hiddenShown)) return;
     if (!reach.opened.empty()) (void)TrackListReader::shutStacks(reach.opened, *reach.list);

@@ -29,7 +29,6 @@ using platform::AXElement;
 using platform::MonoTime;
 using platform::Seconds;
 
-constexpr std::string_view bareUndo = "Undo";
 constexpr std::string_view audioKind = "audio";
 constexpr std::string_view instrumentKind = "instrument";
 constexpr int closeProjectSearchDepth = 5;
@@ -48,9 +47,6 @@ std::vector<ListRow> wholeList(int32_t pid) {
     AXTrackListSurface surface(pid);
     return TrackListReader::read(surface, false, false).rows;
 }
-
-// The first Edit item's title read afresh; empty when it cannot be read.
-std::string freshUndoTitle(int32_t pid) { return LogicMenu::undoTitle(pid).value_or(""); }
 
 bool sameFile(const std::optional<std::filesystem::path>& a, const std::optional<std::filesystem::path>& b) {
     return a && resolvedFilePath(*a, b);
@@ -163,16 +159,7 @@ std::optional<std::string> difference(int32_t pid, const ReturnPoint& point) {
 
 bool isUnchanged(int32_t pid, const ReturnPoint& point) { return !difference(pid, point).has_value(); }
 
-std::string readUndoTitle(int32_t pid, double limitSeconds) {
-    const auto start = now();
-    std::string title = freshUndoTitle(pid);
-    // Logic shows a bare "Undo" for a moment while it names the newest step.
-    while (title == bareUndo && secondsSince(start) < limitSeconds) {
-        pause(undoTitlePollSeconds);
-        title = freshUndoTitle(pid);
-    }
-    return title;
-}
+std::string readUndoTitle(int32_t pid, double limitSeconds) { return LogicMenu::settledUndoTitle(pid, limitSeconds); }
 
 ReturnPoint makeReturnPoint(int32_t pid, bool withKinds) {
     ReturnPoint point;

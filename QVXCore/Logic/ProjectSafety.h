@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QVXCore/Logic/LogicMenu.h"
 #include "QVXCore/Logic/ReturnPoint.h"
 #include "QVXCore/Logic/SaveBeforeChange.h"
 
@@ -21,8 +22,7 @@ namespace tavrel::ProjectSafety {
 inline constexpr int64_t defaultMaxUndoSteps = 12;
 inline constexpr double undoSettleSeconds = 0.5;       // every caller's settle time
 inline constexpr double reopenLimitSeconds = 60.0;     // every caller's reopen limit
-inline constexpr double undoTitleLimitSeconds = 3.0;   // reading a settled Undo title
-inline constexpr double undoTitlePollSeconds = 0.2;
+inline constexpr double undoTitleLimitSeconds = LogicMenu::settledUndoLimitSeconds;
 inline constexpr double beforeUndoPressSeconds = 0.3;
 inline constexpr double undoChangeWaitSeconds = 1.5;
 inline constexpr double undoChangePollSeconds = 0.15;
@@ -83,8 +83,8 @@ std::optional<std::string> describeDifference(const std::vector<std::string>& st
 std::optional<std::string> difference(int32_t pid, const ReturnPoint& point);
 bool isUnchanged(int32_t pid, const ReturnPoint& point);
 
-// The Undo title, read again every 0.2 s while it reads just "Undo" (Logic
-// fills it in late), up to the limit; the empty text when unreadable.
+// The Undo title once Logic has named the newest step
+// (LogicMenu::settledUndoTitle).
 std::string readUndoTitle(int32_t pid, double limitSeconds = undoTitleLimitSeconds);
 
 }  // namespace tavrel::ProjectSafety

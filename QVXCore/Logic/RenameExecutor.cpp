@@ -380,6 +380,7 @@ RenameOutcome RenameExecutor::rename(const RenameRequest& request, int32_t pid) 
         Stopwatch::record("rename: confirm and read back", confirmStart);
         return refuse(fmt::format("Logic refused to commit the new name ({}).", AXSafe::errorName(confirmed)), false);
     }
+    outcome.committed = true;
 
     if (!options.readBackEach) {
         Stopwatch::record("rename: confirm and read back", confirmStart);

@@ -71,6 +71,10 @@ struct RenameOutcome {
     // The row was read and showed the new name. False for a rename written
     // without read-back, so that nothing claims it was checked.
     bool readBack = false;
+    // Logic took a new name in (the editor was confirmed with a name other
+    // than the row's), which leaves one "Undo Renaming" step in its history
+    // whatever the read-back finds.
+    bool committed = false;
 
     bool succeeded() const { return result.kind == Result::Kind::renamed; }
     // Succeeded and seen in Logic afterwards.

@@ -21,6 +21,14 @@ struct RenameRun {
 
     std::vector<RenameOutcome> outcomes;      // one per attempted rename, in order
     int64_t applied = 0;                      // renames counted as made
+    // The steps the run left in the DAW's undo history, each one its own:
+    // every name the DAW took in (a retried or rewritten rename counts each
+    // time) and every click that opened or shut a track stack. A caller's
+    // return point records them (renameSteps under the rename's Undo title,
+    // stackSteps under the stack's), so that Undo after the run takes back
+    // all of it and nothing before it.
+    int64_t renameSteps = 0;
+    int64_t stackSteps = 0;
     bool halted = false;                      // stopped before the end of its list
     std::optional<std::string> haltReason;    // why it stopped
     std::vector<RenameRequest> notAttempted;  // never tried because it stopped

@@ -119,15 +119,21 @@ private:
         return reason;
     }
 
-    RenameOutcome renameWith(const RenameExecutor& executor, const RenameRequest& request) const {
-        if (session_.renamer) return session_.renamer(executor, request, pid_);
-        return executor.rename(request, pid_);
+    // Every attempt that Logic took a name from leaves an undo step.
+    RenameOutcome renameWith(const RenameExecutor& executor, const RenameRequest& request) {
+        RenameOutcome outcome =
+            session_.renamer ? session_.renamer(executor, request, pid_) : executor.rename(request, pid_);
+        if (outcome.committed) ++renameSteps_;
+        return outcome;
     }
 
     // Scrolls the track's row on screen, opening the stacks that hide it;
     // once per run, shows hidden tracks when that is not enough.
     void bringOnScreen(int number, bool mayShowHidden) {
-        auto onOpened = [this](int stack) { openedStacks_.push_back(stack); };
+        auto onOpened = [this](int stack) {
+            openedStacks_.push_back(stack);
+            ++stackSteps_;  // Logic records the disclosure as an undo step
+        };
         const bool onScreen = TrackListReader::scrollToTrack(number, *surface_, onOpened, RenameSession::scrollSteps);
         if (onScreen || !mayShowHidden || hiddenShown_) return;
         if (surface_->toggleHiddenTracks(true) == true) {
@@ -269,9 +275,13 @@ private:
     // Shuts the stacks the run opened and hides hidden tracks again, unless a
     // session tidy keeps them for later.
     void putListBack() {
+        DriveStop::PuttingBack puttingBack;
         if (session_.trackList.deferToCaching && session_.trackList.deferToCaching(openedStacks_, hiddenShown_))
             return;
-        if (!openedStacks_.empty()) (void)TrackListReader::shutStacks(openedStacks_, *surface_);
+        if (!openedStacks_.empty()) {
+            const auto stillOpen = TrackListReader::shutStacks(openedStacks_, *surface_);
+            stackSteps_ += static_cast<int64_t>(openedStacks_.size() - stillOpen.size());
+        }
         if (hiddenShown_) (void)surface_->toggleHiddenTracks(false);
     }
 
@@ -292,6 +302,8 @@ private:
 
     RenameRun withAuditProblem(RenameRun run) const {
         if (auditProblem_) run.notes.push_back(*auditProblem_);
+        run.renameSteps = renameSteps_;
+        run.stackSteps = stackSteps_;
         return run;
     }
 
@@ -311,6 +323,8 @@ private:
     bool deferred_ = true;
     std::vector<RenameOutcome> outcomes_;
     int64_t applied_ = 0;
+    int64_t renameSteps_ = 0;
+    int64_t stackSteps_ = 0;
     int changedInARow_ = 0;
 };
 

@@ -572,6 +572,8 @@ std::vector<ListRow> waitForStackState(int number, bool wantOpen, double timeout
 }
 
 std::vector<int> shutStacks(const std::vector<int>& numbers, TrackListSurface& surface) {
+    // Shutting is putting back: the stop that ended a run does not leave its stacks open.
+    DriveStop::PuttingBack puttingBack;
     std::vector<int> notShut;
     for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) {
         const int n = *it;

@@ -58,7 +58,8 @@ void deselectAll(int32_t pid) {
     (void)LogicMenu::press({"Edit", "Select", "Deselect All"}, pid);
 }
 
-// Gives whether the selection before reads back afterwards.
+}  // namespace
+
 bool putBack(const Selection& earlier, int32_t pid, TrackListSurface* surface) {
     if (earlier.empty()) {
         deselectAll(pid);
@@ -76,6 +77,8 @@ bool putBack(const Selection& earlier, int32_t pid, TrackListSurface* surface) {
     }
     return true;
 }
+
+namespace {
 
 std::string notAskedSentence(std::string_view reason, const std::string& label, std::string_view what) {
     return fmt::format("{}, so {} was not used. {}", reason, label, what);

@@ -119,6 +119,11 @@ struct Pick {
     bool answered() const { return outcome == Outcome::picked || outcome == Outcome::greyed; }
 };
 
+// Selects exactly `earlier` again (bringing those tracks into view through
+// the surface when given); an empty set deselects all. Where that cannot be
+// done the selection is cleared. True when it reads back as `earlier`.
+bool putBack(const Selection& earlier, int32_t pid, TrackListSurface* surface);
+
 // Asks Logic which tracks Edit > Select Tracks > <kind> ("Audio",
 // "Instrument", "Unused") picks, and puts the selection before back. The
 // selection before is `before` when given, else read now (through the

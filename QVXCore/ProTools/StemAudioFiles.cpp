@@ -26,7 +26,10 @@ AudioFormat derivedFormat(const AudioFormat& source, const fs::path& destination
         format.bitRate.reset();
         const bool noDepth = source.isLossy() || format.bitDepth <= 0;
         const bool floatInFLAC = format.fileType == AudioFileType::flac && format.isFloat;
-        if (noDepth || floatInFLAC) {
+        // Apple Lossless is written with 16 or 24 bits.
+        const bool otherALAC = format.fileType == AudioFileType::m4a &&
+                               (format.isFloat || (format.bitDepth != 16 && format.bitDepth != 24));
+        if (noDepth || floatInFLAC || otherALAC) {
             format.bitDepth = 24;
             format.isFloat = false;
         }

@@ -27,7 +27,8 @@ platform::AudioError noBuffer(const std::filesystem::path& file);
 // the same samples with `channels` channels, in the container the
 // destination's extension names (the source's when the extension names
 // none). Decoded lossy audio going into a plain container is stored as
-// 24-bit integers, as is float audio going into FLAC.
+// 24-bit integers, as is float audio going into FLAC and audio going into
+// Apple Lossless at a depth other than 16 or 24 bits.
 platform::AudioFormat derivedFormat(const platform::AudioFormat& source, const std::filesystem::path& destination,
                                     int channels);
 

@@ -101,11 +101,12 @@ bool existsQuietly(const fs::path& path) {
     return fs::exists(path, error);
 }
 
-// The names directly inside, hidden ones dropped, in plain byte order.
-std::vector<std::string> alternativeNames(const fs::path& folder) {
+}  // namespace
+
+std::vector<std::string> alternativeNames(const fs::path& bundle) {
     std::vector<std::string> names;
     std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(bundle / "Alternatives", error), end; !error && it != end; it.increment(error)) {
         auto name = it->path().filename().string();
         if (!name.starts_with(".")) names.push_back(std::move(name));
     }
@@ -113,7 +114,29 @@ std::vector<std::string> alternativeNames(const fs::path& folder) {
     return names;
 }
 
-}  // namespace
+std::optional<MetaData> readMetaData(const fs::path& alternative) {
+    const auto meta = readDictionary(alternative / "MetaData.plist");
+    if (!meta) return std::nullopt;
+    plist_t dict = meta->get();
+    MetaData data;
+    data.numberOfTracks = wholeNumber(dict, "NumberOfTracks");
+    data.beatsPerMinute = real(dict, "BeatsPerMinute");
+    data.sampleRate = wholeNumber(dict, "SampleRate");
+    data.songKey = text(dict, "SongKey");
+    data.songGender = text(dict, "SongGenderKey");
+    data.signatureNumerator = wholeNumber(dict, "SongSignatureNumerator");
+    data.signatureDenominator = wholeNumber(dict, "SongSignatureDenominator");
+    data.hasARAPlugins = flag(dict, "HasARAPlugins");
+    data.audioFiles = texts(dict, "AudioFiles");
+    return data;
+}
+
+std::optional<ProjectInformation> readProjectInformation(const fs::path& bundle) {
+    const auto project = readDictionary(bundle / "Resources" / "ProjectInformation.plist");
+    if (!project) return std::nullopt;
+    return ProjectInformation{text(project->get(), "LastSavedFrom"), wholeNumber(project->get(), "BundleVersion"),
+                              flag(project->get(), "HasProjectFolder")};
+}
 
 std::vector<std::string> redactedAudioFiles(const std::vector<std::string>& entries, const Redactor& redactor) {
     std::vector<std::string> out;
@@ -138,15 +161,15 @@ std::expected<ProjectBundleInfo, ProjectBundleError> read(const fs::path& bundle
     info.projectName = redactor.redactProject(trimmed.stem().string()).value_or("");
     info.bundlePath = redactor.redactPath(trimmed.string());
 
-    if (auto project = readDictionary(resources / "ProjectInformation.plist")) {
-        info.lastSavedFrom = text(project->get(), "LastSavedFrom");
-        info.bundleVersion = wholeNumber(project->get(), "BundleVersion");
-        info.hasProjectFolder = flag(project->get(), "HasProjectFolder");
+    if (auto project = readProjectInformation(bundle)) {
+        info.lastSavedFrom = std::move(project->lastSavedFrom);
+        info.bundleVersion = project->bundleVersion;
+        info.hasProjectFolder = project->hasProjectFolder;
     } else {
         info.warnings.emplace_back("ProjectInformation.plist missing or unreadable");
     }
 
-    const auto names = alternativeNames(alternatives);
+    const auto names = alternativeNames(bundle);
     if (names.empty()) return std::unexpected(ProjectBundleError{ProjectBundleError::Kind::noAlternatives, path});
     info.alternative = names.front();
     info.alternativeCount = static_cast<int64_t>(names.size());
@@ -155,17 +178,16 @@ std::expected<ProjectBundleInfo, ProjectBundleError> read(const fs::path& bundle
             "Project has {} alternatives; read '{}'. The alternative Logic currently has open may differ.",
             names.size(), names.front()));
 
-    if (auto meta = readDictionary(alternatives / names.front() / "MetaData.plist")) {
-        plist_t dict = meta->get();
-        info.numberOfTracks = wholeNumber(dict, "NumberOfTracks");
-        info.beatsPerMinute = real(dict, "BeatsPerMinute");
-        info.sampleRate = wholeNumber(dict, "SampleRate");
-        info.songKey = text(dict, "SongKey");
-        info.songGender = text(dict, "SongGenderKey");
-        info.signatureNumerator = wholeNumber(dict, "SongSignatureNumerator");
-        info.signatureDenominator = wholeNumber(dict, "SongSignatureDenominator");
-        info.hasARAPlugins = flag(dict, "HasARAPlugins");
-        const auto files = texts(dict, "AudioFiles").value_or(std::vector<std::string>{});
+    if (auto meta = readMetaData(alternatives / names.front())) {
+        info.numberOfTracks = meta->numberOfTracks;
+        info.beatsPerMinute = meta->beatsPerMinute;
+        info.sampleRate = meta->sampleRate;
+        info.songKey = std::move(meta->songKey);
+        info.songGender = std::move(meta->songGender);
+        info.signatureNumerator = meta->signatureNumerator;
+        info.signatureDenominator = meta->signatureDenominator;
+        info.hasARAPlugins = meta->hasARAPlugins;
+        const auto files = meta->audioFiles.value_or(std::vector<std::string>{});
         info.audioFileCount = static_cast<int64_t>(files.size());
         info.audioFiles = redactedAudioFiles(files, redactor);
     } else {

@@ -3,6 +3,7 @@
 #include "Platform/System/Clock.h"
 #include "QVXCore/DAW/DAWKind.h"
 #include "QVXCore/Projects/CloudService.h"
+#include "QVXCore/Support/Json.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -46,6 +47,21 @@ struct ProjectSummary {
           daw(daw) {}
 
     bool operator==(const ProjectSummary&) const = default;
+
+    // Lists and selections know a summary by its path.
+    std::string id() const { return url.string(); }
+
+    // "12 tracks · 120 bpm · C minor · 32 audio files", each part only when
+    // known, the audio files only when there are any; "" when none is.
+    std::string detailLine() const;
 };
+
+// The stored form: an object keyed by the field names, absent fields left
+// out, "url" a file URL, "modified" seconds since 2001. "url", "name",
+// "modified" and "daw" are required; decoding throws
+// nlohmann::json::exception when one is missing or any member has the wrong
+// type (numbers must be finite).
+void to_json(Json::Value& json, const ProjectSummary& summary);
+void from_json(const Json::Value& json, ProjectSummary& summary);
 
 }  // namespace tavrel

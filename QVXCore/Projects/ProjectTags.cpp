@@ -86,7 +86,13 @@ std::expected<void, std::error_code> setTags(const std::vector<std::string>& tag
     return {};
 }
 
+std::optional<std::string> problem(std::string_view typed) {
+    if (typed.find(separator) != std::string_view::npos) return "A tag can\u2019t contain a comma.";
+    return std::nullopt;
+}
+
 std::optional<std::string> clean(std::string_view typed) {
+    if (problem(typed)) return std::nullopt;
     std::string joined;
     for (const auto piece : pieces(typed)) {
         if (!joined.empty()) joined += ' ';

@@ -31,12 +31,18 @@ std::vector<std::string> tags(const std::filesystem::path& file);
 std::expected<void, std::error_code> setTags(const std::vector<std::string>& tags,
                                              const std::filesystem::path& file);
 
+// The sentence that tells why a typed text cannot become a tag; none when it
+// can. A comma is refused: it separates the stored tags, and there is no one
+// way of escaping it that every file manager reads.
+std::optional<std::string> problem(std::string_view typed);
+
 // A typed text as a tag: its white-space-separated pieces joined by single
-// spaces, cut to the first 40 characters; none when nothing is left.
+// spaces, cut to the first 40 characters; none when nothing is left or when
+// it cannot be a tag (see problem).
 std::optional<std::string> clean(std::string_view typed);
 
 // The list with the cleaned tag appended, unless it cleans to nothing or the
-// list already holds it ignoring case.
+// list already holds it ignoring case. Every list it gives can be stored.
 std::vector<std::string> adding(std::string_view typed, const std::vector<std::string>& tags);
 
 // Tags to offer for the current project: the tags of all projects, most used

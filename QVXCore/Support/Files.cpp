@@ -11,10 +11,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <random>
 #include <system_error>
 
@@ -68,10 +70,18 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-void syncFolder(const fs::path& folder) {
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // Some file systems refuse fsync on folders; the rename has happened anyway.
-    if (fd) (void)::fsync(fd.get());
+std::mutex syncHookMutex;
+SyncHook syncHook;  // guarded by syncHookMutex
+
+int hooked(const fs::path& path, bool folder) {
+    std::lock_guard lock(syncHookMutex);
+    return syncHook ? syncHook(path, folder) : 0;
+}
+
+// 0 or the errno of flushing a file's bytes to disk.
+int syncFile(int fd, const fs::path& path) {
+    if (int error = hooked(path, false)) return error;
+    return ::fsync(fd) == 0 ? 0 : errno;
 }
 
 // The file a symbolic link leads to, so that writing through a link replaces
@@ -130,6 +140,23 @@ int renameNoReplace(const fs::path& from, const fs::path& to) {
         (void)::rmdir(to.c_str());
         return renameError;
     }
+    return 0;
+}
+
+enum class Placing { replacing, neverReplacing };
+
+// Gives a complete temporary file its final name: its bytes reach the disk
+// before the rename, so the name never holds half a file after a power
+// loss, and the folder's entry after it. Closes `fd`. 0 or the errno.
+int place(FileDescriptor& fd, const fs::path& temporary, const fs::path& target, Placing placing) {
+    if (int error = syncFile(fd.get(), temporary)) return error;
+    if (int error = fd.close()) return error;
+    if (placing == Placing::replacing) {
+        if (::rename(temporary.c_str(), target.c_str()) != 0) return errno;
+    } else if (int error = renameNoReplace(temporary, target)) {
+        return error;
+    }
+    syncFolder(target.has_parent_path() ? target.parent_path() : fs::path("."));
     return 0;
 }
 
@@ -263,27 +290,30 @@ Status writeAtomically(const fs::path& requested, std::string_view bytes) {
 
     if (replacing) (void)::fchmod(fd.get(), old.st_mode & 07777);
     if (int error = writeAll(fd.get(), bytes)) return fail(error);
-    if (::fsync(fd.get()) != 0) return fail(errno);
-    if (int error = fd.close()) return fail(error);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(errno);
-    syncFolder(folder);
+    if (int error = place(fd, temporary, path, Placing::replacing)) return fail(error);
     return {};
 }
 
-std::optional<std::string> read(const fs::path& path, std::uintmax_t limit) {
-    // Non-blocking, so that opening a pipe or a device cannot hold the caller;
-    // only a regular file is read.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+namespace {
+
+// Opened without waiting (a pipe or a device could hold the caller), and only
+// when it is a regular file.
+// Gives the file's size.
+std::optional<std::uintmax_t> openRegular(const fs::path& path, FileDescriptor& fd) {
+    fd.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) return std::nullopt;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    if (static_cast<std::uintmax_t>(st.st_size) > limit) return std::nullopt;
+    return static_cast<std::uintmax_t>(st.st_size);
+}
 
+// Reads to the end, at most `limit` bytes; none past it.
+std::optional<std::string> readRest(int fd, std::uintmax_t expected, std::uintmax_t limit) {
     std::string contents;
-    contents.reserve(static_cast<std::size_t>(st.st_size));
+    contents.reserve(static_cast<std::size_t>(std::min(expected, limit)));
     char buffer[65536];
     for (;;) {
-        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
@@ -295,21 +325,55 @@ std::optional<std::string> read(const fs::path& path, std::uintmax_t limit) {
     return contents;
 }
 
+}  // namespace
+
+std::optional<std::string> read(const fs::path& path, std::uintmax_t limit) {
+    FileDescriptor fd;
+    const auto size = openRegular(path, fd);
+    if (!size || *size > limit) return std::nullopt;
+    return readRest(fd.get(), *size, limit);
+}
+
+std::optional<std::string> readTail(const fs::path& path, std::uintmax_t count) {
+    FileDescriptor fd;
+    const auto size = openRegular(path, fd);
+    if (!size) return std::nullopt;
+    const std::uintmax_t start = *size > count ? *size - count : 0;
+    if (::lseek(fd.get(), static_cast<off_t>(start), SEEK_SET) < 0) return std::nullopt;
+    // What the file held when it was opened; what is written meanwhile waits
+    // for the next read.
+    std::string tail(static_cast<std::size_t>(*size - start), '\0');
+    std::size_t done = 0;
+    while (done < tail.size()) {
+        const ssize_t got = ::read(fd.get(), tail.data() + done, tail.size() - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (got == 0) break;  // cut short meanwhile
+        done += static_cast<std::size_t>(got);
+    }
+    tail.resize(done);
+    return tail;
+}
+
 std::error_code copyNoReplace(const fs::path& source, const fs::path& target) {
     std::error_code error;
     // Refuse before copying, so a clash costs no bytes.
     if (fs::exists(fs::symlink_status(target, error))) return std::make_error_code(std::errc::file_exists);
 
     std::string temporary = (target.parent_path() / ".tavrel-copy-XXXXXX").string();
-    const FileDescriptor descriptor(::mkstemp(temporary.data()));
+    FileDescriptor descriptor(::mkstemp(temporary.data()));
     if (!descriptor) return {errno, std::generic_category()};
 
     error.clear();
+    // The copy writes the same file through its own descriptor; syncing
+    // ours flushes it.
     fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error);
     if (!error) {
-        if (const int moved = renameNoReplace(temporary, target); moved != 0)
-            error = moved == ENOTEMPTY ? std::make_error_code(std::errc::file_exists)
-                                       : std::error_code(moved, std::generic_category());
+        if (const int placed = place(descriptor, temporary, target, Placing::neverReplacing); placed != 0)
+            error = placed == ENOTEMPTY ? std::make_error_code(std::errc::file_exists)
+                                        : std::error_code(placed, std::generic_category());
     }
     if (error) {
         std::error_code ignored;
@@ -318,9 +382,27 @@ std::error_code copyNoReplace(const fs::path& source, const fs::path& target) {
     return error;
 }
 
+void syncFolder(const fs::path& folder) {
+    if (hooked(folder, true) != 0) return;
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Some file systems refuse fsync on folders; the rename has happened anyway.
+    if (fd) (void)::fsync(fd.get());
+}
+
+void setSyncHookForTests(SyncHook hook) {
+    std::lock_guard lock(syncHookMutex);
+    syncHook = std::move(hook);
+}
+
 Status moveNoReplace(const fs::path& from, const fs::path& to) {
     int error = renameNoReplace(from, to);
-    if (error == 0) return {};
+    if (error == 0) {
+        const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
+        syncFolder(folder);
+        if (const fs::path old = from.has_parent_path() ? from.parent_path() : fs::path("."); old != folder)
+            syncFolder(old);
+        return {};
+    }
     if (error == EEXIST || error == ENOTEMPTY) {
         fs::path folder = to.parent_path();
         if (folder.empty()) folder = fs::current_path();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,15 +25,30 @@ Status writeAtomically(const std::filesystem::path& path, std::string_view bytes
 std::optional<std::string> read(const std::filesystem::path& path,
                                  std::uintmax_t limit = std::uintmax_t(1) << 32);
 
+// The last `count` bytes of a regular file (all of a smaller one), read in
+// the same way; none when it cannot be read or is not a regular file.
+std::optional<std::string> readTail(const std::filesystem::path& path, std::uintmax_t count);
+
 // Moves `from` to `to` unless something is already at `to`
-// (renameat2 with RENAME_NOREPLACE). Same file system only.
+// (renameat2 with RENAME_NOREPLACE). Same file system only. The folders'
+// entries are flushed to disk after the move.
 Status moveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Copies the file `source` to `target` through a hidden file beside the
 // target, given the target's name only while that name is free: a copy that
-// fails part-way leaves nothing under the name, and nothing is replaced.
+// fails part-way leaves nothing under the name, and nothing is replaced. The
+// copy is on disk before it gets the name, as with writeAtomically.
 // Gives the system's error; file_exists when the name is taken.
 std::error_code copyNoReplace(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Flushes a folder's entries (names made, moved or removed in it) to disk.
+// A file system that cannot is let be.
+void syncFolder(const std::filesystem::path& folder);
+
+// Tests: called before each flush to disk made here, with the path and
+// whether it is a folder. An errno it gives stands for the flush failing.
+using SyncHook = std::function<int(const std::filesystem::path& path, bool folder)>;
+void setSyncHookForTests(SyncHook hook);
 
 // Moves a file or folder to the user's Trash (freedesktop.org Trash: the
 // home trash under $XDG_DATA_HOME/Trash, with its .trashinfo record).

@@ -99,7 +99,12 @@ std::optional<Value> parse(std::string_view text) {
 // do not fit a double's 53 bits exactly.
 double toReferenceSeconds(platform::WallTime time) {
     using namespace std::chrono;
-    const auto sinceReference = time.time_since_epoch() - seconds{kReferenceEpochSeconds};
+    // Near the clock's ends (the distant past stands for "no date") the
+    // shift to 2001 would overflow; there a double is exact enough.
+    const auto sinceEpoch = time.time_since_epoch();
+    if (sinceEpoch < seconds{kReferenceEpochSeconds} + platform::WallTime::duration::min() + seconds{2})
+        return duration<double>(sinceEpoch).count() - static_cast<double>(kReferenceEpochSeconds);
+    const auto sinceReference = sinceEpoch - seconds{kReferenceEpochSeconds};
     const auto whole = floor<seconds>(sinceReference);
     return static_cast<double>(whole.count()) + duration<double>(sinceReference - whole).count();
 }

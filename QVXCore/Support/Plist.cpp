@@ -1,5 +1,7 @@
 #include "QVXCore/Support/Plist.h"
 
+#include "QVXCore/Support/Text.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -261,7 +263,9 @@ std::optional<std::string> string(plist_t node) {
     const char* text = plist_get_string_ptr(node, &length);
     if (!text) return std::nullopt;
     std::string value(text, static_cast<std::size_t>(length));
-    if (value.find('\0') != std::string::npos) return std::nullopt;
+    // A binary list's ASCII strings may carry any byte; text that is not
+    // UTF-8 is as unreadable as text with a zero in it.
+    if (value.find('\0') != std::string::npos || !Text::isValidUTF8(value)) return std::nullopt;
     return value;
 }
 
@@ -286,6 +290,8 @@ bool forEachMember(plist_t dictionary, const std::function<bool(const std::strin
         }
         const std::string name = key ? key : "";
         std::free(key);
+        // A key that is not UTF-8 names nothing a reader looks for.
+        if (!Text::isValidUTF8(name)) continue;
         if (!visit(name, value)) {
             finished = false;
             break;

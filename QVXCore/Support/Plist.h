@@ -31,7 +31,7 @@ using Node = std::unique_ptr<void, Free>;
 Node parse(std::string_view bytes);
 
 // The text of a string node; none for another kind of node and for a string
-// that holds U+0000.
+// that holds U+0000 or is not UTF-8.
 std::optional<std::string> string(plist_t node);
 
 // The text of a dictionary's string member; none when missing or unreadable.
@@ -39,7 +39,7 @@ std::optional<std::string> string(plist_t dictionary, const char* key);
 
 // Calls `visit` with each member of a dictionary in stored order until it
 // gives false. False when `visit` stopped it. Keys of lists from `parse` never
-// hold U+0000 (it refuses them).
+// hold U+0000 (it refuses them); members whose key is not UTF-8 are passed over.
 bool forEachMember(plist_t dictionary, const std::function<bool(const std::string& key, plist_t value)>& visit);
 
 }  // namespace tavrel::Plist

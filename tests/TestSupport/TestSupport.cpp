@@ -42,4 +42,26 @@ fs::path testHome() {
     return home ? fs::path(home) : fs::path();
 }
 
+void isolateEnvironment(const TempDir& root) {
+    const fs::path home = root / "home";
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+    fs::create_directories(root / "run");
+    // Qt, like logind, insists on a private runtime folder.
+    fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+    unsetenv("XDG_CONFIG_DIRS");
+    unsetenv("TAVREL_PICTURE_CACHE");
+    unsetenv("TAVREL_HUB_DIR");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    // No test reaches the machine's own buses (logind, the session bus).
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (root / "run/no-system-bus").string()).c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root / "run/no-session-bus").string()).c_str(), 1);
+}
+
 }  // namespace tavrel::test

@@ -22,6 +22,11 @@ private:
 // The shared corpus of real files, or none when it is absent (tests skip).
 std::optional<std::filesystem::path> corpus();
 
+// Points HOME, the XDG folders and the runtime folder into `root`, and the
+// buses at sockets that do not exist, so that no test can touch the real home
+// folder, a display or the machine's own buses. Every test main calls it first.
+void isolateEnvironment(const TempDir& root);
+
 // The temporary home every test process runs under.
 std::filesystem::path testHome();
 

@@ -9,6 +9,11 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <random>
+
+#include <sndfile.h>
+
+#include <sys/stat.h>
 
 namespace tavrel::platform {
 namespace {
@@ -54,7 +59,8 @@ TEST_P(AudioRoundTrip, KeepsFormatAndSamplesWithinHalfAStep) {
     auto file = AudioFile::open(path);
     ASSERT_TRUE(file) << file.error().message;
     AudioFormat expected = format;
-    if (trip.type == AudioFileType::flac) {
+    // Compressed lossless files state their average bit rate.
+    if (trip.type == AudioFileType::flac || trip.type == AudioFileType::m4a) {
         EXPECT_TRUE(file->format().bitRate);
         expected.bitRate = file->format().bitRate;
     }
@@ -78,11 +84,61 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTrip{AudioFileType::caf, "c24.caf", 24, false}, RoundTrip{AudioFileType::caf, "c32.caf", 32, false},
                     RoundTrip{AudioFileType::caf, "cf.caf", 32, true}, RoundTrip{AudioFileType::flac, "f16.flac", 16, false},
                     RoundTrip{AudioFileType::flac, "f24.flac", 24, false}, RoundTrip{AudioFileType::wav, "w8.wav", 8, false},
-                    RoundTrip{AudioFileType::aiff, "a8.aif", 8, false}),
+                    RoundTrip{AudioFileType::aiff, "a8.aif", 8, false}, RoundTrip{AudioFileType::m4a, "l16.m4a", 16, false},
+                    RoundTrip{AudioFileType::m4a, "l24.m4a", 24, false}),
     [](const testing::TestParamInfo<RoundTrip>& info) {
         std::string name = info.param.name;
         return name.substr(0, name.find('.'));
     });
+
+// What libsndfile itself gives for the whole file, one array per channel.
+Channels sndfileSamples(const std::filesystem::path& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_TRUE(file) << path;
+    if (!file) return {};
+    std::vector<float> interleaved(static_cast<std::size_t>(info.frames * info.channels));
+    EXPECT_EQ(sf_readf_float(file, interleaved.data(), info.frames), info.frames);
+    sf_close(file);
+    Channels samples(static_cast<std::size_t>(info.channels));
+    for (std::size_t i = 0; i < interleaved.size(); ++i) samples[i % info.channels].push_back(interleaved[i]);
+    return samples;
+}
+
+TEST(AudioFile, ReadsExactlyWhatLibsndfileConverts) {
+    test::TempDir dir;
+    // Noise over the whole range and beyond, so every bit and the clamp show.
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> noise(-1.2f, 1.2f);
+    for (const int channels : {1, 2, 3}) {
+        Channels written(static_cast<std::size_t>(channels), std::vector<float>(20011));
+        for (auto& channel : written)
+            for (float& sample : channel) sample = noise(random);
+        for (const RoundTrip& kind : {RoundTrip{AudioFileType::wav, "w16.wav", 16, false}, RoundTrip{AudioFileType::wav, "w24.wav", 24, false},
+                                      RoundTrip{AudioFileType::wav, "w32.wav", 32, false}, RoundTrip{AudioFileType::wav, "wf.wav", 32, true},
+                                      RoundTrip{AudioFileType::wav, "wd.wav", 64, true}, RoundTrip{AudioFileType::wav, "w8.wav", 8, false},
+                                      RoundTrip{AudioFileType::aiff, "a16.aif", 16, false}, RoundTrip{AudioFileType::aiff, "a24.aif", 24, false},
+                                      RoundTrip{AudioFileType::aiff, "a32.aif", 32, false}, RoundTrip{AudioFileType::aiff, "af.aif", 32, true},
+                                      RoundTrip{AudioFileType::caf, "c24.caf", 24, false}, RoundTrip{AudioFileType::caf, "cf.caf", 32, true},
+                                      RoundTrip{AudioFileType::flac, "f24.flac", 24, false}}) {
+            SCOPED_TRACE(testing::Message() << kind.name << " " << channels);
+            const auto path = dir / kind.name;
+            test::writeAudio(path, test::pcmFormat(kind.type, kind.bitDepth, kind.isFloat, channels), written);
+            const Channels expected = sndfileSamples(path);
+            EXPECT_EQ(test::readAudio(path, 777), expected);
+
+            // From a seek, in blocks larger than the file's rest.
+            auto file = AudioFile::open(path);
+            ASSERT_TRUE(file);
+            ASSERT_TRUE(file->seek(19000));
+            auto buffer = file->makeBuffer(5000);
+            ASSERT_EQ(file->read(*buffer), 1011);
+            for (int c = 0; c < channels; ++c)
+                EXPECT_TRUE(std::equal(buffer->channel(c), buffer->channel(c) + 1011, expected[c].begin() + 19000));
+            EXPECT_EQ(file->read(*buffer), 0);
+        }
+    }
+}
 
 TEST(AudioFileWriter, IntegerSamplesAreClampedNotWrapped) {
     test::TempDir dir;
@@ -159,12 +215,17 @@ TEST(AudioFile, UnreadableFilesGiveASentence) {
     test::TempDir dir;
     std::ofstream(dir / "notes.wav") << "not audio at all";
     std::filesystem::create_directories(dir / "folder.wav");
+    // Opening a pipe for reading would wait for a writer that never comes.
+    ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "pipe.m4a").c_str(), 0600), 0);
     struct Case {
         std::filesystem::path path;
         const char* reason;
     };
     for (const Case& c : {Case{dir / "notes.wav", "format not recognised"}, Case{dir / "gone.wav", "there is no such file"},
-                          Case{dir / "gone.m4a", "there is no such file"}, Case{dir / "folder.wav", "it is a folder"}}) {
+                          Case{dir / "gone.m4a", "there is no such file"}, Case{dir / "folder.wav", "it is a folder"},
+                          Case{dir / "pipe.wav", "it is not a regular file"},
+                          Case{dir / "pipe.m4a", "it is not a regular file"}}) {
         auto file = AudioFile::open(c.path);
         ASSERT_FALSE(file) << c.path;
         EXPECT_EQ(file.error().kind, AudioError::Kind::cannotOpen);
@@ -222,8 +283,8 @@ TEST(AudioFileWriter, M4AIsWrittenAsAACAndReadBack) {
     EXPECT_EQ(file->format().fileType, AudioFileType::m4a);
     EXPECT_EQ(file->channels(), 2);
     EXPECT_EQ(file->sampleRate(), 48000);
-    // The encoder's priming and padding may move the end by part of a frame.
-    EXPECT_NEAR(static_cast<double>(file->length()), 48000, 1024);
+    // The encoder's priming and padding are not part of the length.
+    EXPECT_EQ(file->length(), 48000);
     ASSERT_TRUE(file->format().bitRate);
     EXPECT_NEAR(*file->format().bitRate, 128000, 12800);
 
@@ -245,6 +306,75 @@ TEST(AudioFileWriter, M4AIsWrittenAsAACAndReadBack) {
     ASSERT_TRUE(file->seek(12345));
     ASSERT_EQ(file->read(*buffer), 100);
     for (int i = 0; i < 100; ++i) ASSERT_EQ(buffer->channel(1)[i], first[1][12345 + i]);
+}
+
+// A stereo signal on 16-bit steps, one channel jumping across the whole
+// range and the other a tone, so anything but a lossless round trip shows.
+Channels steps(int64_t frames) {
+    Channels samples(2, std::vector<float>(static_cast<std::size_t>(frames)));
+    for (int64_t i = 0; i < frames; ++i) {
+        samples[0][i] = static_cast<float>((i * 7919) % 65536 - 32768) / 32768.0f;
+        samples[1][i] = std::round(16384 * std::sin(2 * std::numbers::pi * 440.0 * i / 48000.0)) / 32768.0f;
+    }
+    return samples;
+}
+
+TEST(AudioFileWriter, M4ALengthsAreExactInFrames) {
+    test::TempDir dir;
+    AudioFormat aac;
+    aac.fileType = AudioFileType::m4a;
+    aac.bitDepth = 0;
+    aac.bitRate = 128000;
+    const AudioFormat alac = test::pcmFormat(AudioFileType::m4a, 16, false, 2);
+    // Lengths that are no whole number of milliseconds or encoder frames.
+    for (const int64_t frames : {144123, 96013, 1025, 1}) {
+        for (const AudioFormat& format : {aac, alac}) {
+            SCOPED_TRACE(testing::Message() << frames << (format.bitDepth ? " ALAC" : " AAC"));
+            const auto path = dir / (std::to_string(frames) + (format.bitDepth ? "l.m4a" : "a.m4a"));
+            test::writeAudio(path, format, steps(frames));
+            auto file = AudioFile::open(path);
+            ASSERT_TRUE(file) << file.error().message;
+            EXPECT_EQ(file->length(), frames);
+            EXPECT_EQ(static_cast<int64_t>(test::readAudio(path, 1000)[0].size()), frames);
+        }
+    }
+}
+
+TEST(AudioFileWriter, ALACStaysLosslessWhenRewrittenInItsOwnFormat) {
+    test::TempDir dir;
+    const Channels written = steps(50000);
+    test::writeAudio(dir / "stem.m4a", test::pcmFormat(AudioFileType::m4a, 16, false, 2), written);
+
+    // A copy through a writer that keeps the source's format, as the stem
+    // operations make.
+    {
+        auto source = AudioFile::open(dir / "stem.m4a");
+        ASSERT_TRUE(source) << source.error().message;
+        EXPECT_FALSE(source->format().isLossy());
+        auto writer = AudioFileWriter::create(dir / "copy.m4a", source->format());
+        ASSERT_TRUE(writer) << writer.error().message;
+        auto buffer = source->makeBuffer(4096);
+        while (true) {
+            auto got = source->read(*buffer);
+            ASSERT_TRUE(got);
+            if (*got == 0) break;
+            ASSERT_TRUE(writer->write(*buffer));
+        }
+        ASSERT_TRUE(writer->close());
+    }
+    auto copy = AudioFile::open(dir / "copy.m4a");
+    ASSERT_TRUE(copy) << copy.error().message;
+    EXPECT_EQ(copy->format().fileType, AudioFileType::m4a);
+    EXPECT_EQ(copy->format().bitDepth, 16);
+    EXPECT_EQ(test::readAudio(dir / "copy.m4a"), written);
+}
+
+TEST(AudioFileWriter, M4AFormatsThatCannotBeWritten) {
+    test::TempDir dir;
+    EXPECT_FALSE(AudioFileWriter::create(dir / "f.m4a", test::pcmFormat(AudioFileType::m4a, 32, true)));
+    EXPECT_FALSE(AudioFileWriter::create(dir / "w.m4a", test::pcmFormat(AudioFileType::m4a, 20)));
+    EXPECT_FALSE(AudioFileWriter::create(dir / "e.m4a", test::pcmFormat(AudioFileType::m4a, 8)));
+    EXPECT_FALSE(std::filesystem::exists(dir / "f.m4a"));
 }
 
 TEST(AudioFileWriter, MP3KeepsItsBitRate) {

@@ -10,6 +10,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -158,6 +159,33 @@ TEST_F(FixtureSet, SetsBeyondTheCapAreUnreadableCompressedOrPlain) {
         ASSERT_EQ(::ftruncate(fd.get(), static_cast<off_t>(Gzip::inputLimit)), 0);
     }
     EXPECT_EQ(Reader::read(huge), std::unexpected(Failure::tooLarge(Gzip::setSizeLimit)));
+}
+
+TEST(AbletonSetReaderParse, CompressedSetsReadAsTheirTextAcrossManyPieces) {
+    // Inflated text goes to the parser in pieces: enough tracks that names
+    // and tags fall across the joins.
+    std::string tracks;
+    for (int i = 0; i < 6000; ++i)
+        tracks += fmt::format(R"(<AudioTrack Id="{}"><Name><EffectiveName Value="Track {} {}"/></Name></AudioTrack>)", i,
+                              i, std::string(static_cast<std::size_t>(i % 37), 'x'));
+    const std::string plain = liveSet(tracks);
+    ASSERT_GT(plain.size(), 500'000u);
+    const auto whole = Reader::parse(plain);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->tracks.size(), 6000u);
+    EXPECT_EQ(Reader::readData(gzipped(plain)), whole);
+
+    // Broken text says the same compressed or not, unless the stream itself
+    // is damaged, which comes first.
+    const std::string broken = plain.substr(0, plain.size() / 2);
+    const auto failure = Reader::parse(broken);
+    ASSERT_FALSE(failure.has_value());
+    EXPECT_EQ(failure.error().kind, Failure::Case::badXML);
+    EXPECT_EQ(Reader::readData(gzipped(broken)), failure);
+    const std::string packed = gzipped(broken);
+    EXPECT_EQ(Reader::readData(packed.substr(0, packed.size() - 10)), std::unexpected(Failure::unreadable()));
+    EXPECT_EQ(Reader::readData(gzipped(liveSet("<Unclosed>" + tracks)), 100'000),
+              std::unexpected(Failure::tooLarge(100'000)));
 }
 
 TEST(AbletonSetReaderParse, BrokenXMLAfterTheRootCarriesTheParsersWords) {

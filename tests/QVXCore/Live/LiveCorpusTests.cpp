@@ -44,6 +44,10 @@ TEST(LiveCorpus, EverySetReadsWholeAndAgreesWithTheQuickScan) {
 
         const auto bytes = Files::read(file);
         ASSERT_TRUE(bytes.has_value());
+        // Parsed as it inflates, the same as parsed from the whole text.
+        if (Gzip::hasMagic(*bytes)) {
+            EXPECT_EQ(Reader::parse(*Gzip::gunzip(*bytes, Gzip::setSizeLimit)), set);
+        }
         const auto quick = Reader::quick(*bytes);
         ASSERT_TRUE(quick.has_value());
         EXPECT_EQ(quick->tracks, static_cast<std::int64_t>(set->tracks.size()));

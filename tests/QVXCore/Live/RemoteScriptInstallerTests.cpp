@@ -51,6 +51,7 @@ protected:
 
     void clear() {
         Installer::setStepHookForTests({});
+        Files::setSyncHookForTests({});
         fs::remove_all(Places::home() / "Music");
     }
 
@@ -310,6 +311,37 @@ TEST_F(RemoteScriptInstallerTest, AFailedFirstInstallLeavesNothingBehind) {
         EXPECT_EQ(Installer::install(source("shipped", manifestWith(1))).kind(), Outcome::Case::failed);
         EXPECT_FALSE(Installer::isInstalled());
         EXPECT_FALSE(fs::exists(Installer::installedFolder()));
+        EXPECT_THAT(leftovers(), IsEmpty());
+    }
+}
+
+// After a power loss the script is whole or absent: each file is flushed to
+// disk under a hidden name before it gets its own, the folders after the
+// names in them change, and a flush that fails stops the install.
+TEST_F(RemoteScriptInstallerTest, EachFileIsOnDiskBeforeItHasItsName) {
+    for (const bool replacing : {false, true}) {
+        clear();
+        if (replacing) installVersion(3);
+        const auto shipped = source("shipped", manifestWith(5));
+        const auto next = source("next", manifestWith(6));
+        std::vector<std::string> flushedFiles;
+        bool scriptsFolderFlushedWithTheScriptInIt = false;
+        Files::setSyncHookForTests([&](const fs::path& path, bool folder) {
+            if (!folder) flushedFiles.push_back(path.filename().string());
+            else if (path == Installer::remoteScriptsFolder() && Installer::isInstalled())
+                scriptsFolderFlushedWithTheScriptInIt = true;
+            return 0;
+        });
+        ASSERT_TRUE(Installer::install(shipped).succeeded());
+        EXPECT_EQ(flushedFiles.size(), 4u);
+        for (const auto& name : flushedFiles) EXPECT_THAT(name, StartsWith(".tavrel-copy-"));
+        EXPECT_TRUE(scriptsFolderFlushedWithTheScriptInIt) << replacing;
+
+        Files::setSyncHookForTests([](const fs::path&, bool folder) { return folder ? 0 : EIO; });
+        const auto failed = Installer::install(next);
+        EXPECT_EQ(failed.kind(), Outcome::Case::failed);
+        EXPECT_THAT(failed.text(), StartsWith("Couldn\u2019t copy "));
+        EXPECT_EQ(Installer::installedVersion(), 5);
         EXPECT_THAT(leftovers(), IsEmpty());
     }
 }

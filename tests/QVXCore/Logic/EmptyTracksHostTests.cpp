@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -264,6 +265,33 @@ TEST_F(EmptyTracksHostTest, EscAfterTheDeletionLeavesItUncheckedButSaysSo) {
               Outcome::mismatch("Stopped: you pressed Esc after the tracks were deleted, before Logic's track list "
                                 "was read back. Edit \u203A Undo in Logic puts the deleted tracks back."));
     EXPECT_EQ(names(), (Names{"Kick", "Snare", "Bass", "Keys", "Strings", "Vox"}));
+}
+
+TEST_F(EmptyTracksHostTest, ARefusedDeletionPutsTheUsersSelectionBack) {
+    session();
+    const struct {
+        const char* label;
+        std::function<void()> arrange;
+        std::vector<int> chosen;
+    } cases[] = {
+        {"Logic says a candidate has regions", [] {}, {3, 4}},
+        {"Logic never answers the Unused pick", [this] { logic.setSelectTracksDelay(Seconds(5)); }, {3, 5}},
+        {"no Delete Track command",
+         [this] {
+             logic.setSelectTracksDelay(Seconds(0.1));
+             SimulatedMenuBar::setEnabled(menuItem({"Track", "Delete Track"}), false);
+         },
+         {3, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        logic.track(1).selected();
+        logic.track(8).selected();
+        c.arrange();
+        EXPECT_EQ(deleteTracks(c.chosen).kind(), Outcome::Kind::refused);
+        EXPECT_EQ(names(), everyTrack);
+        EXPECT_EQ(logic.selectedNumbers(), (std::vector<int>{1, 8})) << "the user's selection, as it was";
+    }
 }
 
 TEST_F(EmptyTracksHostTest, TracksTooFarApartAreNotSelected) {

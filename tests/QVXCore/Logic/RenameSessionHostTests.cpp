@@ -207,9 +207,10 @@ TEST_F(RenameSessionHostTest, EscStopsBeforeTheNextRename) {
     EXPECT_EQ(result.summary(),
               "Stopped after 2 rename(s), written (not read back). Stopped: you pressed Esc. 2 change(s) were not "
               "applied.");
-    // After Esc nothing more is clicked in Logic, so the stack opened for
-    // track 8 stays open.
-    EXPECT_TRUE(logic.stackOpen(7));
+    // Esc stops the renames, not the putting back: the stack opened for
+    // track 8 is shut again, and both clicks are steps of the run.
+    EXPECT_FALSE(logic.stackOpen(7));
+    EXPECT_EQ(result.stackSteps, 2);
 }
 
 TEST_F(RenameSessionHostTest, SavedPointThenRenamesThenUndoBackToTheStart) {

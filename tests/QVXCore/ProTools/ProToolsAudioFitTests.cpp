@@ -110,6 +110,29 @@ TEST_F(ProToolsAudioFitTest, PlacePutsTheAudioInsideSilence) {
     EXPECT_EQ(test::readAudio(big), joined({silence(block + 3), ramp(block + 7), silence(block + 1)}));
 }
 
+TEST_F(ProToolsAudioFitTest, PlacedM4AFilesHaveTheExactTotal) {
+    AudioFormat aac = format;
+    aac.fileType = AudioFileType::m4a;
+    aac.bitDepth = 0;
+    aac.bitRate = 128000;
+    AudioFormat alac = format;
+    alac.fileType = AudioFileType::m4a;
+    alac.bitDepth = 16;
+    for (const AudioFormat& kind : {aac, alac}) {
+        SCOPED_TRACE(kind.bitDepth);
+        const fs::path file = dir / (kind.bitDepth ? "lossless.m4a" : "bounce.m4a");
+        test::writeAudio(file, kind, ramp(50000));
+        ASSERT_TRUE(ProTools::placeAudioFile(file, 1013, 96013));
+        auto placed = AudioFile::open(file);
+        ASSERT_TRUE(placed) << placed.error().message;
+        EXPECT_EQ(placed->length(), 96013);
+        EXPECT_EQ(placed->format().bitDepth, kind.bitDepth);
+        EXPECT_EQ(static_cast<int64_t>(test::readAudio(file)[0].size()), 96013);
+    }
+    // Lossless audio lands on its frames exactly.
+    EXPECT_EQ(test::readAudio(dir / "lossless.m4a"), joined({silence(1013), ramp(50000), silence(45000)}));
+}
+
 TEST_F(ProToolsAudioFitTest, PlaceRefusesATotalNotAboveTheOffset) {
     const fs::path file = write("bounce.aif", ramp(100));
     EXPECT_FALSE(ProTools::placeAudioFile(file, 400, 400));

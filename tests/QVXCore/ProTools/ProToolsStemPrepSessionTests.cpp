@@ -275,7 +275,9 @@ TEST_F(ProToolsStemPrepSessionTest, StemsLandOnTheirOwnTracksHoweverProToolsName
         for (std::size_t i = 0; i < c.made.size(); ++i) {
             const auto clips = clipsOn(c.made[i]);
             EXPECT_EQ(clips.size(), 1u) << c.made[i];
-            if (!clips.empty()) EXPECT_NEAR(clips[0].second, 0.2 * static_cast<double>(i + 1), 0.01) << c.made[i];
+            if (!clips.empty()) {
+                EXPECT_NEAR(clips[0].second, 0.2 * static_cast<double>(i + 1), 0.01) << c.made[i];
+            }
         }
     }
 }

@@ -217,6 +217,28 @@ TEST_F(StemChannelsFiles, MakeMonoKeepsTheLeftChannelAndTheFormat) {
     EXPECT_FALSE(fs::exists(dir / "Again.wav"));
 }
 
+TEST_F(StemChannelsFiles, AppleLosslessStemsStayLossless) {
+    auto alac = pcmWav(48000, 1, 16);
+    alac.fileType = platform::AudioFileType::m4a;
+    std::vector<float> left(30000), right(30000);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = static_cast<float>(static_cast<int>(i * 7919 % 65536) - 32768) / 32768.0f;
+        right[i] = static_cast<float>(static_cast<int>(i % 2000) - 1000) / 32768.0f;
+    }
+    writeAudio(dir / "Keys.L.m4a", alac, {left});
+    writeAudio(dir / "Keys.R.m4a", alac, {right});
+    ASSERT_TRUE(StemChannels::join({dir / "Keys.L.m4a", dir / "Keys.R.m4a", "Keys"}, dir / "Keys.m4a"));
+    ASSERT_TRUE(StemChannels::makeMono(dir / "Keys.m4a", dir / "Keys mono.m4a"));
+
+    for (const auto& [name, expected] : {std::pair{"Keys.m4a", Channels{left, right}}, std::pair{"Keys mono.m4a", Channels{left}}}) {
+        SCOPED_TRACE(name);
+        const ReadBack made = readAudio(dir / name);
+        EXPECT_EQ(made.format.fileType, platform::AudioFileType::m4a);
+        EXPECT_EQ(made.format.bitDepth, 16);
+        EXPECT_EQ(made.audio, expected);
+    }
+}
+
 TEST_F(StemChannelsFiles, HeaderIsReadAgainOnlyWhenSizeOrTimeChanges) {
     const fs::path file = dir / "Take.wav";
     // One channel of 200 frames and two of 100 take the same bytes.

@@ -78,6 +78,22 @@ TEST_F(ProjectTagsStorageTest, TagsThatCouldNotComeBackAsThemselvesAreRefused) {
     EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
 }
 
+// What the editor accepts, the store can hold: a comma (the separator) is
+// refused while typing, with a sentence, instead of failing every save.
+TEST_F(ProjectTagsStorageTest, EveryTagTheEditorAcceptsCanBeStored) {
+    Tags tags;
+    for (const char* typed : {"mix, master", "a,b", ",", "stems sent", "d\u00e9mo \u2014 v2", "v1\uff0cv2"}) {
+        const bool hasComma = std::string_view(typed).find(',') != std::string_view::npos;
+        EXPECT_EQ(ProjectTags::problem(typed),
+                  hasComma ? std::optional<std::string>("A tag can\u2019t contain a comma.") : std::nullopt)
+            << typed;
+        tags = ProjectTags::adding(typed, tags);
+        ASSERT_TRUE(ProjectTags::setTags(tags, file).has_value()) << typed;
+        EXPECT_EQ(ProjectTags::tags(file), tags) << typed;
+    }
+    EXPECT_EQ(tags, (Tags{"stems sent", "d\u00e9mo \u2014 v2", "v1\uff0cv2"}));
+}
+
 std::string repeated(std::string_view text, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += text;
@@ -97,6 +113,7 @@ TEST(ProjectTagsTest, TypedTextIsCleaned) {
         {std::string(50, 'a'), std::string(40, 'a')},
         // Forty characters, not forty bytes.
         {repeated("\u00e9", 41), repeated("\u00e9", 40)},
+        {"mix, master", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(ProjectTags::clean(c.typed), c.tag) << c.typed;
 }

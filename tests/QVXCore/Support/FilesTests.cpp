@@ -1,5 +1,6 @@
 #include "Platform/System/Clock.h"
 #include "QVXCore/DAW/DAWNames.h"
+#include "QVXCore/DAW/OpenProjects.h"
 #include "QVXCore/Diagnostics/Redactor.h"
 #include "QVXCore/Live/AbletonMIDIKey.h"
 #include "QVXCore/Live/RemoteScriptInstaller.h"
@@ -146,6 +147,12 @@ TEST(FilesRead, APipeOrADeviceIsRefusedAtOnceByEveryReaderOfUserFiles) {
          }},
         {"a Pro Tools session", "Song/Song.ptx",
          [](const fs::path& folder) { return ProToolsMusic::tempo(folder / "Song/Song.ptx").has_value(); }},
+        {"Live's log", "Preferences/Live 12.1.5/Log.txt",
+         [](const fs::path& folder) {
+             return OpenProjects::fromLiveLog(folder / "Preferences", std::nullopt, [&](const auto&, const auto&) {
+                        return std::optional(folder / "Preferences/Live 12.1.5");
+                    }).has_value();
+         }},
         {"the remote script's manifest", std::string("Tavrel/") + RemoteScriptInstaller::manifestFileName,
          [](const fs::path& folder) {
              return RemoteScriptInstaller::manifestVersion(folder / "Tavrel").has_value();
@@ -158,6 +165,17 @@ TEST(FilesRead, APipeOrADeviceIsRefusedAtOnceByEveryReaderOfUserFiles) {
         EXPECT_FALSE(c.readSomething(dir.path())) << c.name;
     }
     EXPECT_EQ(Files::read("/dev/null"), std::nullopt);
+    EXPECT_EQ(Files::readTail("/dev/null", 10), std::nullopt);
+}
+
+TEST(FilesRead, TheTailIsTheLastBytesOfAFile) {
+    test::TempDir dir;
+    put(dir / "log", "0123456789");
+    EXPECT_EQ(Files::readTail(dir / "log", 4), "6789");
+    EXPECT_EQ(Files::readTail(dir / "log", 10), "0123456789");
+    EXPECT_EQ(Files::readTail(dir / "log", 50), "0123456789");
+    EXPECT_EQ(Files::readTail(dir / "missing", 4), std::nullopt);
+    EXPECT_EQ(Files::readTail(dir.path(), 4), std::nullopt);
 }
 
 // ---- moveNoReplace ----
@@ -202,6 +220,28 @@ TEST(FilesCopy, CopiesOnlyToAFreeNameAndLeavesNoHiddenFile) {
     EXPECT_EQ(Files::read(dir / "c.wav"), "A");
     EXPECT_EQ(Files::read(dir / "a.wav"), "A");
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.wav", "b.wav", "c.wav"}));
+}
+
+// The copy reaches the disk under its hidden name, then takes the target's
+// name, then the folder's entry is flushed; a failed flush places nothing.
+TEST(FilesCopy, TheCopyIsOnDiskBeforeItHasItsName) {
+    test::TempDir dir;
+    put(dir / "a.wav", "A");
+    std::vector<std::string> events;
+    Files::setSyncHookForTests([&](const fs::path& path, bool folder) {
+        events.push_back(fmt::format("{} {} (target {})", folder ? "folder" : "file",
+                                     folder ? path.filename().string() : path.filename().string().substr(0, 13),
+                                     fs::exists(dir / "c.wav") ? "placed" : "absent"));
+        return 0;
+    });
+    EXPECT_FALSE(Files::copyNoReplace(dir / "a.wav", dir / "c.wav"));
+    EXPECT_THAT(events, ::testing::ElementsAre("file .tavrel-copy- (target absent)",
+                                               "folder " + dir.path().filename().string() + " (target placed)"));
+
+    Files::setSyncHookForTests([](const fs::path&, bool folder) { return folder ? 0 : EIO; });
+    EXPECT_EQ(Files::copyNoReplace(dir / "a.wav", dir / "d.wav"), std::errc::io_error);
+    Files::setSyncHookForTests({});
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.wav", "c.wav"}));
 }
 
 // ---- moveToTrash ----

@@ -298,6 +298,21 @@ TEST(PlistStrings, areReadWithTheirLengthAndZerosMakeThemUnreadable) {
 
     EXPECT_FALSE(Plist::parse(savedWithZero()));
     EXPECT_FALSE(Plist::parse("bplist00 truncated"));
+
+    // A binary list's ASCII type can carry bytes above 0x7F; no reader gets
+    // them as text.
+    BinaryPlist latin;
+    using Members = std::vector<std::pair<std::string, BinaryPlist::Ref>>;
+    const auto root8 = Plist::parse(latin.bytes(latin.dictionary(
+        Members{{"Name", latin.ascii("Caf\xe9")}, {"Caf\xe9", latin.ascii("x")}, {"Plain", latin.ascii("ok")}})));
+    ASSERT_TRUE(root8);
+    EXPECT_EQ(Plist::string(root8.get(), "Name"), std::nullopt);
+    std::vector<std::string> keys;
+    Plist::forEachMember(root8.get(), [&](const std::string& key, plist_t) {
+        keys.push_back(key);
+        return true;
+    });
+    EXPECT_EQ(keys, (std::vector<std::string>{"Name", "Plain"}));
     EXPECT_FALSE(Plist::parse(""));
 }
 

@@ -1,9 +1,10 @@
 // One 30 s input through v2mTranscribeMelodic and through the pitch model's
-// JavaScript reference (TensorFlow.js, CPU backend) in one run: both times
-// and their ratio. The reference's time leaves out its model loading; the
-// engine's includes it, since each call loads its own session.
-//
-// EngineBench [runs]   (default 3; the engine's best run counts)
+// JavaScript reference (TensorFlow.js, CPU backend, run once by node, which
+// times itself) in one run: both times and their ratio. The reference's time
+// leaves out its model loading; the engine's includes it, since each call
+// loads its own session. The goal is at least 10 times the reference's speed.
+#include "BenchTiming.h"
+
 #include "Engine/v2m.h"
 
 #include <fmt/core.h>
@@ -50,8 +51,9 @@ std::vector<float> input() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+int main() {
+    int runs = 3;  // the engine's median counts
+    if (const char* asked = std::getenv("TAVREL_BENCH_RUNS"); asked && std::atoi(asked) > 0) runs = std::atoi(asked);
     const std::string node = ENGINE_NODE;
     if (!std::filesystem::exists(ENGINE_PITCH_MODEL_PATH) || !std::filesystem::exists(ENGINE_RUNTIME_PATH)) {
         fmt::print(stderr, "needs {} and {} (run scripts/install-deps, then build)\n", ENGINE_RUNTIME_PATH,
@@ -69,20 +71,21 @@ int main(int argc, char** argv) {
     }
 
     const std::vector<float> samples = input();
-    double best = 1e300;
+    std::vector<double> times;
     uint64_t noteCount = 0;
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run <= runs; ++run) {  // the first run warms up
         v2mNote* notes = nullptr;
-        const auto started = std::chrono::steady_clock::now();
-        const int32_t ok = v2mTranscribeMelodic(ENGINE_PITCH_MODEL_PATH, samples.data(), samples.size(), 22050, 0, 0,
-                                                0, 0, &notes, &noteCount, error, sizeof error);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        int32_t ok = 0;
+        const double seconds = tavrel::bench::secondsOf([&] {
+            ok = v2mTranscribeMelodic(ENGINE_PITCH_MODEL_PATH, samples.data(), samples.size(), 22050, 0, 0, 0, 0,
+                                      &notes, &noteCount, error, sizeof error);
+        });
         if (ok != 1) {
             fmt::print(stderr, "transcription failed: {}\n", error);
             return 1;
         }
         v2mFree(notes);
-        best = std::min(best, seconds);
+        if (run > 0) times.push_back(seconds);
     }
 
     const auto folder = std::filesystem::temp_directory_path() / fmt::format("tavrel-engine-bench-{}", getpid());
@@ -107,10 +110,8 @@ int main(int argc, char** argv) {
     }
     const double reference = std::strtod(text.c_str() + at + 10, nullptr);
 
-    fmt::print("input: 30 s at 22050 Hz, {} notes\n", noteCount);
-    fmt::print("engine (v2mTranscribeMelodic, best of {}): {:.3f} s\n", runs, best);
-    fmt::print("reference (TensorFlow.js CPU, evaluateModel + outputToNotesPoly): {:.3f} s\n", reference);
-    fmt::print("ratio: {:.1f}x the reference's speed ({} the 10x goal)\n", reference / best,
-               reference / best >= 10 ? "meets" : "misses");
+    fmt::print("30 s at 22050 Hz: {} notes; goal: a ratio of at least 10\n", noteCount);
+    tavrel::bench::report({reference, tavrel::bench::median(times)}, "TensorFlow.js reference (node, CPU)",
+                          "v2mTranscribeMelodic");
     return 0;
 }
