@@ -35,11 +35,18 @@ void emitReportLines(const std::vector<std::string>& lines, const Arguments& arg
     std::optional<std::size_t> position;
     if (flag != arguments.end()) position = static_cast<std::size_t>(flag - arguments.begin());
     if (auto path = statsOutPath(position, arguments)) {
-        const std::string target = expandTilde(*path);
-        if (auto written = Files::writeAtomically(target, text); !written) {
+        const std::filesystem::path target = expandTilde(*path);
+        // A report goes only into a folder that is there: a mistyped path
+        // must not leave new folders behind.
+        std::error_code ec;
+        const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+        const Files::Status written = std::filesystem::is_directory(folder, ec)
+                                          ? Files::writeAtomically(target, text)
+                                          : std::unexpected("there is no folder " + folder.string());
+        if (!written) {
             // The report is the whole point of the run: never lose it unseen.
-            const std::string line = "stats-out: the report could not be written to " + target + ": " +
-                                     written.error() + "\n";
+            const std::string line =
+                "stats-out: the report was not written to " + target.string() + " (" + written.error() + ")\n";
             err.write(line.data(), static_cast<std::streamsize>(line.size()));
             err.flush();
         }
