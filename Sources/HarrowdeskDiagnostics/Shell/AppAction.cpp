@@ -5,6 +5,7 @@
 #include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/Edition.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
@@ -215,6 +216,10 @@ std::vector<AppAction> AppAction::goActions() {
         list.push_back(std::move(action));
     }
     return list;
+}
+
+bool AppAction::isPageJump(std::string_view id) {
+    return std::ranges::any_of(goPages, [id](const GoPage& row) { return row.id == id; });
 }
 
 const std::vector<AppAction>& AppAction::available() {

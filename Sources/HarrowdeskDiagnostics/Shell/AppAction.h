@@ -58,6 +58,8 @@ struct AppAction {
     // then to each single page the edition shows. Worked out on each call.
     static std::vector<AppAction> goActions();
     static AppAction goAction(std::size_t index, PageGroup group, std::string id, std::string name);
+    // Whether `id` is one of the jumps to a single page, which have no key.
+    static bool isPageJump(std::string_view id);
     // The catalogue and the go actions, made once on first use; callers keep
     // what Edition::offers admits.
     static const std::vector<AppAction>& available();

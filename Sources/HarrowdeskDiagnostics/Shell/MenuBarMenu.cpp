@@ -2,9 +2,12 @@
 
 #include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/Edition.h"
-#include "Sources/HarrowdeskDiagnostics/Theme/Symbols.h"
+#include "Sources/HarrowdeskDiagnostics/Brand/Logo.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QPixmap>
 #include <QMenu>
 
 namespace tavrel::app {
@@ -44,10 +47,9 @@ std::optional<std::string> text(bool isRunning, const std::optional<std::string>
 }
 
 QIcon icon() {
-    QIcon icon = Symbols::icon("square.and.arrow.up", Qt::black, 22);
-    if (icon.isNull()) icon = QIcon(QPixmap(22, 22));
-    icon.setIsMask(true);
-    return icon;
+    // A tray takes no template images: the mark comes in the tray's own text colour.
+    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+    return QIcon(QPixmap::fromImage(Marks::renderMark(Marks::logoPath(), 15, ink, 1.5, 2)));
 }
 
 }  // namespace MenuBarLabel

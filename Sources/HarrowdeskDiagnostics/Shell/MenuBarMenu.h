@@ -44,7 +44,7 @@ namespace MenuBarLabel {
 // project stopped, else "✓"; otherwise nothing.
 std::optional<std::string> text(bool isRunning, const std::optional<std::string>& progress, bool unseenDone,
                                 std::optional<bool> anyStopped);
-// The brand mark until it exists: the share symbol, described by the product name.
+// The mark, 15 points high and padded 1.5, at scale 2, in the tray's text colour.
 QIcon icon();
 }  // namespace MenuBarLabel
 

@@ -241,7 +241,10 @@ TEST_F(WindowTest, TheTrayMenuSaysWhatWasReadAndOffersOpenAndQuit) {
     EXPECT_EQ(MenuBarMenu::statusLine(scanner), "The session open in Live");
     scanner.update([&](auto& s) { s.scan = read("Song", "No."); });
     EXPECT_EQ(MenuBarMenu::statusLine(scanner), "The last read of the session did not work");
-    EXPECT_FALSE(MenuBarLabel::icon().isNull()) << "the fallback symbol until the brand mark exists";
+    // The mark in the tray's text colour, 15 points and 1.5 clear each side, at scale 2.
+    const QImage mark = MenuBarLabel::icon().pixmap(QSize(200, 36)).toImage();
+    EXPECT_EQ(mark.height(), 36);
+    EXPECT_TRUE(test::contains(mark, QGuiApplication::palette().color(QPalette::WindowText), 2));
 }
 
 TEST_F(ScreenshotTest, TheTrayMenu) {
