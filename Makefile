@@ -35,12 +35,13 @@ test-sanitize: deps
 	$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest -j $(JOBS) --output-on-failure
 
-# ThreadSanitizer, by hand only (not in CI). gRPC is not built with it, so it
-# cannot see gRPC's own synchronisation and reports races that are not there:
-# the executables that go through gRPC are left out.
+# ThreadSanitizer, by hand only (not in CI). gRPC and ICU are not built with
+# it, so it cannot see their own synchronisation and reports races that are
+# not there: the executables that go through gRPC are left out, and what ICU
+# does inside itself is suppressed (tests/sanitize/tsan.supp).
 TSAN_BUILD ?= build-tsan
 TSAN_FLAGS := -fsanitize=thread -fno-omit-frame-pointer
-TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitize/tsan.supp
 TSAN_SKIP ?= ^ProToolsTests$$
 
 test-tsan: deps
