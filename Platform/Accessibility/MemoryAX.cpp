@@ -1,9 +1,11 @@
 #include "Platform/Accessibility/MemoryAX.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace tavrel::platform {
 
@@ -26,6 +28,59 @@ bool contains(const AXRect& r, AXPoint p) {
     return p.x >= r.origin.x && p.y >= r.origin.y && p.x < r.origin.x + r.size.width &&
            p.y < r.origin.y + r.size.height;
 }
+
+}  // namespace
+
+namespace detail {
+
+// What a released subtree let go of; destroyed with no lock held, since a
+// handler's captures may end anything.
+struct MemoryAXReleased {
+    std::vector<MemoryAXNode::ActionHandler> actions;
+    std::vector<MemoryAXNode::SetHandler> setters;
+    std::vector<MemoryAXNode::Ptr> children;
+
+    static void releaseNow(const MemoryAXNode::Ptr& node) {
+        MemoryAXReleased released;
+        Lock lock(treeMutex());
+        node->releaseLocked(released);
+        // The lock goes first, then what was released.
+    }
+};
+
+}  // namespace detail
+
+namespace {
+
+// Handlers and callbacks running on this thread, and the nodes destroyed
+// meanwhile. A handler may destroy its own node, so what the node holds is
+// let go only once the outermost handler has returned.
+thread_local int runningHandlers = 0;
+thread_local std::vector<MemoryAXNode::Ptr> releaseWhenHandlersReturn;
+
+// Lets go of a node's handlers and children, now or after the running handler.
+void release(MemoryAXNode::Ptr node) {
+    if (runningHandlers > 0)
+        releaseWhenHandlersReturn.push_back(std::move(node));
+    else
+        detail::MemoryAXReleased::releaseNow(node);
+}
+
+// Marks a handler or callback running on this thread.
+class HandlerScope {
+public:
+    HandlerScope() { ++runningHandlers; }
+    ~HandlerScope() {
+        if (--runningHandlers > 0) return;
+        while (!releaseWhenHandlersReturn.empty()) {
+            auto nodes = std::move(releaseWhenHandlersReturn);
+            releaseWhenHandlersReturn.clear();
+            for (const auto& node : nodes) detail::MemoryAXReleased::releaseNow(node);
+        }
+    }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+};
 
 }  // namespace
 
@@ -142,6 +197,7 @@ public:
             handler = attr->onSet;
         }
         if (handler) {
+            HandlerScope running;
             if (auto error = handler(value); error != AXError::success) return error;
         }
         {
@@ -179,7 +235,11 @@ public:
             target_->performed_.push_back({std::string(action), timeout_});
             handler = it->handler;
         }
-        const AXError result = handler ? handler() : AXError::success;
+        AXError result = AXError::success;
+        if (handler) {
+            HandlerScope running;
+            result = handler();
+        }
         return late ? AXError::cannotComplete : result;
     }
 
@@ -393,9 +453,25 @@ void MemoryAXNode::invalidate() {
 }
 
 void MemoryAXNode::destroy() {
-    Lock lock(treeMutex());
-    invalidateLocked();
-    detachLocked();
+    {
+        Lock lock(treeMutex());
+        invalidateLocked();
+        detachLocked();
+    }
+    release(shared_from_this());
+}
+
+void MemoryAXNode::releaseLocked(detail::MemoryAXReleased& out) {
+    for (auto& action : actions_)
+        if (action.handler) out.actions.push_back(std::exchange(action.handler, {}));
+    for (auto& attr : attributes_)
+        if (attr.onSet) out.setters.push_back(std::exchange(attr.onSet, {}));
+    for (const auto& child : children_) {
+        child->releaseLocked(out);
+        child->parent_.reset();
+    }
+    std::ranges::move(children_, std::back_inserter(out.children));
+    children_.clear();
 }
 
 bool MemoryAXNode::post(std::string_view notification) {
@@ -537,9 +613,15 @@ private:
 MemoryAXSystem::MemoryAXSystem() : state_(std::make_shared<MemoryAXState>()) {}
 
 MemoryAXSystem::~MemoryAXSystem() {
-    Lock lock(treeMutex());
-    // Applications outlive no system: their elements answer invalidUIElement.
-    for (auto& [pid, root] : state_->applications) root->invalidateLocked();
+    std::vector<std::pair<int32_t, MemoryAXNode::Ptr>> applications;
+    {
+        Lock lock(treeMutex());
+        // Applications outlive no system: their elements answer invalidUIElement.
+        for (auto& [pid, root] : state_->applications) root->invalidateLocked();
+        applications = std::move(state_->applications);
+        state_->applications.clear();
+    }
+    for (auto& [pid, root] : applications) release(root);
 }
 
 MemoryAXNode::Ptr MemoryAXSystem::addApplication(int32_t pid) {
@@ -558,12 +640,17 @@ MemoryAXNode::Ptr MemoryAXSystem::applicationNode(int32_t pid) const {
 }
 
 void MemoryAXSystem::removeApplication(int32_t pid) {
-    Lock lock(treeMutex());
-    auto& apps = state_->applications;
-    auto it = std::ranges::find(apps, pid, &std::pair<int32_t, MemoryAXNode::Ptr>::first);
-    if (it == apps.end()) return;
-    it->second->invalidateLocked();
-    apps.erase(it);
+    MemoryAXNode::Ptr root;
+    {
+        Lock lock(treeMutex());
+        auto& apps = state_->applications;
+        auto it = std::ranges::find(apps, pid, &std::pair<int32_t, MemoryAXNode::Ptr>::first);
+        if (it == apps.end()) return;
+        root = it->second;
+        root->invalidateLocked();
+        apps.erase(it);
+    }
+    release(std::move(root));
 }
 
 void MemoryAXSystem::setTrusted(bool trusted) {
@@ -649,6 +736,7 @@ AXResult<AXElement> MemoryAXSystem::elementAtPosition(const AXElement& applicati
 
     const AXPoint point{x, y};
     if (hitTest) {
+        HandlerScope running;
         auto hit = hitTest(scope, point);
         if (!hit) return std::unexpected(AXError::noValue);
         return hit->element();
@@ -713,6 +801,7 @@ void MemoryAXSystem::runLoopSlice(Seconds duration) {
                 if (it == state_->observers.end()) continue;  // removed by an earlier callback
                 callback = it->second.callback;
             }
+            HandlerScope running;
             callback(MemoryAXReference::make(d.item.node), d.item.notification);
         }
     };

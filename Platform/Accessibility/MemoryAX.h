@@ -39,6 +39,7 @@ class MemoryAXSystem;
 
 namespace detail {
 struct MemoryAXState;
+struct MemoryAXReleased;
 class MemoryAXReference;
 }  // namespace detail
 
@@ -91,7 +92,10 @@ public:
     void removeFromParent();
     // Every later call on this node or any node below answers invalidUIElement.
     void invalidate();
-    // Both: the element disappears, as a closed menu or window does.
+    // Both: the element disappears, as a closed menu or window does. The
+    // subtree's handlers and children are let go (once the handler running
+    // on this thread, if any, returns), so a handler that holds its own node
+    // or an ancestor does not keep the subtree alive.
     void destroy();
 
     // Queues a notification on this node for the observers of its
@@ -130,6 +134,7 @@ public:
 private:
     friend class MemoryAXSystem;
     friend class detail::MemoryAXReference;
+    friend struct detail::MemoryAXReleased;
 
     struct Attribute {
         std::string name;
@@ -151,6 +156,9 @@ private:
     const MemoryAXNode* rootLocked() const;
     void invalidateLocked();
     void detachLocked();
+    // Moves the handlers and children of this subtree into `out`, to be
+    // released with no lock held.
+    void releaseLocked(detail::MemoryAXReleased& out);
 
     std::vector<Attribute> attributes_;
     std::vector<Action> actions_;
@@ -181,7 +189,8 @@ public:
     // The root ("AXApplication") of the process; an existing one is kept.
     MemoryAXNode::Ptr addApplication(int32_t pid);
     MemoryAXNode::Ptr applicationNode(int32_t pid) const;
-    // The process quits: its whole tree becomes invalid.
+    // The process quits: its whole tree becomes invalid and is let go as by
+    // destroy(). The system going away does the same for every application.
     void removeApplication(int32_t pid);
 
     // Untrusted, every call answers apiDisabled.

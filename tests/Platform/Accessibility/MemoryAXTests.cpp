@@ -332,6 +332,64 @@ TEST_F(MemoryAXTest, NotificationRegisteredOnAnElementCoversOnlyThatElement) {
     EXPECT_EQ(heard, 2);
 }
 
+// Simulated hosts write handlers that hold their own node or an ancestor;
+// once the element is gone, or the whole system, nothing may keep it alive.
+TEST_F(MemoryAXTest, GoneSubtreesLetGoOfTheirHandlers) {
+    std::weak_ptr<MemoryAXNode> sheet, item, heldButton;
+    {
+        auto node = window->addChild(MemoryAXNode::make("AXSheet"));
+        node->onAction("AXCancel", [node] { return AXError::success; });
+        auto child = node->addChild(MemoryAXNode::make("AXMenuItem"));
+        child->onSet("AXValue", [child, node](const AXValue&) { return AXError::success; });
+        sheet = node;
+        item = child;
+        node->destroy();
+    }
+    EXPECT_TRUE(sheet.expired());
+    EXPECT_TRUE(item.expired());
+
+    // A press that closes its own sheet still reads it while it runs.
+    {
+        auto node = window->addChild(MemoryAXNode::make("AXSheet"));
+        auto ok = node->addChild(MemoryAXNode::make("AXButton"));
+        ok->onAction("AXPress", [node, ok] {
+            node->destroy();
+            EXPECT_EQ(node->children().size(), 1u);
+            EXPECT_EQ(ok->parent(), node);
+            return AXError::success;
+        });
+        sheet = node;
+        item = ok;
+        EXPECT_EQ(ok->element().performAction("AXPress"), AXError::success);
+    }
+    EXPECT_TRUE(sheet.expired());
+    EXPECT_TRUE(item.expired());
+
+    // The process quits.
+    button->onAction("AXPress", [held = button] { return AXError::success; });
+    heldButton = button;
+    button.reset();
+    ax.removeApplication(kPid);
+    EXPECT_TRUE(heldButton.expired());
+}
+
+TEST(MemoryAXSystemLifetime, TheSystemGoingAwayLetsGoOfEveryTree) {
+    std::weak_ptr<MemoryAXNode> app, field;
+    {
+        MemoryAXSystem ax;
+        auto root = ax.addApplication(7);
+        auto window = root->addChild(MemoryAXNode::make("AXWindow"));
+        auto node = window->addChild(MemoryAXNode::make("AXTextField"));
+        node->onSet("AXValue", [node](const AXValue&) { return AXError::success; });
+        root->onAction("AXRaise", [root] { return AXError::success; });
+        window->onAction("AXRaise", [window] { return AXError::success; });
+        app = root;
+        field = node;
+    }
+    EXPECT_TRUE(app.expired());
+    EXPECT_TRUE(field.expired());
+}
+
 TEST(AccessibilityRegistry, DefaultIsEmptyAndUntrusted) {
     resetAccessibility();
     EXPECT_FALSE(accessibility().isProcessTrusted());

@@ -87,8 +87,10 @@ public:
         for (const char* title : {"Functions", "Edit", "View"}) {
             auto button = buttons->addChild(platform::MemoryAXNode::make("AXMenuButton"));
             button->set("AXTitle", title);
-            button->onAction("AXPress", [this, button, name = std::string(title)] {
-                openMenu(button, name);
+            // The handler belongs to the button: holding it would keep a
+            // button taken out of the window alive for ever.
+            button->onAction("AXPress", [this, pressed = button.get(), name = std::string(title)] {
+                openMenu(pressed->ptr(), name);
                 return AXError::success;
             });
             menuButtons[title] = button;
@@ -133,8 +135,8 @@ public:
         auto node = platform::MemoryAXNode::make("AXLayoutItem");
         node->set("AXDescription", region.muted ? region.name + ", muted" : region.name)
             .set("AXSelected", region.selected);
-        node->onSet("AXSelected", [this, node](const AXValue& value) {
-            if (stuckSelected.contains(node.get()) && value.as<bool>() && !*value.as<bool>())
+        node->onSet("AXSelected", [this, region = node.get()](const AXValue& value) {
+            if (stuckSelected.contains(region) && value.as<bool>() && !*value.as<bool>())
                 return AXError::cannotComplete;
             ++regionSelectionWrites;
             return AXError::success;
