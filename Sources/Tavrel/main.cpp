@@ -6,6 +6,7 @@
 #include "Sources/HarrowdeskDiagnostics/Shell/HarrowdeskDiagnosticsApp.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/RootView.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/RunConditions.h"
+#include "Sources/HarrowdeskDiagnostics/Shell/SimulatedDAWStrip.h"
 
 #include <QApplication>
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
                 app::Edition::currentProductName().c_str());
     std::fflush(stdout);
 
+    app::SimulatedDAWs::start();
     app::HarrowdeskDiagnosticsApp tavrel(arguments);
     std::vector<std::string> folders;
     for (const auto& argument : arguments)
