@@ -91,6 +91,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable_any wake_;
     bool runner_ = false;       // some thread is running jobs
+    std::thread::id runnerThread_;
     uint64_t generation_ = 0;  // moves on every change the timer must see
     JobId nextId_ = 1;
     std::map<std::pair<MonoTime, JobId>, Job> jobs_;

@@ -24,7 +24,8 @@ void RunningClock::sleep(Seconds duration) {
     std::vector<Job> watchers;
     {
         std::lock_guard lock(mutex_);
-        if (!runner_) for (const auto& [id, job] : everySleep_) watchers.push_back(job);
+        if (!(runner_ && runnerThread_ == std::this_thread::get_id()))
+            for (const auto& [id, job] : everySleep_) watchers.push_back(job);
     }
     for (auto& watcher : watchers) watcher();
     runDue();
@@ -76,9 +77,12 @@ std::size_t RunningClock::pendingJobs() const {
 
 void RunningClock::runDue() {
     std::unique_lock lock(mutex_);
-    // Another thread runs them, or this one does and a job slept.
-    if (runner_) return;
+    // A job that slept: the running loop goes on after it.
+    if (runner_ && runnerThread_ == std::this_thread::get_id()) return;
+    // Another thread runs them: what is due has run once it is done.
+    while (runner_) wake_.wait(lock);
     runner_ = true;
+    runnerThread_ = std::this_thread::get_id();
     for (;;) {
         auto next = jobs_.begin();
         if (next == jobs_.end() || next->first.first > monotonicNow()) break;
@@ -94,6 +98,7 @@ void RunningClock::runDue() {
         lock.lock();
     }
     runner_ = false;
+    runnerThread_ = {};
     ++generation_;
     wake_.notify_all();
 }
