@@ -404,8 +404,8 @@ public:
     // quitting drops them.
     uint64_t epoch = 0;
     // The every-sleep job that notices the workspace's activations.
-    ManualClock* watchedClock = nullptr;
-    ManualClock::JobId watchJob = 0;
+    SchedulingClock* watchedClock = nullptr;
+    SchedulingClock::JobId watchJob = 0;
 
     std::vector<WindowRecord> windowStack;  // front to back
     std::map<int, DialogRecord> dialogs;

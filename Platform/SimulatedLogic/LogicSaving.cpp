@@ -13,7 +13,7 @@ namespace tavrel::platform::simlogic {
 void Host::later(const std::optional<Seconds>& delay, std::function<void()> change) {
     if (!delay) return;  // stuck: it never happens
     // Without a manual clock nothing can be scheduled; it happens at once.
-    if (delay->count() <= 0 || !dynamic_cast<ManualClock*>(&clock())) {
+    if (delay->count() <= 0 || !schedulingClock()) {
         change();
         return;
     }

@@ -20,11 +20,11 @@ namespace {
 // Screen-lock retries while the Mac is locked.
 constexpr Seconds kLockedRetry{0.1};
 
-ManualClock& manualClock() {
-    auto* manual = dynamic_cast<ManualClock*>(&clock());
+SchedulingClock& manualClock() {
+    auto* manual = schedulingClock();
     if (!manual)
         throw std::logic_error(
-            "SimulatedLogic: changes that take time run on a ManualClock; install a ScopedManualClock first");
+            "SimulatedLogic: changes that take time run on a scheduling clock; install a ScopedManualClock first");
     return *manual;
 }
 

@@ -151,9 +151,10 @@
 //
 // Time: changes that take time (after(), activation, a dialog's close delay,
 // a save panel adding its extension) are jobs on the process clock, which
-// must be a ManualClock (a ScopedManualClock made before anything is
-// scheduled or a workspace attached): after() and attaching throw
-// std::logic_error on any other clock. The clock runs a change when a sleep
+// must be a SchedulingClock: a ManualClock in tests (a ScopedManualClock
+// made before anything is scheduled or a workspace attached), a RunningClock
+// in a program; after() and attaching throw std::logic_error on any other
+// clock. The clock runs a change when a sleep
 // reaches its time, and every accessibility call charges one, even of no
 // time, so a change that has come due shows on the next call. The call that
 // runs a change reads its values, but an element the change removes still
@@ -512,7 +513,7 @@ public:
     // Menus, dialog titles and the Undo item in this language ("en", "de").
     void setLanguage(std::string code);
     // Runs `change` once the clock has reached now + delay (see Time above);
-    // throws std::logic_error unless the process clock is a ManualClock.
+    // throws std::logic_error unless the process clock is a SchedulingClock.
     void after(Seconds delay, std::function<void()> change);
     void setHiddenShown(bool shown);
     // Whether coming forward puts Logic's windows in front of other

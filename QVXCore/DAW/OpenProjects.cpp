@@ -1,6 +1,7 @@
 #include "QVXCore/DAW/OpenProjects.h"
 
 #include "QVXCore/DAW/ProtectedPlaces.h"
+#include "QVXCore/Logic/LogicDocument.h"
 #include "QVXCore/Support/Files.h"
 
 #include <unicode/unistr.h>
@@ -54,6 +55,30 @@ std::optional<platform::RunningApplication> runningApplication(DAWKind kind) {
     for (auto& application : platform::workspace().runningApplications())
         if (names(kind, application.bundleIdentifier)) return application;
     return std::nullopt;
+}
+
+std::vector<OpenProject> logicProjects(int32_t pid) {
+    const auto main = LogicDocument::state(pid);
+    std::vector<OpenProject> projects;
+    for (const auto& window : LogicDocument::states(pid)) {
+        const bool seen = std::ranges::any_of(projects, [&](const OpenProject& p) { return p.url == window.url; });
+        if (seen) continue;
+        projects.push_back({DAWKind::logic, window.name().value_or(""), window.url, window.edited,
+                            main.url.has_value() && main.url == window.url});
+    }
+    if (!main.url && main.title && !main.title->empty()) {
+        // "Untitled - Tracks": the project's name is what comes before the view's.
+        auto name = *main.title;
+        if (const auto dash = name.rfind(" - "); dash != std::string::npos && dash > 0) name.resize(dash);
+        projects.insert(projects.begin(), {DAWKind::logic, name, std::nullopt, main.edited, true});
+    }
+    return projects;
+}
+
+std::vector<OpenProject> current(bool /*askProTools*/) {
+    std::vector<OpenProject> projects;
+    if (const auto logic = runningApplication(DAWKind::logic)) projects = logicProjects(logic->pid);
+    return projects;
 }
 
 std::optional<OpenProject> pick(const std::vector<OpenProject>& projects, const std::vector<DAWKind>& order,

@@ -5,6 +5,7 @@
 #include "Platform/Workspace/Workspace.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -35,6 +36,17 @@ namespace OpenProjects {
 // identifier names the DAW: Live by the prefix "com.ableton.live", Logic
 // and Pro Tools by equality. An application without one never matches.
 std::optional<platform::RunningApplication> runningApplication(DAWKind kind);
+
+// The projects open in Logic, read from its windows' documents in window
+// order: each saved project once, with its unsaved-changes state, the main
+// window's project in front; an untitled main window as a project without
+// a file. Blocks while it reads.
+std::vector<OpenProject> logicProjects(int32_t pid);
+
+// What is open now: Logic's projects when it runs, then Live's and, when
+// asked, Pro Tools' session (neither is read on this build yet). Never
+// fails; blocks while it reads, so callers run it in a background task.
+std::vector<OpenProject> current(bool askProTools);
 
 // Among the projects of `only` (all when none), for each DAW of `order`
 // followed by logic, ableton, proTools: its first front project, else its

@@ -16,6 +16,7 @@
 #include "Sources/HarrowdeskDiagnostics/Shell/RootView.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/RunConditions.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/Settings.h"
+#include "Sources/HarrowdeskDiagnostics/Shell/SimulatedDAWStrip.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -59,18 +60,19 @@ int startApplication(const Arguments& arguments) {
                 Edition::currentProductName().c_str());
     std::fflush(stdout);
 
+    SimulatedDAWs::start();
     HarrowdeskDiagnosticsApp tavrel(rest);
     std::vector<std::string> folders;
     for (const auto& argument : rest)
         if (!argument.starts_with("-")) folders.push_back(argument);
     tavrel.delegate().openFolders(folders);
     tavrel.start();
-    QApplication::exec();
+    const int status = QApplication::exec();
 
     if (auto path = RunConditions::valueAfter("--snapshot-window"))
         std::printf("The window's picture is in %s (probe lines beside it in .txt).\n",
                     WindowSnapshot::expandTilde(*path).c_str());
-    return 0;
+    return status;
 }
 
 }  // namespace

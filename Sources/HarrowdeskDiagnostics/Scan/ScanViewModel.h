@@ -8,7 +8,10 @@
 #include "QVXCore/Logic/RenameAuditLog.h"
 #include "QVXCore/Logic/RenameRun.h"
 #include "QVXCore/Logic/SessionScan.h"
+#include "QVXCore/Logic/FolderMemory.h"
+#include "QVXCore/Logic/RenameExecutor.h"
 #include "QVXCore/Naming/DecidedRole.h"
+#include "QVXCore/Naming/NameCompletion.h"
 #include "QVXCore/Naming/KindColours.h"
 #include "QVXCore/Naming/NamingProfile.h"
 #include "QVXCore/Naming/NamingTemplate.h"
@@ -243,6 +246,105 @@ public:
     void storeBoolSetting(bool State::*property, const std::string& key);
     void setShowInspector(bool show);
 
+    // --- Review rows (ScanReview.cpp) ------------------------------------------
+    // Rebuilds the rows from the last reading, the profile, the analyses and
+    // the assistant's decisions still standing; resets the ticks.
+    void refreshSuggestions();
+    std::vector<Suggestion> makeSuggestions(const NamingProfile& profile) const;
+    // The name options of a row's name menu, at most six.
+    std::vector<NameOption> suggestion(const ReviewRow& row) const;
+    std::vector<ReviewRow> visibleRows() const;
+    // Track number to its folder's, the first row of a number counting.
+    std::map<int, int> parentFolders() const;
+    void toggleFolder(int track);
+    void setAllFoldersClosed(bool closed);
+    // "<path or name>|<track count>": the session the folder state is for.
+    static std::string sessionKey(const SessionScan& scan);
+    void resetFoldersForSession();
+    // A name option picked in a row: the kind when given, the name typed.
+    void chooseKind(const std::string& name, std::optional<TrackRole> role, int track);
+    void keepCurrentName(int track);
+    void clearEdit(int track);
+    // A typed name for the track; learning from it comes with the naming
+    // lessons.
+    void learnLikeThis(int track, const std::string& name, bool learn);
+    // The ticked rows' new names, a line each in track order; none when
+    // nothing is ticked.
+    std::optional<std::string> newNamesText() const;
+    // Puts newNamesText on the pasteboard; nothing when there is none.
+    void copyNewNames();
+    std::vector<RenameRequest> renamePlan() const;
+    void takeInRenamedNames(const std::vector<RenameOutcome>& outcomes);
+    bool orviDecisionStands(int track) const;
+
+    // --- Ticks ----------------------------------------------------------------
+    std::set<int> defaultIncluded() const;
+    // The rows the tidy plan would touch; none until the tidy plan exists.
+    std::vector<int> tickableRows() const;
+    void setIncluded(int track, bool extend);
+    enum class Inclusion { none, some, all };
+    Inclusion inclusionState() const;
+
+    // --- Reveal, written names, deleted tracks ----------------------------------
+    // Seconds after which a reveal goes.
+    static constexpr double revealSeconds = 2.2;
+    void revealChangedNames(const std::optional<SessionScan>& before, const SessionScan& after);
+    // Shows `reveal` and clears it 2.2 s later unless replaced.
+    void reveal(NameReveal reveal);
+    // The names this system wrote into the reading's project, from the
+    // audit log's last 5,000 entries.
+    std::set<std::string> writtenNamesFor(const SessionScan& scan) const;
+    void renumberTrackState(const std::set<int>& deleted);
+
+    // --- Reading the session (ScanReading.cpp) --------------------------------
+    // What a Logic read is handed, copied on the main thread.
+    struct LogicReadInputs {
+        bool openFolders = true;
+        bool keep = false;
+        std::optional<std::set<int>> previousRegions;
+        bool previousContent = false;
+        bool wasActive = false;
+    };
+    // What the folder step gave.
+    struct Membership {
+        std::optional<std::map<int, std::vector<int>>> members;
+        std::optional<std::string> error;
+    };
+    void scan(bool afterChange = false);
+    void startProToolsScan();
+    // The read itself, on a background thread: reads with re-reads, adds the
+    // folder members, posts storeLogicScan to the main queue.
+    void runLogicScan(LogicReadInputs inputs);
+    // The read with its re-read sentence, kept regions and folder members.
+    // Blocks; any thread.
+    static std::pair<SessionScan, Membership> readLogicSession(const LogicReadInputs& inputs);
+    // The members of the stacks open when the read began, checked against
+    // the read and applied to its tracks' parents. `source` stands in for
+    // Logic's stacks in tests.
+    static Membership readFolderMembers(SessionScan& scan, const FolderMemory::MembersSource& source = nullptr);
+    void storeLogicScan(SessionScan scan, Membership membership, bool keep);
+    void revealNamesAfterRead(const std::optional<SessionScan>& before, const SessionScan& after);
+    void loadSessionSummary(const std::optional<std::filesystem::path>& projectURL);
+    void refreshMissingPlugins();
+    void findTrackAudio();
+    void findBounceableTracks();
+    void setSessionPart(SessionPart part);
+
+    // Reads what is open and opens the best project (the scan action).
+    void scanWhatIsOpen(std::optional<DAWKind> daw);
+
+    // --- Staging and the demo (ScanDemo.cpp) ------------------------------------
+    void stage(SessionScan scan, std::map<int, AudioAnalysis> analyses, std::optional<ProjectSummary> summary,
+               std::map<int, std::vector<std::string>> regionNames, DAWKind daw);
+    void stageEdits(const std::map<int, std::string>& typed);
+    void enterDemo();
+    void leaveDemo();
+
+    // Where copied names go; the application puts them on the clipboard.
+    void setPasteboard(std::function<void(const std::string&)> pasteboard) { pasteboard_ = std::move(pasteboard); }
+    // Whether this application is the active one when a read starts.
+    void setIsActive(std::function<bool()> isActive) { isActive_ = std::move(isActive); }
+
     // The default library folders of an edition's DAWs: Music/Logic, Music,
     // Documents and Desktop in the home folder, without Music/Logic when
     // the edition works without Logic.
@@ -255,6 +357,9 @@ private:
     void runObservers(const State& before);
 
     State state_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::function<void(const std::string&)> pasteboard_;
+    std::function<bool()> isActive_;
     std::unique_ptr<ProfileStore> profileStore_;
     std::unique_ptr<AuditLog> auditLog_;
     bool inObservers_ = false;

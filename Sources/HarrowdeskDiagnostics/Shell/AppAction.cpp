@@ -49,7 +49,8 @@ std::vector<AppAction> makeCatalogue() {
                         "Read what is open — in the DAW you used last, Logic, Live or Pro Tools: tracks, names, kinds, "
                         "tempo and key.",
                         G::session, K::of('r'), cmd, false,
-                        [](const ActionContext& c) { return !c.scanner->isScanning; }, nothing));
+                        [](const ActionContext& c) { return !c.scanner->isScanning; },
+                        [](const ActionContext& c) { c.scanner.scanWhatIsOpen(std::nullopt); }));
     list.push_back(make("open_project", "Open Project…", "Choose a project from the library.", G::session, K::of('o'),
                         cmd, false, always, [](const ActionContext& c) { showPage(c.scanner, AppScreen::library); }));
     list.push_back(make("open_elsewhere", "Open Project From Elsewhere…", "Pick a project file anywhere on the Mac.",
@@ -83,7 +84,8 @@ std::vector<AppAction> makeCatalogue() {
                         "first.",
                         G::session, K::returnKey(), cmd, true, notYet, nothing));
     list.push_back(make("copy_names", "Copy New Names", "Copy the ticked new names as text.", G::session, K::of('c'),
-                        cmd | sh, false, [](const ActionContext& c) { return anyNewName(c.scanner); }, nothing));
+                        cmd | sh, false, [](const ActionContext& c) { return anyNewName(c.scanner); },
+                        [](const ActionContext& c) { c.scanner.copyNewNames(); }));
     list.push_back(make("put_colours_back", "Put Colours Back",
                         "Give the tracks their colours from before the last colouring.", G::tidy, K::of('l'),
                         cmd | opt | sh, false,

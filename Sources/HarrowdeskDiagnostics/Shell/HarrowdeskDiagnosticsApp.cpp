@@ -2,6 +2,7 @@
 
 #include "QVXCore/Support/Places.h"
 #include "QVXCore/Support/SerialQueue.h"
+#include "Sources/HarrowdeskDiagnostics/Scan/OpenProjectsWatcher.h"
 #include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/AppDelegate.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/Edition.h"
@@ -14,6 +15,7 @@
 #include "Sources/HarrowdeskDiagnostics/Theme/Appearance.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
@@ -57,6 +59,11 @@ HarrowdeskDiagnosticsApp::HarrowdeskDiagnosticsApp(std::vector<std::string> argu
     delegate_ = new AppDelegate(this);
     delegate_->willFinishLaunching();
     scanner_ = std::make_unique<ScanViewModel>();
+    scanner_->setPasteboard([](const std::string& text) {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    });
+    scanner_->setIsActive([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; });
+    OpenProjectsWatcher::shared().setSession(scanner_.get());
     AppAppearance::apply();
     window_ = std::make_unique<MainWindow>(*scanner_);
     connect(window_.get(), &MainWindow::quitRequested, this, &HarrowdeskDiagnosticsApp::quit);
@@ -130,8 +137,11 @@ void HarrowdeskDiagnosticsApp::start() {
             }
         });
 
+    OpenProjectsWatcher::shared().watchWorkspace();
     window_->show();
     policy_ = ActivationPolicy::regular;
+    // A picture of the window shows what a read of the open session gives.
+    if (RunConditions::valueAfter("--snapshot-window")) scanner_->scanWhatIsOpen(std::nullopt);
     delegate_->didFinishLaunching([this] { return std::vector<QWidget*>{window_.get()}; });
 }
 

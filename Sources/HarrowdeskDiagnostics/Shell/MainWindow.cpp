@@ -3,9 +3,11 @@
 #include "Sources/HarrowdeskDiagnostics/Shell/ActionCommands.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/Edition.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/RootView.h"
+#include "Sources/HarrowdeskDiagnostics/Shell/SimulatedDAWStrip.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QVBoxLayout>
 
 namespace tavrel::app {
 
@@ -14,7 +16,18 @@ MainWindow::MainWindow(ScanViewModel& scanner, QWidget* parent) : QMainWindow(pa
     setObjectName("main");
     setWindowTitle(product);
     root_ = new RootView(scanner, this);
-    setCentralWidget(root_);
+    if (auto* studio = SimulatedDAWs::studio()) {
+        // This build's DAWs are simulated: the strip says so above every page.
+        auto* content = new QWidget(this);
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(new SimulatedDAWStrip(*studio, scanner, content));
+        column->addWidget(root_, 1);
+        setCentralWidget(content);
+    } else {
+        setCentralWidget(root_);
+    }
 
     auto* bar = menuBar();
     applicationMenu_ = bar->addMenu(product);

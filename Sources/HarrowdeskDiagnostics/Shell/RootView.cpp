@@ -212,11 +212,18 @@ void RootView::showEvent(QShowEvent*) {
     appeared_ = true;
     if (auto path = RunConditions::valueAfter("--snapshot-window")) {
         QPointer<RootView> self(this);
-        MainScheduler::after(platform::Seconds(2.5), [self, path = WindowSnapshot::expandTilde(*path)] {
+        // The picture waits for a read under way (at most 20 s more).
+        auto take = std::make_shared<std::function<void(int)>>();
+        *take = [self, path = WindowSnapshot::expandTilde(*path), weak = std::weak_ptr(take)](int waits) {
             if (!self) return;
+            if (self->scanner_->isScanning && waits < 40) {
+                if (auto again = weak.lock()) MainScheduler::after(platform::Seconds(0.5), [again, waits] { (*again)(waits + 1); });
+                return;
+            }
             WindowSnapshot::write(*self->window(), path);
             QCoreApplication::quit();
-        });
+        };
+        MainScheduler::after(platform::Seconds(2.5), [take] { (*take)(0); });
     }
     QPointer<QWidget> window(this->window());
     WindowOpener::fillIfEmpty([window] {

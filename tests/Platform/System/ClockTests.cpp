@@ -144,5 +144,52 @@ TEST(ManualClockJobs, ASleepOnAnotherThreadWhileAJobRunsOnlyMovesTime) {
     EXPECT_EQ(clock.elapsed(), 4s);
 }
 
+// Nothing here waits for real: every job is due when it is looked at.
+TEST(RunningClock, RunsWhatIsDueOnAnySleepInOrderAndForgetsCancelledJobs) {
+    RunningClock clock;
+    std::vector<std::string> ran;
+    std::mutex mutex;
+    const auto note = [&](std::string what) {
+        return [&, what] {
+            std::lock_guard lock(mutex);
+            ran.push_back(what);
+        };
+    };
+    clock.at(clock.monotonicNow() - 1s, note("past"));
+    clock.schedule(-1s, note("negative"));
+    const auto gone = clock.schedule(0s, note("cancelled"));
+    EXPECT_TRUE(clock.cancel(gone));
+    EXPECT_FALSE(clock.cancel(gone));
+    const auto watcher = clock.onEverySleep(note("watch"));
+    clock.schedule(3600s, note("later"));
+
+    clock.sleep(0s);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(ran, (std::vector<std::string>{"watch", "past", "negative"}));
+    }
+    EXPECT_EQ(clock.pendingJobs(), 1u);
+    EXPECT_TRUE(clock.cancel(watcher));
+    // A job may sleep and schedule: the clock's lock is not held.
+    bool nested = false;
+    clock.schedule(0s, [&] {
+        clock.sleep(0s);
+        clock.schedule(0s, [&] { nested = true; });
+    });
+    clock.sleep(0s);
+    clock.sleep(0s);
+    EXPECT_TRUE(nested);
+}
+
+TEST(RunningClock, IsTheProcessSchedulingClockWhenInstalled) {
+    EXPECT_EQ(schedulingClock(), nullptr);  // the system clock schedules nothing
+    auto running = std::make_shared<RunningClock>();
+    setClock(running);
+    EXPECT_EQ(schedulingClock(), running.get());
+    resetClock();
+    ScopedManualClock manual;
+    EXPECT_EQ(schedulingClock(), manual.shared().get());
+}
+
 }  // namespace
 }  // namespace tavrel::platform

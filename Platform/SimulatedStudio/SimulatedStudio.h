@@ -1,0 +1,95 @@
+#pragma once
+
+// The Linux build's DAW layer: the in-memory accessibility system, window
+// server, event poster and workspace installed as the process's services,
+// and the simulated DAWs running in them with their demonstration sessions.
+// Nothing of the user's home is touched beyond the sandbox folder the
+// projects are saved in. The process clock must schedule jobs (a
+// RunningClock in the program, a ManualClock in tests).
+//
+//   SimulatedStudio studio(dataFolder / "Simulated DAWs", {.logic = demo});
+//   studio.install();          // services in place, Logic running
+//   studio.quitLogic();        // Logic Pro quits; startLogic() starts it again
+
+#include "Platform/Accessibility/MemoryAX.h"
+#include "Platform/Input/EventPoster.h"
+#include "Platform/SimulatedLogic/SimulatedLogic.h"
+#include "Platform/WindowServer/MemoryWindowServer.h"
+#include "Platform/Workspace/MemoryWorkspace.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrel::platform {
+
+// A session a simulated DAW opens with.
+struct StudioSession {
+    struct Track {
+        std::string name;
+        bool folder = false;
+        std::optional<uint32_t> colour;  // 0xRRGGBB
+        std::optional<int> parent;       // the track number of its folder
+        bool regions = false;
+    };
+    std::string projectName;
+    std::vector<Track> tracks;  // numbered from 1 in this order
+    double tempo = 120;
+    std::string key = "C major";  // as the project file writes it
+};
+
+class SimulatedStudio {
+public:
+    struct Sessions {
+        StudioSession logic;
+    };
+    // This application as the workspace lists it.
+    static constexpr std::string_view selfBundleIdentifier = "org.tavrel.app";
+    static constexpr int32_t logicPid = 4242;
+
+    // `folder` holds the projects the simulated DAWs save and open.
+    SimulatedStudio(std::filesystem::path folder, Sessions sessions);
+    ~SimulatedStudio();
+    SimulatedStudio(const SimulatedStudio&) = delete;
+    SimulatedStudio& operator=(const SimulatedStudio&) = delete;
+
+    // Makes the in-memory services the process's, accessibility granted and
+    // this application listed and active, then starts Logic.
+    void install();
+    // Starts Logic Pro with its demonstration session, saved anew; nothing
+    // when it runs.
+    void startLogic();
+    // Logic Pro quits; nothing when it does not run.
+    void quitLogic();
+    bool logicRunning() const;
+    // The running Logic; null when it does not run.
+    SimulatedLogic* logic() const;
+
+    // Where Logic's project is saved: "<name>.logicx" in the folder.
+    std::filesystem::path logicProjectFile() const;
+    const std::filesystem::path& folder() const { return folder_; }
+    MemoryWorkspace& workspace() const { return *workspace_; }
+    MemoryAXSystem& accessibility() const { return *ax_; }
+
+    // Writes the project bundle with what a scan reads of it (the track
+    // count, tempo and key); false when it cannot be written.
+    static bool saveProject(const std::filesystem::path& bundle, const StudioSession& session);
+
+private:
+    std::filesystem::path folder_;
+    Sessions sessions_;
+    std::shared_ptr<MemoryAXSystem> ax_;
+    std::shared_ptr<MemoryWindowServer> windows_;
+    std::shared_ptr<RecordingEventPoster> events_;
+    std::shared_ptr<MemoryWorkspace> workspace_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<SimulatedLogic> logic_;
+    std::vector<std::unique_ptr<SimulatedLogic>> retired_;
+    bool installed_ = false;
+};
+
+}  // namespace tavrel::platform

@@ -1,0 +1,146 @@
+#include "Sources/HarrowdeskDiagnostics/Harness/DemoSession.h"
+
+#include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
+
+#include <ctime>
+
+namespace tavrel::app {
+
+namespace {
+
+struct Row {
+    const char* name;
+    bool folder;
+    uint32_t colour;
+};
+
+// In list order; track numbers from 1.
+constexpr Row demoTracks[] = {
+    {"OS_ICE_kick_loaded", false, 0xE8B53C},
+    {"Audio 3_bip.12", false, 0x3E7BD9},
+    {"DS_S2OT_bass_808_perfect_bip", false, 0x8E5BD6},
+    {"MO_TENNY_hihat_tight", false, 0xE8B53C},
+    {"Drums", true, 0xE8B53C},
+    {"DIRTY_AUDIO_drum_loop_ride_hihat_150", false, 0xE8B53C},
+    {"Audio 11", false, 0xD84F8E},
+    {"pad_warm_C#m", false, 0x4FB36A},
+    {"Vox Lead", false, 0xD84F8E},
+    {"BGV stack L", false, 0xD84F8E},
+    {"FX riser 01", false, 0x3AB0C4},
+    {"Inst 4", false, 0x4FB36A},
+    {"snare_crack_v2", false, 0xE8B53C},
+    {"perc_shaker_loop", false, 0xE8B53C},
+    {"Sampler", false, 0x4FB36A},
+    {"clap_909", false, 0xE8B53C},
+};
+constexpr int folderTrack = 5;
+constexpr int folderMember = 6;
+bool hasRegions(int number) { return number != 5 && number != 15; }
+
+struct Heard {
+    int track;
+    const char* role;
+    double confidence;
+    double centroid;
+    double peak;
+};
+
+// In the order they are added.
+constexpr Heard demoHeard[] = {
+    {1, "kick", 0.93, 95, -2.5},          {2, "snare", 0.84, 1900, -6.0},
+    {3, "bass_808", 0.90, 68, -3.5},      {4, "hat", 0.88, 7800, -15.0},
+    {6, "drums", 0.74, 4300, -9.0},       {7, "vocal_lead", 0.80, 1350, -8.0},
+    {9, "vocal_lead", 0.86, 1600, -7.0},  {10, "vocal_backing", 0.70, 1800, -14.0},
+    {11, "fx", 0.66, 3100, -11.0},        {12, "keys", 0.71, 880, -11.0},
+    {14, "percussion", 0.77, 6100, -16.0}, {13, "clap", 0.62, 2300, -5.0},
+    {16, "clap", 0.90, 2600, -8.0},
+};
+
+// 21 September 2026, 18:30 in the computer's calendar; the reference date
+// when the calendar cannot form it.
+platform::WallTime demoNow() {
+    std::tm parts{};
+    parts.tm_year = 2026 - 1900;
+    parts.tm_mon = 8;
+    parts.tm_mday = 21;
+    parts.tm_hour = 18;
+    parts.tm_min = 30;
+    parts.tm_isdst = -1;
+    const std::time_t time = std::mktime(&parts);
+    if (time == static_cast<std::time_t>(-1)) return Json::fromReferenceSeconds(0);
+    return std::chrono::system_clock::from_time_t(time);
+}
+
+}  // namespace
+
+namespace DemoSession {
+
+SessionScan scan() {
+    std::vector<LiveTrack> tracks;
+    int number = 0;
+    for (const auto& row : demoTracks) {
+        ++number;
+        LiveTrack track(number, row.name, row.folder, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+        track.color = static_cast<int>(row.colour);
+        if (number == folderMember) track.parentFolder = folderTrack;
+        tracks.push_back(std::move(track));
+    }
+    SessionScan read(std::move(tracks), 16, std::string(name), std::filesystem::path(projectPath), {}, std::nullopt,
+                     true, 1.2, {}, std::nullopt);
+    read.foldersOpened = {folderTrack};
+    read.foldersRestored = true;
+    for (int n = 1; n <= number; ++n)
+        if (hasRegions(n)) read.tracksWithRegions.insert(n);
+    return read;
+}
+
+std::map<int, AudioAnalysis> analyses() {
+    std::map<int, AudioAnalysis> heard;
+    for (const auto& entry : demoHeard) {
+        const auto role = TrackRole::fromRawValue(entry.role);
+        if (!role) {
+            heard.erase(entry.track);
+            continue;
+        }
+        AudioAnalysis analysis;
+        analysis.role = *role;
+        analysis.confidence = entry.confidence;
+        analysis.evidence = {std::string("heard ") + entry.role};
+        analysis.spectralCentroidHz = entry.centroid;
+        analysis.peakDb = entry.peak;
+        heard.insert_or_assign(entry.track, analysis);
+    }
+    return heard;
+}
+
+ProjectSummary summary() {
+    return ProjectSummary(projectPath, name, demoNow(), 16, tempo, std::string(key), std::nullopt, std::nullopt,
+                          std::nullopt, DAWKind::logic);
+}
+
+platform::StudioSession forSimulator() {
+    platform::StudioSession session;
+    session.projectName = name;
+    session.tempo = tempo;
+    session.key = key;
+    int number = 0;
+    for (const auto& row : demoTracks) {
+        ++number;
+        platform::StudioSession::Track track;
+        track.name = row.name;
+        track.folder = row.folder;
+        track.colour = row.colour;
+        if (number == folderMember) track.parent = folderTrack;
+        track.regions = hasRegions(number);
+        session.tracks.push_back(std::move(track));
+    }
+    return session;
+}
+
+}  // namespace DemoSession
+
+void stageDemoSession(ScanViewModel& model) {
+    model.stage(DemoSession::scan(), DemoSession::analyses(), DemoSession::summary(), {}, DAWKind::logic);
+}
+
+}  // namespace tavrel::app

@@ -1,0 +1,101 @@
+#include "Sources/HarrowdeskDiagnostics/Shell/SimulatedDAWStrip.h"
+
+#include "Platform/SimulatedStudio/SimulatedStudio.h"
+#include "Platform/System/Clock.h"
+#include "QVXCore/Support/Places.h"
+#include "Sources/HarrowdeskDiagnostics/Harness/DemoSession.h"
+#include "Sources/HarrowdeskDiagnostics/Scan/OpenProjectsWatcher.h"
+#include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
+#include "Sources/HarrowdeskDiagnostics/Shell/MenuBarMenu.h"
+#include "Sources/HarrowdeskDiagnostics/Theme/ButtonStyles.h"
+#include "Sources/HarrowdeskDiagnostics/Theme/KitLabel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace tavrel::app {
+
+namespace SimulatedDAWs {
+
+namespace {
+// Never torn down: a read may still be under way when the program ends.
+platform::SimulatedStudio*& owned() {
+    static platform::SimulatedStudio* studio = nullptr;
+    return studio;
+}
+platform::SimulatedStudio* gShown = nullptr;
+}  // namespace
+
+void start() {
+    if (owned()) return;
+    platform::setClock(std::make_shared<platform::RunningClock>());
+    owned() = new platform::SimulatedStudio(
+        Places::productSupport() / "Simulated DAWs",
+        platform::SimulatedStudio::Sessions{DemoSession::forSimulator()});
+    owned()->install();
+    gShown = owned();
+}
+
+platform::SimulatedStudio* studio() { return gShown; }
+
+void setStudio(platform::SimulatedStudio* studio) { gShown = studio; }
+
+}  // namespace SimulatedDAWs
+
+SimulatedDAWStrip::SimulatedDAWStrip(platform::SimulatedStudio& studio, ScanViewModel& scanner, QWidget* parent)
+    : QWidget(parent), studio_(studio), scanner_(scanner) {
+    setObjectName("simulatedDAWs");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(12);
+    row->addWidget(new KitLabel(notice, Theme::small.withWeight(QFont::Medium), Theme::amber, this));
+    logic_ = new KitLabel(QString(), Theme::small, Theme::grey, this);
+    row->addWidget(logic_);
+    logicButton_ = new StyledButton(QString(), OutlineButtonStyle{.small = true, .compact = true}, this);
+    row->addWidget(logicButton_);
+    row->addStretch(1);
+    session_ = new KitLabel(QString(), Theme::small, Theme::ink, this);
+    row->addWidget(session_);
+
+    connect(logicButton_, &QAbstractButton::clicked, this, [this] {
+        if (studio_.logicRunning())
+            studio_.quitLogic();
+        else
+            studio_.startLogic();
+        // The workspace has no notifications: the watcher looks now.
+        OpenProjectsWatcher::shared().noticeWorkspace();
+        refresh();
+    });
+    connect(&scanner_, &ScanViewModel::changed, this, &SimulatedDAWStrip::refresh);
+    connect(&OpenProjectsWatcher::shared(), &OpenProjectsWatcher::changed, this, &SimulatedDAWStrip::refresh);
+    refresh();
+}
+
+std::string SimulatedDAWStrip::logicLine(const platform::SimulatedStudio& studio) {
+    if (!studio.logicRunning()) return "Logic Pro is not running.";
+    return "Logic Pro runs " + studio.logicProjectFile().stem().string() + ".";
+}
+
+QString SimulatedDAWStrip::sessionText() const {
+    std::string text = MenuBarMenu::statusLine(scanner_);
+    if (scanner_->isScanning) text = "Reading the session…";
+    if (const auto& note = OpenProjectsWatcher::shared().note()) text += "  ·  " + *note;
+    return QString::fromStdString(text);
+}
+
+void SimulatedDAWStrip::refresh() {
+    logic_->setText(QString::fromStdString(logicLine(studio_)));
+    logicButton_->setText(studio_.logicRunning() ? "Quit Logic" : "Start Logic");
+    session_->setText(sessionText());
+    updateGeometry();
+}
+
+QSize SimulatedDAWStrip::sizeHint() const { return {QWidget::sizeHint().width(), height}; }
+
+void SimulatedDAWStrip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Theme::sideGround.color());
+    p.fillRect(QRect(0, height - 1, width(), 1), Theme::line.color());
+}
+
+}  // namespace tavrel::app
