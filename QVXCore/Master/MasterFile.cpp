@@ -32,8 +32,13 @@ std::optional<int> MasterFile::readBitRate(const std::filesystem::path& url) {
     auto file = platform::AudioFile::open(url);
     if (!file) return std::nullopt;
     const auto bitsPerSecond = file->format().bitRate;
-    if (!bitsPerSecond || *bitsPerSecond <= 0) return std::nullopt;
-    return static_cast<int>(std::lround(*bitsPerSecond / 1000.0));
+    if (!bitsPerSecond) return std::nullopt;
+    return kilobits(*bitsPerSecond);
+}
+
+std::optional<int> MasterFile::kilobits(long long bitsPerSecond) {
+    if (bitsPerSecond <= 0) return std::nullopt;
+    return static_cast<int>(std::llround(static_cast<double>(bitsPerSecond) / 1000.0));
 }
 
 std::vector<std::string> rawValues(const std::set<MasterSpec::Format>& formats) {

@@ -29,6 +29,8 @@ struct MasterFile {
     // The stated bit rate in kbit/s (halves away from zero); none when the
     // file does not open or states none.
     static std::optional<int> readBitRate(const std::filesystem::path& url);
+    // Bits per second as whole kbit/s, halves away from zero; none for 0.
+    static std::optional<int> kilobits(long long bitsPerSecond);
 };
 
 // Raw values of a set of formats, in case order.
