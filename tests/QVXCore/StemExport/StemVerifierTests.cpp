@@ -280,11 +280,15 @@ TEST_F(StemVerify, ReadsTheFolderBackAndMatchesFilesToTracks) {
 TEST_F(StemVerify, UnreadableFilesRatesDepthsAndLengths) {
     for (int i = 1; i <= 11; ++i) tone(fmt::format("T{}.wav", i), 44100, 16, 4410 + i);
     writeBytes(dir / "T12.wav", "RIFF but not really");
-    ASSERT_EQ(::mkfifo((dir / "T13.wav").c_str(), 0600), 0);
 
     auto in = inputs({});
     in.projectSampleRate = 44100;
     in.spec.convertToRate = 48000;
+    EXPECT_EQ(StemVerifier::verify(in).checks[0],
+              StemCheck("Files exported", false, "12 file(s), of which 1 could not be read"));
+    // A pipe under a stem's name is one more file that cannot be read, and
+    // never holds the verifier.
+    ASSERT_EQ(::mkfifo((dir / "T13.wav").c_str(), 0600), 0);
     const auto result = StemVerifier::verify(in);
     EXPECT_EQ(result.files.size(), 11u);
     EXPECT_EQ(result.checks[0], StemCheck("Files exported", false, "13 file(s), of which 2 could not be read"));
