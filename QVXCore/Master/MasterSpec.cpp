@@ -2,6 +2,11 @@
 
 #include "QVXCore/Support/EnumCases.h"
 #include "QVXCore/Support/StrictJsonReader.h"
+#include "QVXCore/Support/Text.h"
+
+#include <fmt/format.h>
+
+#include <vector>
 
 #include <utility>
 
@@ -103,6 +108,30 @@ const MasterSpec& MasterSpec::standard() {
 bool MasterSpec::wantsIntegerPCM() const {
     return formats.contains(Format::pcm) &&
            (bitDepth == DeliverySpec::BitDepth::b16 || bitDepth == DeliverySpec::BitDepth::b24);
+}
+
+std::string MasterSpec::summary() const {
+    std::vector<std::string> parts;
+    if (formats.contains(Format::pcm)) {
+        static constexpr std::array<std::string_view, DeliverySpec::FileType::count> words{"wav", "aiff", "caf"};
+        std::string pcm = fmt::format("{} ", words[fileType]);
+        pcm += bitDepth == DeliverySpec::BitDepth::b32float ? std::string("32-bit float")
+                                                            : fmt::format("{}-bit", bitDepth.rawValue());
+        if (auto hz = sampleRate.hz())
+            pcm += fmt::format(", {:g} kHz", *hz / 1000.0);
+        else
+            pcm += ", project rate";
+        if (usesDither() && dither != Dither::none) pcm += fmt::format(", {}", dither.rawValue());
+        if (splitChannels) pcm += ", split";
+        parts.push_back(std::move(pcm));
+    }
+    if (formats.contains(Format::mp3)) parts.push_back(fmt::format("MP3 {} kbps", mp3BitRate));
+    if (formats.contains(Format::aac)) parts.push_back(fmt::format("AAC {} kbps", aacBitRate));
+    parts.push_back(mode == Mode::offline ? "offline" : "real time");
+    parts.push_back("normalise " + Text::lowercased(normalize.rawValue()));
+    std::string line;
+    for (std::size_t i = 0; i < parts.size(); ++i) line += (i ? " \u00B7 " : "") + parts[i];
+    return line;
 }
 
 Json::Value MasterSpec::toJson() const {

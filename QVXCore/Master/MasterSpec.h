@@ -121,6 +121,9 @@ struct MasterSpec {
     // Dither only means something for integer PCM.
     bool usesDither() const { return wantsIntegerPCM(); }
 
+    // One line for reports: "wav 24-bit, project rate · offline · normalise off".
+    std::string summary() const;
+
     // Every field under its name; formats as raw values in case order;
     // alsoVersions only when present.
     Json::Value toJson() const;

@@ -91,7 +91,7 @@ void prepare(const Arguments& arguments) {
                                                                                  "com.oskiva.brisolt."});
         Edition::applyAtLaunch();
     }
-    if (isCheckRun()) DeliveryNotes::setRoot(Places::temporaryFolder() / "tavrel-delivery-notes");
+    if (isCheckRun()) DeliveryNotes::setFolder(Places::temporaryFolder() / "tavrel-delivery-notes");
     LogicTrackColor::applyLaunchArguments(std::span<const std::string>(arguments));
     Verify::applyLaunchArguments(std::span<const std::string>(arguments));
 }

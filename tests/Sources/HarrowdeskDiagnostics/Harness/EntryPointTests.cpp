@@ -32,7 +32,7 @@ protected:
 class EntryPointTest : public test::AppStateTest {
 protected:
     void TearDown() override {
-        DeliveryNotes::resetRoot();
+        DeliveryNotes::setFolder(Places::productSupport() / "Delivery Reports");
         KeychainSecretStore::setPrefixRewrite(std::nullopt);
         Verify::resetForTests();
         LogicTrackColor::resetEachColourForTests();
@@ -82,7 +82,7 @@ TEST_F(EntryPointTest, OptionsAndPathsPassTheGateWithoutCheckMode) {
                               err),
               std::nullopt);
     EXPECT_FALSE(isCheckRun());
-    EXPECT_EQ(DeliveryNotes::root(), Places::productSupport() / "Delivery Reports");
+    EXPECT_EQ(DeliveryNotes::folder(), Places::productSupport() / "Delivery Reports");
 }
 
 TEST_F(EntryPointTest, AnUnknownFlagStartsTheApplicationInCheckModeWhenTheGateIsOff) {
@@ -90,7 +90,7 @@ TEST_F(EntryPointTest, AnUnknownFlagStartsTheApplicationInCheckModeWhenTheGateIs
     EXPECT_EQ(EntryPoint::run({"tavrel", "--no-such-flag"}, DispatchChain::standard(), false, err), std::nullopt);
     EXPECT_TRUE(err.str().empty());
     EXPECT_TRUE(isCheckRun());
-    EXPECT_EQ(DeliveryNotes::root(), Places::temporaryFolder() / "tavrel-delivery-notes");
+    EXPECT_EQ(DeliveryNotes::folder(), Places::temporaryFolder() / "tavrel-delivery-notes");
 }
 
 TEST_F(EntryPointTest, SwitchesAreSetAnywhereAndTheRunGoesOn) {
@@ -109,7 +109,7 @@ TEST_F(EntryPointTest, TheProToolsEditionTakesItsNameAndSecretPrefix) {
     EXPECT_EQ(KeychainSecretStore::serviceName("com.oskiva.tavrel.session"), "com.oskiva.brisolt.session");
     EXPECT_EQ(KeychainSecretStore::serviceName("other.com.oskiva.tavrel."), "other.com.oskiva.tavrel.");
     // A check run keeps the product's folder name for its notes.
-    EXPECT_EQ(DeliveryNotes::root().filename(), "tavrel-delivery-notes");
+    EXPECT_EQ(DeliveryNotes::folder().filename(), "tavrel-delivery-notes");
 }
 
 TEST_F(EntryPointTest, TheFullEditionLeavesNameAndSecretsAlone) {
