@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace tavrel::MissingPluginPlan {
@@ -25,9 +26,22 @@ Plan make(const std::vector<ProjectPlugins::Plugin>& plugins, const std::vector<
           const std::vector<std::string>& installedNames) {
     std::unordered_set<std::string> shown;
     for (const auto& name : installedNames) shown.insert(mixerName(name));
-    Plan plan;
+    // The mixer tells plug-ins apart by name only: missing plug-ins of one
+    // name are one to it, with their uses together, and a plug-in of the list
+    // that is not missing makes its name unsafe like an installed one.
+    std::unordered_map<std::string, int64_t> usesByName;
     for (const auto& plugin : plugins) {
-        if (!plugin.missing) continue;
+        if (plugin.missing)
+            usesByName[plugin.name] += plugin.uses;
+        else
+            shown.insert(plugin.name);
+    }
+    std::unordered_set<std::string> done;
+    Plan plan;
+    for (const auto& listed : plugins) {
+        if (!listed.missing || !done.insert(listed.name).second) continue;
+        ProjectPlugins::Plugin plugin = listed;
+        plugin.uses = usesByName[listed.name];
         if (shown.contains(plugin.name)) {
             plan.leftAlone.push_back({plugin.name, std::string(installedSameName)});
             continue;

@@ -52,5 +52,21 @@ TEST(MissingPluginPlanTest, SlotsOfOneChannelInOrder) {
     EXPECT_EQ(plan.items, (std::vector<Item>{{0, "A", 2, "Vox"}, {0, "A", 5, "Vox"}}));
 }
 
+TEST(MissingPluginPlanTest, PluginsOfOneNameAreOneToTheMixer) {
+    // Two components named "Vox", each used once, shown twice: each insert once.
+    Plugin other = missing("Vox", 1);
+    other.component.subtype = "Vox2";
+    const std::vector<LogicMixer::Channel> channels{{0, "A", {"Vox"}}, {1, "B", {"Vox", "Keys"}}};
+    const auto plan = MissingPluginPlan::make({missing("Vox", 1), other}, channels, {});
+    EXPECT_EQ(plan.items, (std::vector<Item>{{0, "A", 1, "Vox"}, {1, "B", 1, "Vox"}}));
+    EXPECT_TRUE(plan.leftAlone.empty());
+
+    // A plug-in of the same name that is not missing cannot be told apart.
+    const auto mixed = MissingPluginPlan::make({missing("Keys", 1), missing("Keys", 1, false)}, channels, {});
+    EXPECT_TRUE(mixed.items.empty());
+    EXPECT_EQ(mixed.leftAlone,
+              (std::vector<LeftAlone>{{"Keys", "an installed plug-in shows the same name in the mixer"}}));
+}
+
 }  // namespace
 }  // namespace tavrel
