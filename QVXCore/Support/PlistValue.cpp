@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -107,7 +108,10 @@ std::string base64(std::string_view bytes) {
 }
 
 std::string isoDate(double seconds) {
-    // 978307200: 2001-01-01 in Unix time.
+    // Years 1 to 9999 only; 978307200 is 2001-01-01 in Unix time.
+    constexpr double limit = 2.5e11;
+    if (!std::isfinite(seconds)) seconds = 0;
+    seconds = std::clamp(seconds, -limit, limit);
     const std::time_t unix = static_cast<std::time_t>(std::floor(seconds)) + 978307200;
     std::tm parts{};
     gmtime_r(&unix, &parts);
@@ -190,9 +194,10 @@ plist_t toNode(const Value& value) {
             } else if constexpr (std::is_same_v<T, bool>) {
                 return plist_new_bool(held ? 1 : 0);
             } else if constexpr (std::is_same_v<T, Value::Date>) {
-                const double whole = std::floor(held.seconds);
+                const double seconds = std::isfinite(held.seconds) ? std::clamp(held.seconds, -2.1e9, 2.1e9) : 0.0;
+                const double whole = std::floor(seconds);
                 return plist_new_date(static_cast<std::int32_t>(whole),
-                                      static_cast<std::int32_t>((held.seconds - whole) * 1e6));
+                                      static_cast<std::int32_t>((seconds - whole) * 1e6));
             } else {
                 return plist_new_data(held.bytes.data(), held.bytes.size());
             }
