@@ -21,6 +21,8 @@ public:
     static constexpr std::string_view moveUndoTitle = "Undo Move Track";
     static constexpr int scrollAttempts = 400;
     static constexpr double reopenWaitSeconds = 2;
+    // Lets the list show where its scroll bar was put back.
+    static constexpr double pageSettleSeconds = 0.15;
 
     explicit LogicTrackMover(int32_t pid);
 
@@ -45,6 +47,8 @@ public:
 
 private:
     std::vector<ListRow> read();
+    // Brings a row that shows at the edge of the visible rows to their middle.
+    void centre(int number);
 
     const int32_t pid_;
     AXTrackListSurface list_;

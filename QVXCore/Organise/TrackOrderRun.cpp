@@ -43,6 +43,8 @@ std::vector<std::string> uniqueKeys(const std::vector<std::string>& names) {
 }
 
 Outcome run(TrackMoveSurface& surface, const std::vector<std::string>& wanted, const Progress& progress) {
+    // The run is a drive: its reads are not cut short by the Esc that stops it.
+    DriveStop::Drive drive;
     const auto start = platform::clock().monotonicNow();
     Outcome outcome;
     const std::string daw = surface.dawName();
