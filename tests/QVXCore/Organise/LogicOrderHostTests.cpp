@@ -133,6 +133,43 @@ TEST_F(LogicOrderHostTest, AShuffledLongSessionWithShutStacks) {
     EXPECT_EQ(logic.listedNumbers().size(), 42u) << "the stacks stay shut, their members with them";
 }
 
+TEST_F(LogicOrderHostTest, EscDuringTheStepsStopsWhereTheTrackIs) {
+    std::vector<std::string> names;
+    for (int n = 1; n <= 40; ++n) logic.addTrack(names.emplace_back(fmt::format("T{:02}", n)));
+    start(12);
+    // Esc as the list follows the first drag to the edge.
+    bool pressed = false;
+    logic.onScroll([this, &pressed] {
+        if (logic.rowMoves() > 0 && !std::exchange(pressed, true)) DriveStop::press();
+    });
+    auto wanted = names;
+    std::rotate(wanted.begin(), wanted.begin() + 1, wanted.end());  // T01 to the end
+
+    DriveStop::Drive drive;
+    LogicTrackMover mover(logic.pid());
+    const auto outcome = order(mover, wanted);
+    EXPECT_EQ(outcome.summary(), "Stopped after 0 of 1 move(s); what moved stays where it is.");
+    EXPECT_EQ(logic.rowMoves(), 1);
+    EXPECT_EQ(outcome.finalOrder.at(11), "T01") << "left at the edge of the first screenful";
+}
+
+TEST_F(LogicOrderHostTest, FoldersShutAndOpenAgainByName) {
+    logic.addStack("Drums", {"Kick"}).open();
+    logic.addTrack("Bass");
+    logic.addStack("Drums", {"Snare"}).open();
+    logic.addStack("Keys", {"Piano"}).open().refusesToggle();
+    start();
+    LogicTrackMover mover(logic.pid());
+    EXPECT_EQ(mover.shutFolders(), "1 folder(s) wouldn't shut in Logic.");
+    EXPECT_EQ(mover.shutHere(), (std::vector<std::string>{"Drums", "Drums", "Keys"}));
+    EXPECT_FALSE(logic.stackOpen(1));
+    EXPECT_FALSE(logic.stackOpen(4));
+    mover.reopenFolders();
+    EXPECT_TRUE(logic.stackOpen(1));
+    EXPECT_TRUE(logic.stackOpen(4)) << "the second of two stacks of one name opens too";
+    EXPECT_TRUE(mover.shutHere().empty());
+}
+
 TEST_F(LogicOrderHostTest, AMoveThatLandsWrongIsTakenBackOnlyWhenTheCountChanged) {
     const struct {
         SimulatedLogic::DragFault fault;
