@@ -287,6 +287,7 @@ void Host::handleEvent(const InputEvent& event) {
     bool commitName = false, cancelName = false;
     std::optional<bool> saveAsking;
     double mixerDelta = 0;
+    std::optional<RowDrop> rowDrop;
     {
         Lock lock(mutex);
         if (!installed) return;
@@ -313,7 +314,10 @@ void Host::handleEvent(const InputEvent& event) {
             if (pressed && swatchAt(event.location) == pressed) clickSwatch(*pressed);
         }
         if (pointed && !inProject) {
-            if (event.type == InputEventType::leftMouseUp) pressTarget_.reset();
+            if (event.type == InputEventType::leftMouseUp) {
+                pressTarget_.reset();
+                draggedRow.reset();
+            }
             return;
         }
         if (keyForLogic && event.keyCode == kPeriodKey && command) stopKey = true;
@@ -345,6 +349,7 @@ void Host::handleEvent(const InputEvent& event) {
                         if (nameFieldRect(g.row(i), g.shown[i].depth).contains(event.location))
                             editName = g.shown[i].id;
                 pressTarget_ = clickTarget(event.location);
+                if (!pressTarget_) pressRow(event.location, g);
                 // The flags the event carries, or the keys the user holds.
                 pressFlags_ = event.flags | events.modifierFlags();
                 break;
@@ -355,6 +360,10 @@ void Host::handleEvent(const InputEvent& event) {
                     allNested = (pressFlags_ & ModifierFlag::option) != 0;
                 }
                 pressTarget_.reset();
+                rowDrop = releaseRow(event.location, g);
+                break;
+            case InputEventType::leftMouseDragged:
+                dragRow(event.location, g);
                 break;
             case InputEventType::scrollWheel: {
                 const double unit = event.scrollUnit == ScrollUnit::line ? kLinePoints : 1;
@@ -379,6 +388,7 @@ void Host::handleEvent(const InputEvent& event) {
     if (saveAsking) save(*saveAsking);
     if (defaultButton) defaultButton->element().performAction("AXPress");
     if (scroll) scrollTo(scrollTarget);
+    if (rowDrop) requestRowMove(*rowDrop);
     if (!target) return;
     if (*target == -1) {
         requestHiddenToggle();

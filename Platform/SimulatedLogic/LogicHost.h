@@ -160,6 +160,22 @@ public:
     // hidden delay (never when stuck).
     void requestHiddenToggle();
 
+    // --- Dragging header rows (LogicDragging.cpp) ----------------------------
+    // Where a drop puts the dragged track, and which way the list then scrolls.
+    struct RowDrop {
+        int id = 0;
+        int parent = 0;
+        std::optional<int> before;
+        int scroll = 0;  // -1 up, +1 down
+    };
+    // Call with the lock held.
+    void pressRow(ScreenPoint point, const Geometry& g);
+    void dragRow(ScreenPoint point, const Geometry& g);
+    std::optional<RowDrop> releaseRow(ScreenPoint point, const Geometry& g);
+    // The drop shows after its delay (never when stuck); takes the lock.
+    void requestRowMove(RowDrop drop);
+    void applyRowMove(const RowDrop& drop);
+
     // --- Renaming (LogicEditing.cpp); each takes the lock --------------------
     // The row's name field was focused or double-clicked: the editor opens
     // after its delay, unless it never does.
@@ -420,6 +436,12 @@ public:
     SimulatedLogic::ListMotion motion;
     std::optional<double> pendingTop;    // where the page actions not yet shown leave the list
     std::optional<bool> pendingHidden;   // the hidden-track view once its pending change shows
+
+    // Dragging header rows.
+    SimulatedLogic::Dragging dragging;
+    std::optional<int> draggedRow;      // the track the button went down on
+    bool dragStepped = false;           // a dragged step came since
+    int rowMoves = 0;
 
     // Renaming.
     SimulatedLogic::NameEditor nameEditorSpec;

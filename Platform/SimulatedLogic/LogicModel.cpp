@@ -45,6 +45,23 @@ bool LogicModel::remove(int id) {
     return true;
 }
 
+bool LogicModel::move(int id, int parent, std::optional<int> before) {
+    auto* track = find(id);
+    if (!track || id == parent || (before && *before == id)) return false;
+    if (parent != 0) {
+        const auto* holder = find(parent);
+        if (!holder || !holder->isStack) return false;
+        for (int up = parent; up != 0; up = find(up)->parent)
+            if (up == id) return false;
+    }
+    std::erase(siblings(track->parent), id);
+    track->parent = parent;
+    auto& list = siblings(parent);
+    auto at = before ? std::ranges::find(list, *before) : list.end();
+    list.insert(at, id);
+    return true;
+}
+
 Track* LogicModel::find(int id) {
     auto it = tracks_.find(id);
     return it == tracks_.end() ? nullptr : &it->second;

@@ -85,12 +85,18 @@ public:
     inline static const std::string deleteAction = "Delete Track";
     inline static const std::string pluginAction = "Change Channel Strip Setting";
     inline static const std::string keyAction = "Key Signature Change";
+    inline static const std::string moveAction = "Move Track";
 
     // Adds a track or stack inside `parent` (0: top level), before the
     // member `before` when given, else at the end. Gives its id.
     int add(std::string name, bool isStack, int parent = 0, std::optional<int> before = std::nullopt);
     // Removes the track (a stack with its members); false when unknown.
     bool remove(int id);
+    // Puts the track (a stack with its members) inside `parent` (0: top
+    // level), before the member `before` when given, else at the end. False
+    // for an unknown track, a parent that is no stack, or a stack put inside
+    // itself.
+    bool move(int id, int parent, std::optional<int> before = std::nullopt);
 
     Track* find(int id);
     const Track* find(int id) const;

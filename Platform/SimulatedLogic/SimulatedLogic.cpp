@@ -439,6 +439,21 @@ SimulatedLogic::ListMotion SimulatedLogic::listMotion() const {
     return host_->motion;
 }
 
+void SimulatedLogic::setDragging(Dragging dragging) {
+    simlogic::Host::Lock lock(host_->mutex);
+    host_->dragging = dragging;
+}
+
+SimulatedLogic::Dragging SimulatedLogic::dragging() const {
+    simlogic::Host::Lock lock(host_->mutex);
+    return host_->dragging;
+}
+
+int SimulatedLogic::rowMoves() const {
+    simlogic::Host::Lock lock(host_->mutex);
+    return host_->rowMoves;
+}
+
 void SimulatedLogic::pushUndo(std::string action, std::function<void()> undo, std::function<void()> redo) {
     Lock lock(host_->mutex);
     host_->model.pushUndo({std::move(action), std::move(undo), std::move(redo)});

@@ -536,6 +536,29 @@ public:
     void setListMotion(ListMotion motion);
     ListMotion listMotion() const;
 
+    // Dragging header rows: the button goes down on a row (anywhere but its
+    // triangle), dragged steps show where it would land, the button comes up.
+    // A drop within a quarter row of a row's top edge puts the dragged track
+    // (a stack with its members) before that row, within a quarter row of
+    // its bottom edge after it (after the last row: at the end of the list);
+    // anywhere else nothing moves. A drop on the visible list's first row's
+    // top edge or last row's bottom edge scrolls the list half a screen that
+    // way as the track lands. The move shows after `dropDelay` (none: never,
+    // a stuck Logic) as one undo step "Move Track". `fault` spoils the next
+    // `faultyDrops` drops (-1: every one): ignored (nothing moves), oneOff
+    // (the track lands one place further down), intoStack (the track lands
+    // at the end of the first other stack).
+    enum class DragFault { none, ignored, oneOff, intoStack };
+    struct Dragging {
+        std::optional<Seconds> dropDelay = Seconds{0.1};
+        DragFault fault = DragFault::none;
+        int faultyDrops = 1;
+    };
+    void setDragging(Dragging dragging);
+    Dragging dragging() const;
+    // Drops that moved a track.
+    int rowMoves() const;
+
     // Called (outside any lock of the host) after the list scrolled, and
     // after a stack was opened or shut; a test can change the session there.
     void onScroll(std::function<void()> hook);

@@ -633,6 +633,26 @@ SimulatedProTools::Track SimulatedProTools::addTrack(Track track) {
     return e.state.tracks.back();
 }
 
+bool SimulatedProTools::moveTrack(const std::string& name, const std::optional<std::string>& before) {
+    std::lock_guard lock(engine_->mutex);
+    auto& tracks = engine_->state.tracks;
+    const auto at = std::ranges::find(tracks, name, &Track::name);
+    if (at == tracks.end()) return false;
+    // The track and everything inside it, which follows it in the list.
+    std::vector<std::string> inside{name};
+    auto end = at + 1;
+    while (end != tracks.end() && end->parentFolder && std::ranges::find(inside, *end->parentFolder) != inside.end())
+        inside.push_back((end++)->name);
+    if (before && std::ranges::find(inside, *before) != inside.end()) return false;
+    if (before && std::ranges::find(tracks, *before, &Track::name) == tracks.end()) return false;
+    std::vector<Track> moving(at, end);
+    tracks.erase(at, end);
+    const auto to = before ? std::ranges::find(tracks, *before, &Track::name) : tracks.end();
+    tracks.insert(to, moving.begin(), moving.end());
+    engine_->renumber();
+    return true;
+}
+
 SimulatedProTools::Clip SimulatedProTools::addClip(Clip clip) {
     std::lock_guard lock(engine_->mutex);
     Engine& e = *engine_;

@@ -279,6 +279,10 @@ public:
     void addSessionFile(const NewSession& session, std::vector<Track> tracks = {}, std::vector<Clip> clips = {});
     void closeSessionNow();
     Track addTrack(Track track);  // appended; returns it with its id and index
+    // Puts the track (a folder with the tracks inside it) before the track
+    // named `before`, or at the end; as a strip dragged in the Mix window
+    // does. False when either name is unknown or `before` lies inside it.
+    bool moveTrack(const std::string& name, const std::optional<std::string>& before);
     Clip addClip(Clip clip);       // returns it with its id
     void setSelection(int64_t in, int64_t out);
     void setPalette(std::vector<uint32_t> palette);

@@ -5,6 +5,7 @@
 #include "Platform/Workspace/MemoryWorkspace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -73,6 +74,17 @@ struct SimulatedProToolsWindows::Impl : std::enable_shared_from_this<Impl> {
     int bouncePresses = 0;
     std::vector<MemoryAXNode::Ptr> dialogs;  // newest first
     std::vector<std::string> answered;
+
+    // The Mix window on screen and its strips taking drags.
+    MixScreen screen;
+    double mixLeft = 0;
+    MemoryWindowServer* server = nullptr;
+    RecordingEventPoster* poster = nullptr;
+    uint32_t mixServerId = 0;
+    std::optional<std::string> dragged;  // the strip the button went down on
+    bool dragStepped = false;
+    int stripMoves = 0;
+    std::vector<std::pair<std::string, MemoryAXNode::Ptr>> nameButtons;  // strip order
 
     MemoryWorkspace* workspace = nullptr;
     Seconds hideDelay{0}, unhideDelay{0};
@@ -155,7 +167,83 @@ struct SimulatedProToolsWindows::Impl : std::enable_shared_from_this<Impl> {
         bar.addItem({"File"}, "Track Bounce\u2026");
         for (const char* title : {"Undo", "Redo", "Select All"}) bar.addItem({"Edit"}, title);
         bar.addItem({"Track"}, "New…");
-        for (const char* title : {"Mix", "Edit"}) bar.addItem({"Window"}, title);
+        bar.addItem({"Window"}, "Mix", [weak]() -> AXError {
+            auto self = weak.lock();
+            if (!self) return AXError::invalidUIElement;
+            Lock lock(self->mutex);
+            self->mixShown = true;
+            self->refresh();
+            return AXError::success;
+        });
+        bar.addItem({"Window"}, "Edit");
+    }
+
+    // Strip i's frame as the window shows it now.
+    ScreenRect stripRect(std::size_t i) const {
+        return {{screen.frame.minX() + static_cast<double>(i) * screen.stripWidth - mixLeft, screen.frame.minY() + 30},
+                {screen.stripWidth, screen.frame.size.height - 40}};
+    }
+    static ScreenRect nameRect(const ScreenRect& strip) {
+        return {{strip.minX() + 5, strip.maxY() - 26}, {strip.size.width - 10, 20}};
+    }
+    bool stripShows(std::size_t i) const {
+        const auto r = stripRect(i);
+        return r.minX() >= screen.frame.minX() && r.maxX() <= screen.frame.maxX();
+    }
+    double maxLeft() const {
+        return std::max(0.0, static_cast<double>(nameButtons.size()) * screen.stripWidth - screen.frame.size.width);
+    }
+    std::optional<std::size_t> stripAt(ScreenPoint p) const {
+        if (!sessionOpen || !mixShown || !windowsShown || !screen.frame.contains(p)) return std::nullopt;
+        for (std::size_t i = 0; i < nameButtons.size(); ++i)
+            if (stripShows(i) && stripRect(i).contains(p)) return i;
+        return std::nullopt;
+    }
+
+    void handleEvent(const InputEvent& event) {
+        if (event.targetPid && *event.targetPid != pid) return;
+        switch (event.type) {
+            case InputEventType::leftMouseDown: {
+                dragged.reset();
+                dragStepped = false;
+                const auto i = stripAt(event.location);
+                if (i && nameRect(stripRect(*i)).contains(event.location)) dragged = nameButtons[*i].first;
+                break;
+            }
+            case InputEventType::leftMouseDragged:
+                if (dragged) dragStepped = true;
+                break;
+            case InputEventType::leftMouseUp: {
+                const auto name = std::exchange(dragged, std::nullopt);
+                if (!name || !std::exchange(dragStepped, false)) break;
+                const auto i = stripAt(event.location);
+                if (!i) break;
+                const auto r = stripRect(*i);
+                const double zone = screen.stripWidth / 4;
+                const bool left = event.location.x < r.minX() + zone;
+                const bool right = event.location.x >= r.maxX() - zone;
+                if (!left && !right) break;
+                const std::size_t at = left ? *i : *i + 1;
+                std::optional<std::string> before;
+                if (at < nameButtons.size()) before = nameButtons[at].first;
+                int scroll = 0;
+                if (left && (*i == 0 || !stripShows(*i - 1))) scroll = -1;
+                if (right && (*i + 1 >= nameButtons.size() || !stripShows(*i + 1))) scroll = 1;
+                if (!screen.dropDelay) break;  // stuck: the drop is taken, nothing moves
+                after(*screen.dropDelay, [name = *name, before, scroll](Impl& self) {
+                    if (name != before && self.pt.moveTrack(name, before)) ++self.stripMoves;
+                    if (scroll != 0)
+                        self.mixLeft = std::clamp(self.mixLeft + scroll * self.screen.frame.size.width / 2, 0.0,
+                                                  std::max(0.0, static_cast<double>(self.nameButtons.size()) *
+                                                                        self.screen.stripWidth -
+                                                                    self.screen.frame.size.width));
+                    self.readSession();
+                    self.refresh();
+                });
+                break;
+            }
+            default: break;
+        }
     }
 
     void pressBounceMix() {
@@ -252,10 +340,31 @@ struct SimulatedProToolsWindows::Impl : std::enable_shared_from_this<Impl> {
 
     void buildStrips() {
         for (const auto& child : mixArea->children()) child->destroy();
+        nameButtons.clear();
+        mixWindow->frame(screen.frame);
+        mixArea->frame(screen.frame);
         for (const auto& track : tracks) {
             if (track.type.find("BasicFolder") != std::string::npos) continue;
             auto strip = mixArea->addChild(make("AXGroup"));
-            strip->set("AXDescription", track.name);
+            const auto frame = stripRect(nameButtons.size());
+            strip->set("AXDescription", track.name).frame(frame);
+            auto nameButton = strip->addChild(make("AXPopUpButton"));
+            nameButton->set("AXDescription", "Track name").set("AXValue", track.name).frame(nameRect(frame));
+            // Scrolls the strips until this one shows in the middle.
+            std::weak_ptr<Impl> weak = weak_from_this();
+            nameButton->onAction("AXScrollToVisible", [weak, index = nameButtons.size()]() -> AXError {
+                auto self = weak.lock();
+                if (!self) return AXError::invalidUIElement;
+                Lock lock(self->mutex);
+                const double middle = (static_cast<double>(index) + 0.5) * self->screen.stripWidth;
+                const double left = middle - self->screen.frame.size.width / 2;
+                // Whole strips from the left, so none shows cut at the edge.
+                self->mixLeft = std::clamp(std::round(left / self->screen.stripWidth) * self->screen.stripWidth, 0.0,
+                                           self->maxLeft());
+                self->refresh();
+                return AXError::success;
+            });
+            nameButtons.emplace_back(track.name, nameButton);
             strip->addChild(make("AXStaticText"))->set("AXValue", track.name);
             auto io = strip->addChild(make("AXGroup"));
             io->set("AXDescription", "I/O");
@@ -310,6 +419,7 @@ struct SimulatedProToolsWindows::Impl : std::enable_shared_from_this<Impl> {
         }
         for (const auto& window : listed) window->set("AXMain", window == main);
         app->set("AXWindows", std::move(elements));
+        syncServer(std::find(listed.begin(), listed.end(), mixWindow) != listed.end());
         if (main)
             app->set("AXMainWindow", main->element());
         else
@@ -318,6 +428,21 @@ struct SimulatedProToolsWindows::Impl : std::enable_shared_from_this<Impl> {
             app->set("AXFocusedWindow", listed.front()->element());
         else
             app->remove("AXFocusedWindow");
+    }
+
+    // The Mix window in the window list while it shows.
+    void syncServer(bool shown) {
+        if (!server) return;
+        if (!shown) {
+            if (mixServerId) server->removeWindow(std::exchange(mixServerId, 0));
+            return;
+        }
+        WindowInfo info{.windowID = mixServerId, .ownerPid = pid, .ownerName = "Pro Tools",
+                        .title = "Mix: " + sessionName, .bounds = screen.frame};
+        if (mixServerId)
+            server->updateWindow(info);
+        else
+            mixServerId = server->addWindow(info);
     }
 
     void mirrorHidden() {
@@ -387,7 +512,45 @@ SimulatedProToolsWindows::~SimulatedProToolsWindows() {
     Lock lock(impl_->mutex);
     impl_->gone = true;
     impl_->attach(nullptr);
+    impl_->syncServer(false);
+    if (impl_->poster) impl_->poster->setHandler({});
     impl_->ax.removeApplication(impl_->pid);
+}
+
+SimulatedProToolsWindows& SimulatedProToolsWindows::setMixScreen(MixScreen screen) {
+    Lock lock(impl_->mutex);
+    impl_->screen = screen;
+    impl_->refresh();
+    return *this;
+}
+
+void SimulatedProToolsWindows::showOnScreen(MemoryWindowServer& server, RecordingEventPoster& events) {
+    std::weak_ptr<Impl> weak = impl_;
+    events.setHandler([weak](const InputEvent& event) {
+        auto self = weak.lock();
+        if (!self) return;
+        Lock lock(self->mutex);
+        if (!self->gone) self->handleEvent(event);
+    });
+    Lock lock(impl_->mutex);
+    impl_->server = &server;
+    impl_->poster = &events;
+    impl_->refresh();
+}
+
+void SimulatedProToolsWindows::handleEvent(const InputEvent& event) {
+    Lock lock(impl_->mutex);
+    impl_->handleEvent(event);
+}
+
+double SimulatedProToolsWindows::mixScroll() const {
+    Lock lock(impl_->mutex);
+    return impl_->mixLeft;
+}
+
+int SimulatedProToolsWindows::stripMoves() const {
+    Lock lock(impl_->mutex);
+    return impl_->stripMoves;
 }
 
 int32_t SimulatedProToolsWindows::pid() const { return impl_->pid; }

@@ -60,7 +60,10 @@
 // the simulated Pro Tools afterwards calls refresh().
 
 #include "Platform/Accessibility/MemoryAX.h"
+#include "Platform/Input/EventPoster.h"
 #include "Platform/System/Clock.h"
+#include "Platform/System/Geometry.h"
+#include "Platform/WindowServer/MemoryWindowServer.h"
 
 #include <cstdint>
 #include <memory>
@@ -142,6 +145,33 @@ public:
     std::vector<std::string> answers() const;
     // How often File › Bounce Mix… was pressed while enabled.
     int bounceMixPresses() const;
+
+    // --- The Mix window on screen -------------------------------------------
+    // The Mix window has a frame, its strips stand side by side `stripWidth`
+    // apart (as many show as its width holds), and each strip has a name
+    // button at its foot: an "AXPopUpButton" described "Track name" whose
+    // "AXValue" is the track's name. A strip is dragged by its name button:
+    // the button goes down on it, dragged steps follow, and it comes up
+    // within a quarter strip of a strip's left edge (before that strip) or
+    // right edge (after it; after the last: at the end). The session's track
+    // moves `dropDelay` later (none: never) and GetTrackList reports it. A
+    // drop on the left edge of the first strip showing, or on the right edge
+    // of the last, scrolls the strips half a window that way; "AXScrollToVisible"
+    // on a name button scrolls its strip to the middle. Window › Mix shows the
+    // Mix window.
+    struct MixScreen {
+        ScreenRect frame{{0, 60}, {1080, 420}};
+        double stripWidth = 90;
+        std::optional<Seconds> dropDelay = Seconds{0.1};
+    };
+    SimulatedProToolsWindows& setMixScreen(MixScreen screen);
+    // Lists the Mix window in the window server while it shows and takes
+    // the poster's events. Both must outlive the windows.
+    void showOnScreen(MemoryWindowServer& server, RecordingEventPoster& events);
+    void handleEvent(const InputEvent& event);
+    // Points the strips are scrolled from the left; drops that moved a track.
+    double mixScroll() const;
+    int stripMoves() const;
 
     // --- Hiding ---------------------------------------------------------------
     // Keeps the workspace's entry for pid() (when it lists one) in step

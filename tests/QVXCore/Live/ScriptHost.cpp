@@ -93,6 +93,19 @@ Json::Value ScriptHost::state() {
     return line ? Json::parse(*line).value_or(Json::Value()) : Json::Value();
 }
 
+std::optional<std::string> ScriptHost::ask(const std::string& line) {
+    const std::string command = line + "\n";
+    if (toChild_ < 0 || ::write(toChild_, command.data(), command.size()) != static_cast<ssize_t>(command.size()))
+        return std::nullopt;
+    return readLine();
+}
+
+bool ScriptHost::moveTrack(int index, std::optional<int> before) {
+    return ask("move " + std::to_string(index) + " " + std::to_string(before.value_or(-1))) == "moved";
+}
+
+bool ScriptHost::addTrack(const std::string& name) { return ask("add " + name) == "added"; }
+
 bool ScriptHost::stop() {
     if (toChild_ < 0) return false;
     static constexpr std::string_view command = "quit\n";

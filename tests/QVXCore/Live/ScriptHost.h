@@ -35,11 +35,17 @@ public:
     std::filesystem::path folder() const;
     // The stub's set as the runner describes it (scenario.state).
     Json::Value state();
+    // Test-only changes to the set, as Live's own window makes them: a track
+    // (a group with its members) moved before the track at `before` or to
+    // the end, as one undo step; a track appended. Whether the runner did it.
+    bool moveTrack(int index, std::optional<int> before);
+    bool addTrack(const std::string& name);
     // Lets the script go as Live does when it closes; whether it said so.
     bool stop();
 
 private:
     std::optional<std::string> readLine();
+    std::optional<std::string> ask(const std::string& line);
 
     TempDir home_;
     pid_t pid_ = -1;

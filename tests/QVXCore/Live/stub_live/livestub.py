@@ -304,6 +304,29 @@ class Song(object):
         if self._undo:
             self._undo.pop()()
 
+    def move_track(self, index, before):
+        """Moves the track (a group with the tracks inside it) to before the
+        track at `before`, or to the end when it is None, as one step that
+        undo takes back; as a title bar dragged in Live's window does."""
+        track = self.tracks[index]
+        moving = [track]
+        for other in self.tracks[index + 1:]:
+            group = other.group_track
+            while group is not None and group not in moving:
+                group = group.group_track
+            if group is None:
+                break
+            moving.append(other)
+        target = self.tracks[before] if before is not None else None
+        if target in moving:
+            return False
+        old = list(self.tracks)
+        rest = [t for t in self.tracks if t not in moving]
+        at = rest.index(target) if target is not None else len(rest)
+        self.tracks[:] = rest[:at] + moving + rest[at:]
+        self.record(lambda: self.tracks.__setitem__(slice(None), old))
+        return True
+
     def delete_track(self, index):
         track = self.tracks.pop(index)
         self.record(lambda: self.tracks.insert(index, track))

@@ -5,7 +5,10 @@ usage: run_script.py SCRIPT_PARENT [--version N] [--live MAJOR]
 Loads the script package from SCRIPT_PARENT as Live would, with the set of
 scenario.py, and calls its update_display like Live's main thread. Prints
 "ready" once the bridge is listening (or "failed" and the script's log).
-Then reads stdin: "state" prints the set as one JSON line; "quit" or the end
+Then reads stdin: "state" prints the set as one JSON line; "move FROM
+BEFORE" moves a track as a drop in Live's window does (BEFORE -1: to the
+end) and prints "moved" or "refused"; "add NAME" appends a track and prints
+"added"; "quit" or the end
 of input lets the script go, as Live does when it closes, and prints
 "stopped"."""
 import sys
@@ -70,6 +73,20 @@ def main():
         if command == 'state':
             with lock:
                 print(json.dumps(scenario.state(application)), flush=True)
+        elif command.startswith('move '):
+            # A title bar dropped in Live's window: "move FROM BEFORE", BEFORE
+            # -1 for the end.
+            parts = command.split()
+            with lock:
+                song = application.get_document()
+                before = int(parts[2])
+                moved = song.move_track(int(parts[1]), None if before < 0 else before)
+            print('moved' if moved else 'refused', flush=True)
+        elif command.startswith('add '):
+            # A track appended to the set: "add NAME".
+            with lock:
+                application.get_document().add(livestub.Track(command[4:]))
+            print('added', flush=True)
         elif command == 'quit':
             break
     stop.set()

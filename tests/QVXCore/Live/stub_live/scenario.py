@@ -104,6 +104,7 @@ def state(application):
             'devices': [d.name for d in t.devices],
             'clips': [s.clip.name for s in t.clip_slots if s.has_clip],
             'arrangement': [[c.name, c.start_time] for c in t.arrangement_clips],
+            'group': t.group_track.name if t.group_track is not None else None,
         } for t in song.tracks],
         'selected_track': selected.name if selected is not None else None,
         'tempo': song.tempo,
