@@ -58,9 +58,12 @@ std::vector<ListRow> LogicTrackMover::read() {
     const auto bar = scrollBar(pid_);
     const auto before = bar ? fraction(*bar) : std::nullopt;
     auto result = TrackListReader::read(list_, false, false);
-    if (bar && before && fraction(*bar) != before) {
-        bar->setAttribute("AXValue", *before);
-        list_.pause(pageSettleSeconds);
+    if (bar && before) {
+        const double was = before.value();
+        if (fraction(*bar) != was) {
+            bar->setAttribute("AXValue", was);
+            list_.pause(pageSettleSeconds);
+        }
     }
     if (result.aborted) result.rows.clear();
     numbers_.clear();
@@ -89,11 +92,13 @@ std::vector<std::optional<platform::ScreenRect>> LogicTrackMover::rowFrames() {
     // far edge would end outside the list.
     const auto area = tracksArea(pid_);
     const auto areaFrame = area ? AXSafe::frame(*area) : std::nullopt;
+    const bool bounded = areaFrame.has_value();
+    const platform::ScreenRect bounds = areaFrame.value_or(platform::ScreenRect{});
     for (std::size_t i = 0; i < numbers_.size(); ++i) {
         const auto element = byNumber.find(numbers_[i]);
         if (!onScreen.contains(numbers_[i]) || element == byNumber.end()) continue;
         const auto frame = AXSafe::frame(element->second);
-        if (frame && areaFrame && (frame->minY() < areaFrame->minY() || frame->maxY() > areaFrame->maxY())) continue;
+        if (frame && bounded && (frame->minY() < bounds.minY() || frame->maxY() > bounds.maxY())) continue;
         frames[i] = frame;
     }
     return frames;
