@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,10 @@ public:
         int status = 200;
         std::string body;
         std::string contentType = "application/json";
+        std::vector<std::pair<std::string, std::string>> headers;  // sent as given
+        // Claims this many body bytes but sends only `body`, then cuts the
+        // connection (a short body; with an empty body, a cut connection).
+        std::optional<std::size_t> declaredLength;
     };
     using Handler = std::function<Answer(const Seen&)>;
 
