@@ -32,7 +32,7 @@ CloudRequest requestTo(const std::string& url) {
 
 TEST(CurlCloudHTTP, HeaderNamesComeBackLowerCased) {
     LoopbackHTTPServer server([](const LoopbackHTTPServer::Seen&) {
-        return LoopbackHTTPServer::Answer{429, "slow down", "text/plain", {{"Retry-After", "3"}}, std::nullopt};
+        return LoopbackHTTPServer::Answer(429, "slow down", "text/plain").withHeader("Retry-After", "3");
     });
     CurlCloudHTTP http;
     const auto response = http.send(requestTo(server.baseURL() + "/2/x"));
@@ -50,11 +50,11 @@ TEST(CurlCloudHTTP, DownloadReplacesOnlyAfterAWholeBody) {
         std::string body;
     };
     const std::vector<Case> cases = {
-        {"200 replaces", {200, "new bytes", "application/octet-stream", {}, std::nullopt}, true, false, ""},
-        {"404 keeps and carries the error", {404, "{\"error_summary\":\"path/not_found/\"}", "application/json", {}, std::nullopt},
+        {"200 replaces", test::LoopbackHTTPServer::Answer(200, "new bytes", "application/octet-stream"), true, false, ""},
+        {"404 keeps and carries the error", test::LoopbackHTTPServer::Answer(404, "{\"error_summary\":\"path/not_found/\"}", "application/json"),
          false, false, "{\"error_summary\":\"path/not_found/\"}"},
-        {"short body", {200, "new", "application/octet-stream", {}, std::size_t(100)}, false, true, ""},
-        {"cut connection", {200, "", "application/octet-stream", {}, std::size_t(100)}, false, true, ""},
+        {"short body", test::LoopbackHTTPServer::Answer(200, "new", "application/octet-stream").cutAfterBody(100), false, true, ""},
+        {"cut connection", test::LoopbackHTTPServer::Answer(200, "", "application/octet-stream").cutAfterBody(100), false, true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,7 +80,7 @@ TEST(CurlCloudHTTP, ACutDownloadLeavesNothingUnderANewName) {
     test::TempDir folder;
     const auto destination = folder.path() / "Song.zip";
     LoopbackHTTPServer server([](const LoopbackHTTPServer::Seen&) {
-        return LoopbackHTTPServer::Answer{200, "PK\x03\x04 part", "application/zip", {}, std::size_t(4096)};
+        return LoopbackHTTPServer::Answer(200, "PK\x03\x04 part", "application/zip").cutAfterBody(4096);
     });
     CurlCloudHTTP http;
     EXPECT_THROW(http.download(requestTo(server.baseURL() + "/2/files/download_zip"), destination), CloudTransportError);

@@ -33,7 +33,7 @@ std::map<std::string, std::string> formFields(const std::string& body) {
 }
 
 LoopbackHTTPServer::Answer json(const Json::Value& value, int status = 200) {
-    return {status, value.dump(), "application/json", {}, std::nullopt};
+    return {status, value.dump(), "application/json"};
 }
 
 LoopbackHTTPServer::Answer summary(int status, const std::string& text) {
@@ -159,7 +159,7 @@ LoopbackHTTPServer::Answer DropboxStandIn::handle(const LoopbackHTTPServer::Seen
         const std::string target = argument().value("path", "");
         auto file = files.find(target);
         if (file == files.end()) return summary(409, "path/not_found/");
-        return {200, file->second, "application/octet-stream", {}, std::nullopt};
+        return {200, file->second, "application/octet-stream"};
     }
     if (path == "/2/sharing/create_shared_link_with_settings") {
         const std::string target = argument().value("path", "");

@@ -505,8 +505,8 @@ TEST(DropboxStandInRun, UploadsRetriesDownloadsAndLinks) {
     ASSERT_TRUE(Files::writeAtomically(local, bytes));
 
     // A throttled, then failing, then expired upload still lands once.
-    dropbox.inject({"files/upload", {429, "", "text/plain", {{"Retry-After", "2.5"}}, std::nullopt}});
-    dropbox.inject({"files/upload", {503, "busy", "text/plain", {}, std::nullopt}});
+    dropbox.inject({"files/upload", test::LoopbackHTTPServer::Answer(429, "", "text/plain").withHeader("Retry-After", "2.5")});
+    dropbox.inject({"files/upload", test::LoopbackHTTPServer::Answer(503, "busy", "text/plain")});
     dropbox.currentAccess = "access-9";  // the stored one is no longer good
     dropbox.currentRefresh = "refresh-1";
     client.uploadFile(local, "/Tavrel/Song/Mix.wav", {});
@@ -526,14 +526,14 @@ TEST(DropboxStandInRun, UploadsRetriesDownloadsAndLinks) {
     } catch (const CloudError& error) {
         EXPECT_EQ(error, CloudError::server(409, "path/not_found/"));
     }
-    dropbox.inject({"files/download", {200, "half", "application/octet-stream", {}, std::size_t(10)}});
+    dropbox.inject({"files/download", test::LoopbackHTTPServer::Answer(200, "half", "application/octet-stream").cutAfterBody(10)});
     EXPECT_THROW(client.download("/Tavrel/Song/Mix.wav", copy, false), CloudTransportError);
     EXPECT_EQ(Files::read(copy), bytes);
 
     // A new link, then the 409 path to the one that exists.
     EXPECT_EQ(client.sharedLink("/Tavrel/Song/Mix.wav"), "https://www.dropbox.com/s/new/Tavrel/Song/Mix.wav");
     EXPECT_EQ(client.sharedLink("/Tavrel/Song/Mix.wav"), "https://www.dropbox.com/s/old/Tavrel/Song/Mix.wav");
-    dropbox.inject({"list_shared_links", {200, R"({"links":[]})", "application/json", {}, std::nullopt}});
+    dropbox.inject({"list_shared_links", test::LoopbackHTTPServer::Answer(200, R"({"links":[]})", "application/json")});
     try {
         client.sharedLink("/Tavrel/Song/Mix.wav");
         FAIL();
@@ -541,7 +541,7 @@ TEST(DropboxStandInRun, UploadsRetriesDownloadsAndLinks) {
         EXPECT_EQ(error, CloudError::server(200, "no link came back"));
     }
     // Any other refusal is passed on.
-    dropbox.inject({"create_shared_link", {409, R"({"error_summary":"email_not_verified/"})", "application/json", {}, std::nullopt}});
+    dropbox.inject({"create_shared_link", test::LoopbackHTTPServer::Answer(409, R"({"error_summary":"email_not_verified/"})", "application/json")});
     try {
         client.sharedLink("/Tavrel/Song/Other.wav");
         FAIL();
