@@ -75,6 +75,41 @@ std::optional<DAWKind> CloudProject::dawFor(std::string_view name, bool isFolder
     return std::nullopt;
 }
 
+Json::Value CloudProject::toJSON() const {
+    Json::Value json = {{"id", id}, {"service", CloudFolders::rawValue(service)}, {"name", name}, {"daw", daw}, {"folder", folder}};
+    if (modified) json["modified"] = Json::toReferenceSeconds(*modified);
+    Json::setOptional(json, "web", web);
+    Json::setOptional(json, "path", path);
+    Json::setOptional(json, "parent", parent);
+    return json;
+}
+
+std::optional<CloudProject> CloudProject::fromJSON(const Json::Value& json) {
+    if (!json.is_object()) return std::nullopt;
+    for (const char* key : {"id", "service", "name", "daw", "folder"}) {
+        auto found = json.find(key);
+        if (found == json.end() || !found->is_string()) return std::nullopt;
+    }
+    auto service = CloudFolders::serviceFromRawValue(json.at("service").get<std::string>());
+    auto daw = dawKindFromRawValue(json.at("daw").get<std::string>());
+    if (!service || !daw) return std::nullopt;
+    CloudProject project;
+    project.id = json.at("id").get<std::string>();
+    project.service = *service;
+    project.name = json.at("name").get<std::string>();
+    project.daw = *daw;
+    project.folder = json.at("folder").get<std::string>();
+    std::optional<double> modified;
+    if (!readOptional(json, "modified", modified) || !readOptional(json, "web", project.web) ||
+        !readOptional(json, "path", project.path) || !readOptional(json, "parent", project.parent))
+        return std::nullopt;
+    if (modified) {
+        if (!std::isfinite(*modified)) return std::nullopt;
+        project.modified = Json::fromReferenceSeconds(*modified);
+    }
+    return project;
+}
+
 std::string_view CloudFile::rawValue(Kind kind) {
     switch (kind) {
     case Kind::zip: return "zip";

@@ -32,6 +32,10 @@ struct CloudProject {
     // The DAW of a cloud item by its name: a ".logicx" folder, an ".als" or
     // ".ptx" file outside "/Backup/" and "/Session File Backups/".
     static std::optional<DAWKind> dawFor(std::string_view name, bool isFolder, std::string_view path);
+
+    // Absent optionals are left out; the first five keys are required.
+    Json::Value toJSON() const;
+    static std::optional<CloudProject> fromJSON(const Json::Value& json);
 };
 
 struct CloudFile {

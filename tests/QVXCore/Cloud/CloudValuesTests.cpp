@@ -1,6 +1,8 @@
 #include "QVXCore/Cloud/CloudUploadPlan.h"
 #include "QVXCore/Cloud/CloudValues.h"
 #include "QVXCore/Cloud/UploadTally.h"
+#include "QVXCore/Cloud/DropboxClient.h"
+#include "QVXCore/Support/Settings.h"
 #include "QVXCore/Support/Files.h"
 #include "TestSupport/TestSupport.h"
 
@@ -241,6 +243,29 @@ TEST(CloudProject, DAWOfACloudItem) {
         {"Song.logicx", true, "/Projects/Backup/Song.logicx", DAWKind::logic},
     };
     for (const auto& c : cases) EXPECT_EQ(CloudProject::dawFor(c.name, c.folder, c.path), c.daw) << c.name << " " << c.path;
+}
+
+TEST(CloudProject, JSONLeavesOutWhatIsAbsent) {
+    const CloudProject bare{"/Mix.ptx", Service::dropbox, "Mix", DAWKind::proTools, "/", {}, {}, {}, {}};
+    EXPECT_EQ(bare.toJSON().size(), 5u);
+    EXPECT_EQ(bare.toJSON()["daw"], "proTools");
+    EXPECT_EQ(CloudProject::fromJSON(bare.toJSON()), bare);
+    const CloudProject full{"1x", Service::googleDrive, "Song", DAWKind::logic, "", t(5000), std::string("https://d/x"), {},
+                            std::string("folder-1")};
+    EXPECT_EQ(CloudProject::fromJSON(full.toJSON()), full);
+    EXPECT_EQ(CloudProject::fromJSON(R"({"id":"a","service":"dropbox","name":"n","daw":"cubase","folder":"/"})"_json),
+              std::nullopt);
+}
+
+TEST(DropboxEndpoints, SettingsPointTheClientElsewhere) {
+    ASSERT_TRUE(setSettingValue("dropboxAPIURL", "http://127.0.0.1:9/"));
+    ASSERT_TRUE(setSettingValue("dropboxAppKey", "abcdefghijklmno"));
+    const auto endpoints = DropboxEndpoints::fromSettings();
+    EXPECT_EQ(endpoints.api, "http://127.0.0.1:9/");
+    EXPECT_EQ(endpoints.content, DropboxEndpoints{}.content);
+    EXPECT_EQ(DropboxClient::appKeyFromSettings(), "abcdefghijklmno");
+    (void)SettingsStore::shared().remove("dropboxAPIURL");
+    (void)SettingsStore::shared().remove("dropboxAppKey");
 }
 
 TEST(CloudProjectSource, LooksLikeProject) {
