@@ -66,6 +66,8 @@ void initialiseCurlOnce() {
 }
 
 struct Transfer {
+    const std::function<bool(std::string_view)>* sink = nullptr;
+    bool sinkRefused = false;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     bool tooLarge = false;
@@ -76,6 +78,11 @@ struct Transfer {
 size_t onBody(char* data, size_t size, size_t count, void* context) {
     auto& transfer = *static_cast<Transfer*>(context);
     const size_t bytes = size * count;
+    if (transfer.sink && *transfer.sink) {
+        if ((*transfer.sink)(std::string_view(data, bytes))) return bytes;
+        transfer.sinkRefused = true;
+        return 0;
+    }
     if (transfer.body.size() + bytes > maxReplyBytes) {
         transfer.tooLarge = true;
         return 0;  // stops the transfer
@@ -177,6 +184,7 @@ std::expected<Response, TransportError> CurlTransport::send(const Request& reque
     std::unique_ptr<curl_slist, void (*)(curl_slist*)> headerList(rawHeaders, curl_slist_free_all);
 
     Transfer transfer;
+    transfer.sink = &request.bodySink;
     transfer.deadline = platform::clock().deadlineAfter(request.timeout);
     char errorText[CURL_ERROR_SIZE] = {};
 
@@ -206,6 +214,8 @@ std::expected<Response, TransportError> CurlTransport::send(const Request& reque
     const CURLcode code = curl_easy_perform(h);
     if (transfer.tooLarge)
         return std::unexpected(TransportError{TransportError::Kind::tooLarge, "the answer was too large"});
+    if (transfer.sinkRefused)
+        return std::unexpected(TransportError{TransportError::Kind::failed, "the answer could not be stored"});
     if (transfer.timedOut)
         return std::unexpected(TransportError{TransportError::Kind::failed, "The request timed out."});
     if (code != CURLE_OK) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,10 @@ struct Request {
     platform::Seconds timeout{30};
     std::vector<std::pair<std::string, std::string>> headers;  // in the order sent
     std::string body;
+    // When set, the answer's body goes here piece by piece instead of into
+    // Response::body, without the maxReplyBytes cap; false stops the transfer
+    // (a failed send). Used to stream downloads into a file.
+    std::function<bool(std::string_view piece)> bodySink;
 
     // The first header of that name (ASCII case-blind), none without one.
     std::optional<std::string> header(std::string_view name) const;

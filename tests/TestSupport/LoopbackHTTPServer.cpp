@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cctype>
+#include <memory>
 
 namespace tavrel::test {
 
@@ -25,6 +27,17 @@ LoopbackHTTPServer::LoopbackHTTPServer(Handler handler)
             seen_.push_back(std::move(seen));
         }
         response.status = answer.status;
+        for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+        if (answer.declaredLength) {
+            auto body = std::make_shared<std::string>(std::move(answer.body));
+            response.set_content_provider(
+                *answer.declaredLength, answer.contentType,
+                [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                    if (offset >= body->size()) return false;  // cut here
+                    return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+                });
+            return;
+        }
         response.set_content(answer.body, answer.contentType.c_str());
     };
     server_->Get(".*", serve);

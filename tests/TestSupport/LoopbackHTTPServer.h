@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,9 +25,24 @@ public:
         std::map<std::string, std::string> headers;  // names lower-cased
     };
     struct Answer {
-        int status = 200;
+        Answer(int status = 200, std::string body = {}, std::string contentType = "application/json")
+            : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
+        int status;
         std::string body;
-        std::string contentType = "application/json";
+        std::string contentType;
+        std::vector<std::pair<std::string, std::string>> headers;  // sent as given
+        // Claims this many body bytes but sends only `body`, then cuts the
+        // connection (a short body; with an empty body, a cut connection).
+        std::optional<std::size_t> declaredLength;
+
+        Answer& withHeader(std::string name, std::string value) {
+            headers.emplace_back(std::move(name), std::move(value));
+            return *this;
+        }
+        Answer& cutAfterBody(std::size_t claimedLength) {
+            declaredLength = claimedLength;
+            return *this;
+        }
     };
     using Handler = std::function<Answer(const Seen&)>;
 

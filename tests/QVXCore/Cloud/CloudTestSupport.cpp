@@ -1,0 +1,179 @@
+#include "CloudTestSupport.h"
+
+#include "QVXCore/Support/Files.h"
+
+#include <fstream>
+
+namespace tavrel::test {
+
+namespace {
+
+std::map<std::string, std::string> formFields(const std::string& body) {
+    std::map<std::string, std::string> out;
+    std::size_t start = 0;
+    while (start < body.size()) {
+        auto end = body.find('&', start);
+        if (end == std::string::npos) end = body.size();
+        const std::string pair = body.substr(start, end - start);
+        const auto equals = pair.find('=');
+        std::string value;
+        const std::string raw = equals == std::string::npos ? "" : pair.substr(equals + 1);
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '%' && i + 2 < raw.size()) {
+                value += static_cast<char>(std::stoi(raw.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                value += raw[i];
+            }
+        }
+        out[pair.substr(0, equals)] = value;
+        start = end + 1;
+    }
+    return out;
+}
+
+LoopbackHTTPServer::Answer json(const Json::Value& value, int status = 200) {
+    return {status, value.dump(), "application/json"};
+}
+
+LoopbackHTTPServer::Answer summary(int status, const std::string& text) {
+    return json({{"error_summary", text}}, status);
+}
+
+}  // namespace
+
+std::string ScriptedCloudHTTP::Sent::endpoint() const {
+    const auto at = url.find("/2/");
+    if (at != std::string::npos) return url.substr(at + 3);
+    return url.substr(url.rfind('/') + 1);
+}
+
+CloudResponse ScriptedCloudHTTP::send(const CloudRequest& request) {
+    {
+        std::lock_guard lock(mutex_);
+        sent_.push_back({request.url, request.method, request.header("Dropbox-API-Arg").value_or(""),
+                         request.header("Authorization").value_or(""), request.header("Content-Type").value_or(""),
+                         request.body.substr(0, 64), request.body.size()});
+    }
+    return answer(request);
+}
+
+CloudResponse ScriptedCloudHTTP::download(const CloudRequest& request, const std::filesystem::path& destination) {
+    CloudResponse response = send(request);
+    if (response.status >= 200 && response.status <= 299) {
+        if (auto written = Files::writeAtomically(destination, response.body); !written)
+            throw CloudTransportError(written.error());
+        response.body.clear();
+    }
+    return response;
+}
+
+std::vector<ScriptedCloudHTTP::Sent> ScriptedCloudHTTP::sent() const {
+    std::lock_guard lock(mutex_);
+    return sent_;
+}
+
+CloudResponse jsonAnswer(const Json::Value& body, std::int64_t status) { return {status, body.dump(), {}}; }
+
+DropboxStandIn::DropboxStandIn()
+    : server_(std::make_unique<LoopbackHTTPServer>([this](const LoopbackHTTPServer::Seen& seen) { return handle(seen); })) {}
+
+DropboxEndpoints DropboxStandIn::endpoints() const {
+    const std::string base = server_->baseURL() + "/";
+    return {base + "oauth2/authorize", base, base};
+}
+
+void DropboxStandIn::inject(Fault fault) {
+    std::lock_guard lock(mutex_);
+    faults_.push_back(std::move(fault));
+}
+
+LoopbackHTTPServer::Answer DropboxStandIn::handle(const LoopbackHTTPServer::Seen& seen) {
+    std::lock_guard lock(mutex_);
+    for (auto fault = faults_.begin(); fault != faults_.end(); ++fault) {
+        if (seen.path.find(fault->pathPart) == std::string::npos) continue;
+        auto answer = fault->answer;
+        faults_.erase(fault);
+        return answer;
+    }
+    if (seen.path == "/oauth2/token") {
+        ++tokenRequests;
+        auto form = formFields(seen.body);
+        if (form["grant_type"] == "authorization_code") {
+            if (form["code"] != "good-code" || form["code_verifier"].empty())
+                return json({{"error", "invalid_grant"}}, 400);
+            return json({{"access_token", currentAccess}, {"refresh_token", currentRefresh}, {"token_type", "bearer"}});
+        }
+        if (form["grant_type"] == "refresh_token") {
+            // Refresh tokens rotate: the one just used is spent.
+            if (form["refresh_token"] != currentRefresh) return json({{"error", "invalid_grant"}}, 400);
+            currentAccess = "access-" + std::to_string(nextToken_);
+            currentRefresh = "refresh-" + std::to_string(nextToken_++);
+            return json({{"access_token", currentAccess}, {"refresh_token", currentRefresh}, {"expires_in", 14400}});
+        }
+        return json({{"error", "unsupported_grant_type"}}, 400);
+    }
+    auto authorization = seen.headers.find("authorization");
+    if (authorization == seen.headers.end() || authorization->second != "Bearer " + currentAccess)
+        return summary(401, "expired_access_token/");
+    const auto argument = [&]() -> Json::Value {
+        auto header = seen.headers.find("dropbox-api-arg");
+        auto parsed = Json::parse(header == seen.headers.end() ? seen.body : header->second);
+        return parsed ? *parsed : Json::Value::object();
+    };
+    const std::string& path = seen.path;
+    if (path == "/2/auth/token/revoke") return refuseRevoke ? summary(500, "internal") : json(nullptr);
+    if (path == "/2/users/get_current_account")
+        return json({{"name", {{"display_name", "Ann Lee"}}}, {"email", "ann@example.com"}});
+    if (path == "/2/files/list_folder") {
+        Json::Value entries = Json::Value::array();
+        for (const auto& [name, bytes] : files) entries.push_back({{"name", name.substr(name.rfind('/') + 1)}});
+        return json({{"entries", entries}, {"has_more", false}});
+    }
+    if (path == "/2/files/upload") {
+        const std::string target = argument().value("path", "");
+        files[target] = seen.body;
+        return json({{"path_display", target}});
+    }
+    if (path == "/2/files/upload_session/start") {
+        const std::string id = "session-" + std::to_string(sessions_.size() + 1);
+        sessions_[id] = seen.body;
+        return json({{"session_id", id}});
+    }
+    if (path == "/2/files/upload_session/append_v2" || path == "/2/files/upload_session/finish") {
+        const Json::Value arg = argument();
+        const std::string id = arg["cursor"].value("session_id", "");
+        const auto offset = arg["cursor"].value("offset", std::int64_t(-1));
+        auto session = sessions_.find(id);
+        if (session == sessions_.end()) return summary(409, "lookup_failed/not_found/");
+        if (offset != static_cast<std::int64_t>(session->second.size()))
+            return summary(409, "lookup_failed/incorrect_offset/");
+        session->second += seen.body;
+        if (path.ends_with("append_v2")) return json(nullptr);
+        const std::string target = arg["commit"].value("path", "");
+        files[target] = session->second;
+        sessions_.erase(session);
+        return json({{"path_display", target}});
+    }
+    if (path == "/2/files/download") {
+        const std::string target = argument().value("path", "");
+        auto file = files.find(target);
+        if (file == files.end()) return summary(409, "path/not_found/");
+        return {200, file->second, "application/octet-stream"};
+    }
+    if (path == "/2/sharing/create_shared_link_with_settings") {
+        const std::string target = argument().value("path", "");
+        if (linked.contains(target)) return summary(409, "shared_link_already_exists/metadata/..");
+        linked.insert(target);
+        return json({{"url", "https://www.dropbox.com/s/new" + target}});
+    }
+    if (path == "/2/sharing/list_shared_links") {
+        const std::string target = argument().value("path", "");
+        Json::Value links = Json::Value::array();
+        if (linked.contains(target)) links.push_back({{"url", "https://www.dropbox.com/s/old" + target}});
+        return json({{"links", links}});
+    }
+    return summary(404, "unknown endpoint");
+}
+
+}  // namespace tavrel::test

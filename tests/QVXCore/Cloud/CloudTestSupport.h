@@ -1,0 +1,75 @@
+#pragma once
+
+#include "QVXCore/Cloud/CloudHTTP.h"
+#include "QVXCore/Cloud/DropboxClient.h"
+#include "QVXCore/Support/Json.h"
+#include "TestSupport/LoopbackHTTPServer.h"
+
+#include <deque>
+#include <memory>
+#include <set>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrel::test {
+
+// A transport in memory: each request goes to `answer`; what was sent is
+// kept (bodies only up to 64 bytes, so uploads of many MiB stay cheap).
+class ScriptedCloudHTTP final : public CloudHTTP {
+public:
+    struct Sent {
+        std::string url, method, argument, authorization, contentType, bodyStart;
+        std::size_t bodySize = 0;
+        std::string endpoint() const;  // the path after "/2/" or the last path
+    };
+    std::function<CloudResponse(const CloudRequest&)> answer;
+
+    CloudResponse send(const CloudRequest& request) override;
+    CloudResponse download(const CloudRequest& request, const std::filesystem::path& destination) override;
+    std::vector<Sent> sent() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Sent> sent_;
+};
+
+CloudResponse jsonAnswer(const Json::Value& body, std::int64_t status = 200);
+
+// Dropbox as far as the client needs it, on 127.0.0.1: tokens (refresh
+// tokens rotate) and revoke, the account, list_folder, uploads and upload
+// sessions that check offsets, downloads and shared links. Faults queued with
+// `inject` answer the next matching requests first.
+class DropboxStandIn {
+public:
+    struct Fault {
+        std::string pathPart;  // requests whose path contains this
+        LoopbackHTTPServer::Answer answer;
+    };
+
+    DropboxStandIn();
+    DropboxEndpoints endpoints() const;
+    void inject(Fault fault);
+    std::vector<LoopbackHTTPServer::Seen> seen() const { return server_->seen(); }
+
+    // What the account holds.
+    std::map<std::string, std::string> files;
+    std::set<std::string> linked;  // paths that already have a shared link
+    bool refuseRevoke = false;
+    std::string currentAccess = "access-1";
+    std::string currentRefresh = "refresh-1";
+    int tokenRequests = 0;
+
+private:
+    LoopbackHTTPServer::Answer handle(const LoopbackHTTPServer::Seen& seen);
+    mutable std::mutex mutex_;
+    std::deque<Fault> faults_;
+    std::map<std::string, std::string> sessions_;
+    int nextToken_ = 2;
+    std::unique_ptr<LoopbackHTTPServer> server_;
+};
+
+}  // namespace tavrel::test
