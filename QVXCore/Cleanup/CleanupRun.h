@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QVXCore/Cleanup/Cleanup.h"
 #include "QVXCore/Cleanup/CleanupProcessor.h"
 
 #include <filesystem>
