@@ -10,10 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <random>
 
-#include <sys/resource.h>
 
 namespace tavrel::test {
 namespace {
@@ -133,26 +131,6 @@ TEST(CleanupWriteTest, NeverWritesOverTheAnalysedFile) {
     EXPECT_FALSE(written.clean);
     EXPECT_EQ(Files::read(source), before);
 }
-
-// Files written by this process may grow only so far while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
 
 TEST(CleanupWriteTest, AFailedWriteLeavesNothingUnderTheFinalName) {
     TempDir dir;
