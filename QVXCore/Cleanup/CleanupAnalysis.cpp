@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 namespace tavrel::Cleanup {
 
@@ -531,33 +532,71 @@ std::optional<Analysis> analyze(const std::filesystem::path& url, Kind kind, con
     int clippedRuns = 0, currentRun = 0;
     const float inverseChannels = 1.0f / static_cast<float>(channels);
 
+    std::vector<const float*> channelData(channels);
+    std::vector<float> frameMax(static_cast<std::size_t>(readBlockFrames));
     for (int64_t p = 0; p < length;) {
         auto read = file->read(*buffer, std::min(buffer->capacity(), length - p));
         if (!read || *read <= 0) break;
         const int64_t count = *read;
+        for (int c = 0; c < channels; ++c) channelData[c] = buffer->channel(c);
+        // One window's stretch of the block at a time.
+        for (int64_t j0 = 0; j0 < count;) {
+            const int64_t w = (p + j0) / hop;
+            const int64_t j1 = std::min(count, (w + 1) * hop - p);
+            float peak = windowPeaks[w];
+            double windowSquares = 0, windowSum = 0;
+            float* monoOut = mono.data() + p;
+            float* frameLargest = frameMax.data();
+            // The frame sums, with the channel count known to the compiler
+            // for the usual mono and stereo files.
+            auto frames = [&]<int Fixed>(std::integral_constant<int, Fixed>) {
+                const int count = Fixed > 0 ? Fixed : channels;
+                float windowPeak = peak;
+                // Two running sums each, even and odd frames, so the adds
+                // do not wait on one another; both in 64-bit.
+                double squaresSum[2] = {0, 0}, monoSum[2] = {0, 0};
+                for (int64_t j = j0; j < j1; ++j) {
+                    float sum = 0, squares = 0, largest = 0;
+                    for (int c = 0; c < count; ++c) {
+                        const float x = channelData[c][j];
+                        sum += x;
+                        squares += x * x;
+                        const float a = std::fabs(x);
+                        largest = a > largest ? a : largest;
+                    }
+                    frameLargest[j] = largest;
+                    windowPeak = largest > windowPeak ? largest : windowPeak;
+                    const float m = sum * inverseChannels;
+                    monoOut[j] = m;
+                    squaresSum[j & 1] += static_cast<double>(squares * inverseChannels);
+                    monoSum[j & 1] += m;
+                }
+                peak = windowPeak;
+                windowSquares = squaresSum[0] + squaresSum[1];
+                windowSum = monoSum[0] + monoSum[1];
+            };
+            if (channels == 1) frames(std::integral_constant<int, 1>{});
+            else if (channels == 2) frames(std::integral_constant<int, 2>{});
+            else frames(std::integral_constant<int, 0>{});
+            windowPeaks[w] = peak;
+            meanSquares[w] += windowSquares;
+            monoSums[w] += windowSum;
+            fileMonoSum += windowSum;
+            filePeak = std::max(filePeak, peak);
+            j0 = j1;
+        }
+        if (channels >= 2) {
+            const float* a = channelData[0];
+            const float* b = channelData[1];
+            float largest = 0;
+            for (int64_t j = 0; j < count; ++j) {
+                const float d = std::fabs(a[j] - b[j]);
+                largest = d > largest ? d : largest;
+            }
+            largestDifference = std::max(largestDifference, largest);
+        }
         for (int64_t j = 0; j < count; ++j) {
-            const int64_t g = p + j;
-            const int64_t w = g / hop;
-            float sum = 0, squares = 0;
-            bool clipped = false;
-            for (int c = 0; c < channels; ++c) {
-                const float x = buffer->channel(c)[j];
-                const float a = std::fabs(x);
-                windowPeaks[w] = std::max(windowPeaks[w], a);
-                sum += x;
-                squares += x * x;
-                filePeak = std::max(filePeak, a);
-                clipped = clipped || a >= 0.999f;
-            }
-            if (channels >= 2) {
-                largestDifference = std::max(largestDifference, std::fabs(buffer->channel(0)[j] - buffer->channel(1)[j]));
-            }
-            const float m = sum * inverseChannels;
-            mono[g] = m;
-            meanSquares[w] += static_cast<double>(squares * inverseChannels);
-            fileMonoSum += m;
-            monoSums[w] += m;
-            if (clipped) {
+            if (frameMax[j] >= 0.999f) {
                 if (++currentRun == 3) ++clippedRuns;
             } else {
                 currentRun = 0;

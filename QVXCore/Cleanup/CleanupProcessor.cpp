@@ -231,10 +231,14 @@ std::optional<Audio> Audio::read(const fs::path& url) {
             auto got = file->read(*buffer);
             if (!got) return std::nullopt;
             if (*got <= 0) break;
-            for (int64_t j = 0; j < *got; ++j) {
-                float sum = 0;
-                for (int c = 0; c < channels; ++c) sum += buffer->channel(c)[j] / static_cast<float>(channels);
-                audio.mono.push_back(sum);
+            const std::size_t at = audio.mono.size();
+            const auto count = static_cast<std::size_t>(std::min<int64_t>(*got, audio.frames - static_cast<int64_t>(at)));
+            audio.mono.resize(at + count, 0.0f);
+            float* mono = audio.mono.data() + at;
+            const float share = 1.0f / static_cast<float>(channels);
+            for (int c = 0; c < channels; ++c) {
+                const float* x = buffer->channel(c);
+                for (std::size_t j = 0; j < count; ++j) mono[j] += x[j] * share;
             }
         }
     } catch (const std::bad_alloc&) {
@@ -286,11 +290,13 @@ EditSteps editSteps(const std::vector<float>& clean, const std::vector<float>& s
     return result;
 }
 
-std::vector<StemCheck> checks(const Analysis& analysis, const GainPlan& plan, const Options& options,
-                              const Written& written) {
+namespace {
+
+std::vector<StemCheck> checksOf(const Analysis& analysis, const GainPlan& plan, const Options& options,
+                                const Written& written, std::optional<Audio> source, bool sourceFiltered) {
     const StemCheck unreadable{"The clean file reads back", false, "could not be read", false};
     if (!written.clean) return {unreadable};
-    const auto source = Audio::read(analysis.url);
+    if (!source) source = Audio::read(analysis.url);
     if (!source) return {unreadable};
     const auto clean = Audio::read(*written.clean);
     if (!clean) return {unreadable};
@@ -300,8 +306,8 @@ std::vector<StemCheck> checks(const Analysis& analysis, const GainPlan& plan, co
     const Treatment& treatment = options.treatment(analysis.kind);
     const double rate = analysis.sampleRate;
     const double g = std::pow(10.0, analysis.gainDb / 20);
-    std::vector<float> O = source->mono;
-    if (options.removeDC && std::fabs(analysis.dcOffset) > 0.001) O = removeDC(std::move(O), rate);
+    std::vector<float> O = std::move(source->mono);
+    if (!sourceFiltered && options.removeDC && std::fabs(analysis.dcOffset) > 0.001) O = removeDC(std::move(O), rate);
     const std::vector<float>& C = clean->mono;
     const auto P = plan.phraseGainCurve(analysis.frames);
     // Every comparison stops at the shortest signal it reads.
@@ -489,6 +495,13 @@ std::vector<StemCheck> checks(const Analysis& analysis, const GainPlan& plan, co
     return result;
 }
 
+}  // namespace
+
+std::vector<StemCheck> checks(const Analysis& analysis, const GainPlan& plan, const Options& options,
+                              const Written& written) {
+    return checksOf(analysis, plan, options, written, std::nullopt, false);
+}
+
 std::vector<std::string> changes(const Analysis& analysis, const Treatment& treatment, bool breathsWritten,
                                  bool foldedToMono, bool removedDC) {
     std::vector<std::string> lines;
@@ -582,6 +595,7 @@ Written write(const Analysis& analysis, const Options& options, const fs::path& 
     const bool dc = options.removeDC && std::fabs(analysis.dcOffset) > 0.001;
 
     std::vector<fs::path> partFiles;
+    std::optional<Audio> sourceMono;
     try {
         std::error_code error;
         fs::create_directories(folder, error);
@@ -613,6 +627,12 @@ Written write(const Analysis& analysis, const Options& options, const fs::path& 
         auto breathsBuffer = platform::AudioBuffer::make(format.channels, block);
         if (!input || !cleanBuffer || !breathsBuffer) throw Failure{"There is not enough memory to write it."};
         const int sourceChannels = source->channels();
+        // The source as the checks compare it: mono, after the same DC removal.
+        sourceMono.emplace();
+        sourceMono->frames = source->length();
+        sourceMono->rate = source->format().sampleRate;
+        if (source->format().bitDepth > 0) sourceMono->bits = source->format().bitDepth;
+        sourceMono->mono.reserve(static_cast<std::size_t>(std::max<int64_t>(0, analysis.frames)));
         std::vector<float> previousIn(sourceChannels, 0), previousOut(sourceChannels, 0);
         std::vector<float> cleanWeights(block), breathWeights(block);
         const float pole = static_cast<float>(1 - 10 * std::numbers::pi / analysis.sampleRate);
@@ -631,6 +651,16 @@ Written write(const Analysis& analysis, const Options& options, const fs::path& 
                         previousOut[c] = y;
                         x[j] = y;
                     }
+                }
+            }
+            {
+                const std::size_t at = sourceMono->mono.size();
+                sourceMono->mono.resize(at + static_cast<std::size_t>(n), 0.0f);
+                float* mono = sourceMono->mono.data() + at;
+                const float share = 1.0f / static_cast<float>(sourceChannels);
+                for (int c = 0; c < sourceChannels; ++c) {
+                    const float* x = input->channel(c);
+                    for (int64_t j = 0; j < n; ++j) mono[j] += x[j] * share;
                 }
             }
             for (int c = 0; c < format.channels; ++c) {
@@ -675,7 +705,9 @@ Written write(const Analysis& analysis, const Options& options, const fs::path& 
     result.clean = cleanPath;
     if (wantBreaths) result.breaths = breathsPath;
     result.changes = changes(analysis, treatment, wantBreaths, fold, dc);
-    result.checks = checks(analysis, plan, options, result);
+    // A source that read short is read again whole for the checks.
+    if (sourceMono && static_cast<int64_t>(sourceMono->mono.size()) != sourceMono->frames) sourceMono.reset();
+    result.checks = checksOf(analysis, plan, options, result, std::move(sourceMono), dc);
     return result;
 }
 

@@ -150,6 +150,21 @@ TEST(AudioReplacementTest, AReadBackFailureStopsWithTheOriginalPutBack) {
     for (int i = 2; i < 5; ++i) EXPECT_EQ(Files::read(plans[i].original), before[i]) << i;
 }
 
+TEST(AudioReplacementTest, AnOriginalThatCannotBePutBackIsNamedWhereItIsKept) {
+    Project project;
+    const Plan plan = project.plan("Vox.wav");
+    setAfterOverwriteHookForTests([&](const fs::path& original) {
+        Files::writeAtomically(original, "spoilt");
+        fs::remove(project.originals / "Vox.wav");
+    });
+    const auto result = apply({plan}, project.folders, project.originals);
+    setAfterOverwriteHookForTests(nullptr);
+    EXPECT_EQ(result.stoppedAt,
+              "Stopped at Vox.wav: after writing it did not read back as the cleaned audio. Its original is kept in Originals.");
+    EXPECT_TRUE(result.replaced.empty());
+    EXPECT_TRUE(decodeList(*Files::read(project.originals / std::string(listName))).empty());
+}
+
 TEST(AudioReplacementTest, StopTexts) {
     Project project;
     const Plan good = project.plan("Vox.wav");
