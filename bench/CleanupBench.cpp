@@ -75,7 +75,9 @@ int main() {
     std::string folder = (fs::temp_directory_path() / "tavrel-bench-XXXXXX").string();
     if (!mkdtemp(folder.data())) return 1;
     const fs::path take = fs::path(folder) / "Lead Vox.wav";
-    if (!makeTake(take)) {
+    bool made = false;
+    const double writing = bench::secondsOf([&] { made = makeTake(take); });
+    if (!made) {
         fmt::print("The take could not be written.\n");
         fs::remove_all(folder);
         return 1;
@@ -102,7 +104,8 @@ int main() {
             }
         });
     fs::remove_all(folder);
-    fmt::print("{} frames of 24-bit stereo, one run each\n", kFrames);
+    fmt::print("{} frames of 24-bit stereo, one run each; writing the take itself (flushed to disk) took {:.2f} ms\n",
+               kFrames, writing * 1000);
     bench::report(analysis, "sf_readf_float decode", "Cleanup::Analyzer::analyze (want >= 0.4)");
     bench::report(whole, "sf_readf_float decode", "analysis + write + checks (want >= 0.12)");
     return sink == 12345.0f;

@@ -499,7 +499,11 @@ std::vector<StemCheck> checksOf(const Analysis& analysis, const GainPlan& plan, 
 
 std::vector<StemCheck> checks(const Analysis& analysis, const GainPlan& plan, const Options& options,
                               const Written& written) {
-    return checksOf(analysis, plan, options, written, std::nullopt, false);
+    try {
+        return checksOf(analysis, plan, options, written, std::nullopt, false);
+    } catch (const std::exception&) {  // signals too long to hold
+        return {StemCheck{"The clean file reads back", false, "could not be read", false}};
+    }
 }
 
 std::vector<std::string> changes(const Analysis& analysis, const Treatment& treatment, bool breathsWritten,
@@ -632,7 +636,11 @@ Written write(const Analysis& analysis, const Options& options, const fs::path& 
         sourceMono->frames = source->length();
         sourceMono->rate = source->format().sampleRate;
         if (source->format().bitDepth > 0) sourceMono->bits = source->format().bitDepth;
-        sourceMono->mono.reserve(static_cast<std::size_t>(std::max<int64_t>(0, analysis.frames)));
+        try {
+            sourceMono->mono.reserve(static_cast<std::size_t>(std::max<int64_t>(0, sourceMono->frames)));
+        } catch (const std::exception&) {
+            sourceMono.reset();  // the checks read it again, or say it cannot be held
+        }
         std::vector<float> previousIn(sourceChannels, 0), previousOut(sourceChannels, 0);
         std::vector<float> cleanWeights(block), breathWeights(block);
         const float pole = static_cast<float>(1 - 10 * std::numbers::pi / analysis.sampleRate);
@@ -653,7 +661,7 @@ Written write(const Analysis& analysis, const Options& options, const fs::path& 
                     }
                 }
             }
-            {
+            if (sourceMono && sourceMono->mono.size() + static_cast<std::size_t>(n) <= sourceMono->mono.capacity()) {
                 const std::size_t at = sourceMono->mono.size();
                 sourceMono->mono.resize(at + static_cast<std::size_t>(n), 0.0f);
                 float* mono = sourceMono->mono.data() + at;
@@ -707,7 +715,11 @@ Written write(const Analysis& analysis, const Options& options, const fs::path& 
     result.changes = changes(analysis, treatment, wantBreaths, fold, dc);
     // A source that read short is read again whole for the checks.
     if (sourceMono && static_cast<int64_t>(sourceMono->mono.size()) != sourceMono->frames) sourceMono.reset();
-    result.checks = checksOf(analysis, plan, options, result, std::move(sourceMono), dc);
+    try {
+        result.checks = checksOf(analysis, plan, options, result, std::move(sourceMono), dc);
+    } catch (const std::exception&) {  // signals too long to hold
+        result.checks = {StemCheck{"The clean file reads back", false, "could not be read", false}};
+    }
     return result;
 }
 
