@@ -1,0 +1,728 @@
+#include "QVXCore/Cleanup/CleanupProcessor.h"
+
+#include "Platform/Audio/AudioFile.h"
+#include "Platform/Audio/AudioFileWriter.h"
+#include "QVXCore/Support/Files.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <set>
+
+namespace tavrel::Cleanup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double dbOf(double amplitude) { return amplitude > 0 ? 20 * std::log10(amplitude) : -200; }
+std::string plural(std::size_t n) { return n == 1 ? "" : "s"; }
+
+}  // namespace
+
+bool Written::allChecksPass() const {
+    if (skipped) return true;
+    if (checks.empty()) return false;
+    return std::all_of(checks.begin(), checks.end(), [](const StemCheck& c) { return c.passed; });
+}
+
+std::optional<fs::path> Written::movedFile(const std::optional<fs::path>& file, const std::string& newName) {
+    if (!file) return std::nullopt;
+    const fs::path destination = file->parent_path() / (newName + file->extension().string());
+    std::error_code error;
+    if (destination.lexically_normal() == file->lexically_normal() || fs::equivalent(destination, *file, error)) {
+        return file;
+    }
+    if (!Files::moveNoReplace(*file, destination)) return file;
+    return destination;
+}
+
+Written Written::renamingFiles(const std::string& baseName) const {
+    Written result = *this;
+    result.clean = movedFile(clean, baseName);
+    result.breaths = movedFile(breaths, baseName + " breaths");
+    return result;
+}
+
+float Ramp::value(int64_t frame) const {
+    const float t = static_cast<float>(frame - start) / static_cast<float>(std::max<int64_t>(end - start, 1));
+    if (curve == Curve::linear) return from + t * (to - from);
+    const float angle = t * std::numbers::pi_v<float> / 2;
+    const float c = std::cos(angle), s = std::sin(angle);
+    return std::sqrt(from * from * c * c + to * to * s * s);
+}
+
+namespace Processor {
+
+namespace {
+
+float factorFor(double db) { return static_cast<float>(std::pow(10.0, -db / 20)); }
+
+}  // namespace
+
+GainPlan GainPlan::make(const std::vector<Segment>& segments, const Treatment& treatment, Curve curve,
+                        const std::vector<double>& phraseGainsDb, double fadeInMs, double fadeOutMs,
+                        double sampleRate) {
+    GainPlan plan;
+    plan.segments = segments;
+    plan.rampFrames = std::max<int64_t>(1, static_cast<int64_t>(0.005 * sampleRate));
+    plan.fadeInFrames = std::max<int64_t>(0, static_cast<int64_t>(fadeInMs / 1000 * sampleRate));
+    plan.fadeOutFrames = std::max<int64_t>(0, static_cast<int64_t>(fadeOutMs / 1000 * sampleRate));
+    for (const auto& s : segments) {
+        float level = 1;
+        if (s.kind == SegmentKind::breath) {
+            switch (treatment.breaths.kind) {
+            case Breaths::keep: level = 1; break;
+            case Breaths::lower: level = factorFor(treatment.breaths.db); break;
+            case Breaths::separate:
+            case Breaths::remove: level = 0; break;
+            }
+        } else if (s.kind == SegmentKind::gap) {
+            switch (treatment.space.kind) {
+            case Space::keep: level = 1; break;
+            case Space::lower: level = factorFor(treatment.space.db); break;
+            case Space::silence: level = 0; break;
+            }
+        }
+        plan.levels.push_back(level);
+    }
+    plan.separate = treatment.breaths.kind == Breaths::separate;
+
+    std::vector<std::size_t> phrases;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (segments[i].kind == SegmentKind::phrase) phrases.push_back(i);
+    }
+    const bool anyGain = std::any_of(phraseGainsDb.begin(), phraseGainsDb.end(), [](double g) { return g != 0; });
+    if (!phrases.empty() && phraseGainsDb.size() == phrases.size() && anyGain) {
+        plan.startGains.assign(segments.size(), 0.0);
+        plan.endGains.assign(segments.size(), 0.0);
+        for (std::size_t k = 0; k < phrases.size(); ++k) {
+            plan.startGains[phrases[k]] = plan.endGains[phrases[k]] = phraseGainsDb[k];
+        }
+        std::size_t y = 0;
+        std::optional<double> previous;
+        while (y < segments.size()) {
+            if (segments[y].kind == SegmentKind::phrase) {
+                previous = plan.startGains[y];
+                ++y;
+                continue;
+            }
+            std::size_t z = y;
+            while (z < segments.size() && segments[z].kind != SegmentKind::phrase) ++z;
+            const std::optional<double> next = z < segments.size() ? std::optional(plan.startGains[z]) : std::nullopt;
+            const double from = previous ? *previous : next.value_or(0);
+            const double to = next ? *next : previous.value_or(0);
+            const int64_t runStart = segments[y].start;
+            int64_t span = segments[z - 1].end - runStart;
+            if (span < 2) span = 1;
+            for (std::size_t k = y; k < z; ++k) {
+                plan.startGains[k] = from + static_cast<double>(segments[k].start - runStart) * (to - from) / static_cast<double>(span);
+                plan.endGains[k] = from + static_cast<double>(segments[k].end - runStart) * (to - from) / static_cast<double>(span);
+            }
+            y = z;
+        }
+    }
+
+    plan.startRamps.assign(segments.size(), std::nullopt);
+    plan.endRamps.assign(segments.size(), std::nullopt);
+    for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
+        const float a = plan.levels[i], b = plan.levels[i + 1];
+        if (a == b) continue;
+        const Curve shape = segments[i].kind == SegmentKind::breath || segments[i + 1].kind == SegmentKind::breath
+                                ? Curve::linear
+                                : curve;
+        if (b > a) {
+            const int64_t whole = segments[i].end - segments[i].start;
+            const int64_t length = std::min(plan.startRamps[i] ? whole / 2 : whole, plan.fadeInFrames);
+            if (length > 0) plan.endRamps[i] = Ramp{segments[i].end - length, segments[i].end, a, b, shape};
+        } else {
+            const int64_t length = std::min((segments[i + 1].end - segments[i + 1].start) / 2, plan.fadeOutFrames);
+            if (length > 0) {
+                plan.startRamps[i + 1] = Ramp{segments[i + 1].start, segments[i + 1].start + length, a, b, shape};
+            }
+        }
+    }
+    return plan;
+}
+
+float GainPlan::level(int64_t n, std::size_t s) const {
+    if (const auto& r = startRamps[s]; r && n < r->end) return r->value(n);
+    if (const auto& r = endRamps[s]; r && n >= r->start) return r->value(n);
+    return levels[s];
+}
+
+float GainPlan::phraseGain(int64_t n, std::size_t s) const {
+    if (startGains.empty()) return 1;
+    const Segment& seg = segments[s];
+    double db = 0;
+    if (seg.kind != SegmentKind::phrase) {
+        int64_t length = seg.end - seg.start;
+        if (length < 2) length = 1;
+        db = startGains[s] + static_cast<double>(n - seg.start) / static_cast<double>(length) * (endGains[s] - startGains[s]);
+    } else {
+        db = startGains[s];
+        if (s > 0 && segments[s - 1].kind == SegmentKind::phrase && endGains[s - 1] != startGains[s] &&
+            n < seg.start + rampFrames) {
+            db = endGains[s - 1] +
+                 (startGains[s] - endGains[s - 1]) * static_cast<double>(n - seg.start) / static_cast<double>(rampFrames);
+        }
+    }
+    return static_cast<float>(std::pow(10.0, db / 20));
+}
+
+float GainPlan::breathWeight(int64_t n, std::size_t s) const {
+    const Segment& seg = segments[s];
+    if (seg.kind == SegmentKind::breath) return 1;
+    if (s + 1 < segments.size() && segments[s + 1].kind == SegmentKind::breath && fadeInFrames > 0 &&
+        n >= seg.end - fadeInFrames) {
+        return static_cast<float>(n - (seg.end - fadeInFrames)) / static_cast<float>(fadeInFrames);
+    }
+    if (s > 0 && segments[s - 1].kind == SegmentKind::breath && fadeOutFrames > 0 && n < seg.start + fadeOutFrames) {
+        return 1 - static_cast<float>(n - seg.start) / static_cast<float>(fadeOutFrames);
+    }
+    return 0;
+}
+
+void GainPlan::fillWeights(int64_t first, int64_t count, float* clean, float* breath) const {
+    if (segments.empty()) {
+        std::fill(clean, clean + count, 1.0f);
+        std::fill(breath, breath + count, 0.0f);
+        return;
+    }
+    std::size_t s = 0;
+    for (int64_t j = 0; j < count; ++j) {
+        const int64_t n = first + j;
+        while (s + 1 < segments.size() && segments[s].end <= n) ++s;
+        const float o = level(n, s);
+        const float g = phraseGain(n, s);
+        clean[j] = o * g;
+        breath[j] = separate ? g * breathWeight(n, s) * std::max(0.0f, 1 - o) : 0.0f;
+    }
+}
+
+std::optional<std::vector<float>> GainPlan::phraseGainCurve(int64_t count) const {
+    if (startGains.empty() || segments.empty()) return std::nullopt;
+    std::vector<float> curve(static_cast<std::size_t>(std::max<int64_t>(0, count)), 1.0f);
+    std::size_t s = 0;
+    for (int64_t n = 0; n < count; ++n) {
+        while (s + 1 < segments.size() && segments[s].end <= n) ++s;
+        curve[n] = phraseGain(n, s);
+    }
+    return curve;
+}
+
+std::optional<Audio> Audio::read(const fs::path& url) {
+    auto file = platform::AudioFile::open(url);
+    if (!file) return std::nullopt;
+    Audio audio;
+    audio.frames = file->length();
+    audio.rate = file->format().sampleRate;
+    if (file->format().bitDepth > 0) audio.bits = file->format().bitDepth;
+    const int channels = file->channels();
+    if (channels <= 0 || audio.frames < 0) return std::nullopt;
+    auto buffer = file->makeBuffer(65536);
+    if (!buffer) return std::nullopt;
+    try {
+        audio.mono.reserve(static_cast<std::size_t>(audio.frames));
+        while (static_cast<int64_t>(audio.mono.size()) < audio.frames) {
+            auto got = file->read(*buffer);
+            if (!got) return std::nullopt;
+            if (*got <= 0) break;
+            const std::size_t at = audio.mono.size();
+            const auto count = static_cast<std::size_t>(std::min<int64_t>(*got, audio.frames - static_cast<int64_t>(at)));
+            audio.mono.resize(at + count, 0.0f);
+            float* mono = audio.mono.data() + at;
+            const float share = 1.0f / static_cast<float>(channels);
+            for (int c = 0; c < channels; ++c) {
+                const float* x = buffer->channel(c);
+                for (std::size_t j = 0; j < count; ++j) mono[j] += x[j] * share;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    } catch (const std::length_error&) {
+        return std::nullopt;
+    }
+    return audio;
+}
+
+std::vector<float> removeDC(std::vector<float> signal, double sampleRate) {
+    const float pole = static_cast<float>(1 - 10 * std::numbers::pi / sampleRate);
+    float previousIn = 0, previousOut = 0;
+    for (float& x : signal) {
+        const float y = x - previousIn + pole * previousOut;
+        previousIn = x;
+        previousOut = y;
+        x = y;
+    }
+    return signal;
+}
+
+EditSteps editSteps(const std::vector<float>& clean, const std::vector<float>& source, const GainPlan& plan,
+                    double gain, double sampleRate) {
+    std::set<int64_t> points;
+    for (std::size_t i = 1; i < plan.segments.size(); ++i) points.insert(plan.segments[i].start);
+    for (const auto* ramps : {&plan.startRamps, &plan.endRamps}) {
+        for (const auto& r : *ramps) {
+            if (!r) continue;
+            points.insert(r->start);
+            points.insert(r->end);
+        }
+    }
+    int64_t w = static_cast<int64_t>(0.001 * sampleRate);
+    if (w < 3) w = 2;
+    const auto length = static_cast<int64_t>(std::min(clean.size(), source.size()));
+    EditSteps result;
+    result.points = static_cast<int>(points.size());
+    for (int64_t p : points) {
+        float cleanStep = 0, sourceStep = 0;
+        for (int64_t k = std::max<int64_t>(1, p - w); k < std::min(length, p + w); ++k) {
+            cleanStep = std::max(cleanStep, std::fabs(clean[k] - clean[k - 1]));
+            sourceStep = std::max(sourceStep, std::fabs(source[k] - source[k - 1]) * static_cast<float>(gain));
+        }
+        if (cleanStep > 0.0001f) {
+            result.worstRatio = std::max(result.worstRatio, static_cast<double>(cleanStep) / std::max(0.000001, static_cast<double>(sourceStep)));
+        }
+    }
+    return result;
+}
+
+namespace {
+
+std::vector<StemCheck> checksOf(const Analysis& analysis, const GainPlan& plan, const Options& options,
+                                const Written& written, std::optional<Audio> source, bool sourceFiltered) {
+    const StemCheck unreadable{"The clean file reads back", false, "could not be read", false};
+    if (!written.clean) return {unreadable};
+    if (!source) source = Audio::read(analysis.url);
+    if (!source) return {unreadable};
+    const auto clean = Audio::read(*written.clean);
+    if (!clean) return {unreadable};
+    std::optional<Audio> breaths;
+    if (written.breaths) breaths = Audio::read(*written.breaths);
+
+    const Treatment& treatment = options.treatment(analysis.kind);
+    const double rate = analysis.sampleRate;
+    const double g = std::pow(10.0, analysis.gainDb / 20);
+    std::vector<float> O = std::move(source->mono);
+    if (!sourceFiltered && options.removeDC && std::fabs(analysis.dcOffset) > 0.001) O = removeDC(std::move(O), rate);
+    const std::vector<float>& C = clean->mono;
+    const auto P = plan.phraseGainCurve(analysis.frames);
+    // Every comparison stops at the shortest signal it reads.
+    int64_t common = std::min<int64_t>({analysis.frames, static_cast<int64_t>(O.size()), static_cast<int64_t>(C.size())});
+    if (P) common = std::min<int64_t>(common, static_cast<int64_t>(P->size()));
+    const int64_t withBreaths = breaths ? std::min<int64_t>(common, static_cast<int64_t>(breaths->mono.size())) : common;
+    auto expected = [&](int64_t n) { return static_cast<double>(O[n]) * (P ? (*P)[n] : 1.0f) * g; };
+
+    std::vector<StemCheck> result;
+    result.push_back({"Same length as the original (still lines up)", clean->frames == source->frames,
+                      fmt::format("{} of {} frames", clean->frames, source->frames), false});
+    result.push_back({"Same sample rate and bit depth", clean->rate == source->rate && clean->bits == source->bits,
+                      fmt::format("{} Hz, {}", static_cast<int64_t>(clean->rate),
+                                  clean->bits ? fmt::format("{}-bit", *clean->bits) : std::string("float")),
+                      false});
+
+    if (treatment.space.kind == Space::silence) {
+        bool counted = false;
+        float peak = 0;
+        const auto shortest = static_cast<int64_t>(0.01 * rate);
+        for (const auto& gap : analysis.gapSegments()) {
+            const int64_t from = gap.start + plan.fadeOutFrames;
+            const int64_t to = gap.end - plan.fadeInFrames;
+            if (to - from <= shortest) continue;
+            counted = true;
+            for (int64_t n = std::max<int64_t>(0, from); n < std::min(to, static_cast<int64_t>(C.size())); ++n) {
+                peak = std::max(peak, std::fabs(C[n]));
+            }
+        }
+        if (counted) {
+            result.push_back({"The space is silent", peak <= 0.00001f,
+                              fmt::format("loudest sample in the space {:.1f} dBFS", dbOf(peak)), false});
+        }
+    }
+
+    {
+        const int64_t window = std::max<int64_t>(16, std::llround(0.01 * rate));
+        std::vector<bool> masked(static_cast<std::size_t>(std::max<int64_t>(0, analysis.frames)), false);
+        if (treatment.breaths.kind == Breaths::lower || treatment.breaths.kind == Breaths::remove) {
+            const auto& segs = analysis.segments;
+            for (std::size_t i = 0; i < segs.size(); ++i) {
+                if (segs[i].kind != SegmentKind::breath) continue;
+                const int64_t from = std::max<int64_t>(0, i > 0 ? segs[i - 1].end - plan.fadeInFrames : segs[i].start);
+                const int64_t to = std::min(analysis.frames, segs[i].end + plan.fadeOutFrames);
+                for (int64_t n = from; n < to; ++n) masked[n] = true;
+            }
+        }
+        const double loud = analysis.referenceDb + analysis.gainDb;
+        const double floor = std::max(-60.0, loud - 20 + 1);
+        int count = 0;
+        double loudest = -200;
+        for (int64_t start = 0; start < common; start += window) {
+            double sum = 0;
+            bool any = false;
+            for (int64_t n = start; n < std::min(common, start + window); ++n) {
+                if (masked[n]) continue;
+                any = true;
+                const double b = breaths && n < withBreaths ? breaths->mono[n] : 0.0;
+                const double r = expected(n) - C[n] - b;
+                sum += r * r;
+            }
+            if (!any || !(sum > 0)) continue;
+            const double level = 10 * std::log10(sum / static_cast<double>(window));
+            if (level > floor) ++count;
+            loudest = std::max(loudest, level);
+        }
+        const double margin = loud - loudest;
+        StemCheck check{"Only quiet sound taken out", true, "nothing taken out", false};
+        if (loudest <= -199) {
+            check.passed = count == 0;
+        } else if (count > 0) {
+            check.passed = false;
+            check.detail = fmt::format("{} × 10 ms taken out within 20 dB of the loud parts — the loudest {}", count,
+                                       margin >= 0.5 ? fmt::format("{:.0f} dB under them", margin) : "as loud as them");
+        } else {
+            check.detail = fmt::format("the loudest 10 ms taken out is {:.0f} dB under the loud parts", margin);
+        }
+        result.push_back(check);
+    }
+
+    const bool anyPhraseGain =
+        std::any_of(analysis.phraseGainsDb.begin(), analysis.phraseGainsDb.end(), [](double v) { return v != 0; });
+    bool phraseCheckMade = false;
+    {
+        const int64_t edge = std::max(static_cast<int64_t>(0.005 * rate), plan.rampFrames);
+        const auto phrases = analysis.phraseSegments();
+        double sourceEnergy = 0, worst = 0;
+        for (std::size_t k = 0; k < phrases.size(); ++k) {
+            if (phrases[k].end - phrases[k].start <= 4 * edge) continue;
+            double ec = 0, eo = 0;
+            for (int64_t n = phrases[k].start + edge; n < std::min(phrases[k].end - edge, common); ++n) {
+                ec += static_cast<double>(C[n]) * C[n];
+                eo += static_cast<double>(O[n]) * O[n];
+            }
+            sourceEnergy += eo;
+            if (ec > 0 && eo > 0) {
+                const double gk = k < analysis.phraseGainsDb.size() ? analysis.phraseGainsDb[k] : 0;
+                worst = std::max(worst, std::fabs(10 * std::log10(ec / eo) - analysis.gainDb - gk));
+            }
+        }
+        if (!phrases.empty() && sourceEnergy > 0) {
+            phraseCheckMade = true;
+            result.push_back({anyPhraseGain ? "Each phrase moved by its own gain, nothing else"
+                                            : "Phrases untouched but for the gain",
+                              worst < 0.1,
+                              fmt::format("furthest phrase off by {:.2f} dB; stem gain {:.2f} dB", worst, analysis.gainDb),
+                              false});
+        }
+    }
+
+    if (anyPhraseGain) {
+        if (const auto before = PhraseLevels::spread(analysis.phraseLevels)) {
+            auto moved = analysis.phraseLevels;
+            int count = 0;
+            double largest = 0;
+            for (std::size_t i = 0; i < moved.size() && i < analysis.phraseGainsDb.size(); ++i) {
+                moved[i].levelDb += analysis.phraseGainsDb[i];
+                moved[i].peakDb += analysis.phraseGainsDb[i];
+            }
+            for (double v : analysis.phraseGainsDb) {
+                if (v == 0) continue;
+                ++count;
+                largest = std::max(largest, std::fabs(v));
+            }
+            const double after = PhraseLevels::spread(moved).value_or(*before);
+            result.push_back({"Phrases closer in level", *before > after,
+                              fmt::format("spread {:.1f} → {:.1f} dB; {} phrase(s) moved, at most {:.1f} dB", *before,
+                                          after, count, largest),
+                              false});
+        }
+    }
+
+    {
+        std::vector<float> compared(O.begin(), O.begin() + std::min<int64_t>(static_cast<int64_t>(O.size()), common));
+        if (P) {
+            for (std::size_t n = 0; n < compared.size(); ++n) compared[n] *= (*P)[n];
+        }
+        std::vector<float> cleanCommon(C.begin(), C.begin() + common);
+        const EditSteps steps = editSteps(cleanCommon, compared, plan, g, rate);
+        result.push_back({"No clicks where the level changes", steps.worstRatio <= 1.25,
+                          steps.points > 0 ? fmt::format("{} edit point(s); worst step {:.2f}× the original's",
+                                                         steps.points, steps.worstRatio)
+                                           : std::string("the level never changes"),
+                          false});
+    }
+
+    if (breaths) {
+        const auto& segs = analysis.segments;
+        double largest = 0;
+        for (std::size_t i = 0; i < segs.size(); ++i) {
+            if (segs[i].kind != SegmentKind::breath) continue;
+            int64_t from = segs[i].start, to = segs[i].end;
+            if (i > 0 && segs[i - 1].kind == SegmentKind::phrase) from = std::max<int64_t>(0, from - plan.fadeInFrames);
+            if (i + 1 < segs.size() && segs[i + 1].kind == SegmentKind::phrase) {
+                to = std::min(analysis.frames, to + plan.fadeOutFrames);
+            }
+            for (int64_t n = from; n < std::min(to, withBreaths); ++n) {
+                largest = std::max(largest, std::fabs(static_cast<double>(C[n]) + breaths->mono[n] - expected(n)));
+            }
+        }
+        result.push_back({"Clean vocal and breaths add up to the original", largest <= 0.0002,
+                          fmt::format("largest difference {:.1f} dBFS", dbOf(largest)), false});
+        result.push_back({"The breath file lines up", breaths->frames == source->frames,
+                          fmt::format("{} frames", breaths->frames), false});
+    }
+
+    float cleanPeak = 0;
+    for (float x : C) cleanPeak = std::max(cleanPeak, std::fabs(x));
+    const double cleanPeakDb = dbOf(cleanPeak);
+    if (std::any_of(analysis.phraseGainsDb.begin(), analysis.phraseGainsDb.end(), [](double v) { return v > 0; })) {
+        result.push_back({"Raised phrases stay at or below -1 dBFS", cleanPeakDb <= -0.9,
+                          fmt::format("{:.1f} dBFS", cleanPeakDb), false});
+    }
+
+    if (treatment.gain.kind != GainTarget::off && phraseCheckMade && analysis.activeRmsDb >= -45) {
+        if (treatment.gain.kind == GainTarget::rms && !analysis.gainLimitedByPeak && analysis.gainDb < 19.99) {
+            const double reached = analysis.activeRmsDb + analysis.gainDb;
+            result.push_back({fmt::format("Phrases average {:.0f} dBFS", treatment.gain.db),
+                              std::fabs(reached - treatment.gain.db) < 0.3, fmt::format("{:.1f} dBFS", reached), false});
+        } else {
+            result.push_back({"The peak stays at or below -1 dBFS", cleanPeakDb <= -0.9,
+                              fmt::format("{:.1f} dBFS", cleanPeakDb), false});
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+std::vector<StemCheck> checks(const Analysis& analysis, const GainPlan& plan, const Options& options,
+                              const Written& written) {
+    try {
+        return checksOf(analysis, plan, options, written, std::nullopt, false);
+    } catch (const std::exception&) {  // signals too long to hold
+        return {StemCheck{"The clean file reads back", false, "could not be read", false}};
+    }
+}
+
+std::vector<std::string> changes(const Analysis& analysis, const Treatment& treatment, bool breathsWritten,
+                                 bool foldedToMono, bool removedDC) {
+    std::vector<std::string> lines;
+    if (treatment.space.kind != Space::keep) {
+        const std::size_t n = analysis.countedGaps().size();
+        if (n > 0) {
+            if (treatment.space.kind == Space::silence) lines.push_back(fmt::format("{} space{} silenced", n, plural(n)));
+            else lines.push_back(fmt::format("{} space{} lowered {} dB", n, plural(n), static_cast<int64_t>(treatment.space.db)));
+        } else {
+            lines.push_back(analysis.floorIsNoise ? "no space to clean" : "plays throughout — no space to clean");
+        }
+    }
+    if (const std::size_t n = analysis.breathSegments().size(); n > 0) {
+        const std::string head = fmt::format("{} breath{}", n, plural(n));
+        switch (treatment.breaths.kind) {
+        case Breaths::keep: lines.push_back(head + " kept"); break;
+        case Breaths::remove: lines.push_back(head + " removed"); break;
+        case Breaths::separate:
+            if (breathsWritten) lines.push_back(head + " moved to their own file");
+            break;
+        case Breaths::lower:
+            lines.push_back(fmt::format("{} lowered {} dB", head, static_cast<int64_t>(treatment.breaths.db)));
+            break;
+        }
+    }
+    if (treatment.gain.kind != GainTarget::off && analysis.activeRmsDb < -45 && analysis.activeRmsDb > -199) {
+        lines.push_back(fmt::format("too quiet to level ({:.0f} dBFS) — left at its own level", analysis.activeRmsDb));
+    } else if (std::fabs(analysis.gainDb) >= 0.05) {
+        std::string line = "level " + signedDbText(analysis.gainDb, 1);
+        if (analysis.gainLimitedByPeak) line += " (held back so the peak stays at \u22121 dBFS)";
+        else if (analysis.gainDb >= 19.99) line += " (the most it raises a stem)";
+        lines.push_back(line);
+    }
+    std::vector<double> moved;
+    for (double v : analysis.phraseGainsDb) {
+        if (v != 0) moved.push_back(v);
+    }
+    if (!moved.empty()) {
+        const auto [low, high] = std::minmax_element(moved.begin(), moved.end());
+        lines.push_back(fmt::format("{} phrase{} evened out, {} to {}", moved.size(), plural(moved.size()),
+                                    signedDbText(*low, 1), signedDbText(*high, 1)));
+    }
+    if (foldedToMono) lines.push_back("written as mono — the two sides were the same");
+    if (removedDC) lines.push_back(fmt::format("DC offset {:.3f} removed", analysis.dcOffset));
+    if (lines.empty()) lines.push_back("nothing needed changing");
+    return lines;
+}
+
+namespace {
+
+std::string capitalisedFirst(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+fs::path hiddenBeside(const fs::path& target) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    return target.parent_path() /
+           fmt::format(".{}.{:016x}.part{}", target.stem().string(), random(), target.extension().string());
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    if (fs::equivalent(a, b, error)) return true;
+    return fs::weakly_canonical(a, error).lexically_normal() == fs::weakly_canonical(b, error).lexically_normal();
+}
+
+struct Failure {
+    std::string why;
+};
+
+}  // namespace
+
+Written write(const Analysis& analysis, const Options& options, const fs::path& folder) {
+    Written result;
+    result.source = analysis.url;
+    result.gainDb = analysis.gainDb;
+    if (analysis.blank && options.skipSilent) {
+        result.skipped = capitalisedFirst(analysis.blankReason.value_or("nothing on it")) + " — not written.";
+        return result;
+    }
+    const Treatment& treatment = options.treatment(analysis.kind);
+    const fs::path cleanPath = folder / analysis.url.filename();
+    const fs::path breathsPath =
+        folder / (analysis.url.stem().string() + " breaths" + analysis.url.extension().string());
+    const GainPlan plan = GainPlan::make(analysis.segments, treatment, options.fades.curve, analysis.phraseGainsDb,
+                                         options.fades.inMs, options.fades.outMs, analysis.sampleRate);
+    const bool wantBreaths = plan.separate && !analysis.breathSegments().empty();
+    const float stemGain = static_cast<float>(std::pow(10.0, analysis.gainDb / 20));
+    const bool fold = options.monoWhenIdentical && analysis.identicalChannels;
+    const bool dc = options.removeDC && std::fabs(analysis.dcOffset) > 0.001;
+
+    std::vector<fs::path> partFiles;
+    std::optional<Audio> sourceMono;
+    try {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error) throw Failure{error.message()};
+        // The analysed file itself is only ever read.
+        if (sameFile(cleanPath, analysis.url) || (wantBreaths && sameFile(breathsPath, analysis.url))) {
+            throw Failure{"the clean copy would replace the recording it is made from."};
+        }
+        auto source = platform::AudioFile::open(analysis.url);
+        if (!source) throw Failure{source.error().message};
+        platform::AudioFormat format = source->format();
+        if (fold) format.channels = 1;
+        const fs::path cleanPart = hiddenBeside(cleanPath);
+        partFiles.push_back(cleanPart);
+        auto cleanWriter = platform::AudioFileWriter::create(cleanPart, format);
+        if (!cleanWriter) throw Failure{cleanWriter.error().message};
+        std::optional<platform::AudioFileWriter> breathsWriter;
+        fs::path breathsPart;
+        if (wantBreaths) {
+            breathsPart = hiddenBeside(breathsPath);
+            partFiles.push_back(breathsPart);
+            auto created = platform::AudioFileWriter::create(breathsPart, format);
+            if (!created) throw Failure{created.error().message};
+            breathsWriter.emplace(std::move(*created));
+        }
+        constexpr int64_t block = 32768;
+        auto input = source->makeBuffer(block);
+        auto cleanBuffer = platform::AudioBuffer::make(format.channels, block);
+        auto breathsBuffer = platform::AudioBuffer::make(format.channels, block);
+        if (!input || !cleanBuffer || !breathsBuffer) throw Failure{"There is not enough memory to write it."};
+        const int sourceChannels = source->channels();
+        // The source as the checks compare it: mono, after the same DC removal.
+        sourceMono.emplace();
+        sourceMono->frames = source->length();
+        sourceMono->rate = source->format().sampleRate;
+        if (source->format().bitDepth > 0) sourceMono->bits = source->format().bitDepth;
+        try {
+            sourceMono->mono.reserve(static_cast<std::size_t>(std::max<int64_t>(0, sourceMono->frames)));
+        } catch (const std::exception&) {
+            sourceMono.reset();  // the checks read it again, or say it cannot be held
+        }
+        std::vector<float> previousIn(sourceChannels, 0), previousOut(sourceChannels, 0);
+        std::vector<float> cleanWeights(block), breathWeights(block);
+        const float pole = static_cast<float>(1 - 10 * std::numbers::pi / analysis.sampleRate);
+        for (int64_t p = 0; p < analysis.frames;) {
+            auto got = source->read(*input, std::min(block, analysis.frames - p));
+            if (!got) throw Failure{got.error().message};
+            const int64_t n = *got;
+            if (n <= 0) break;
+            plan.fillWeights(p, n, cleanWeights.data(), breathWeights.data());
+            if (dc) {
+                for (int c = 0; c < sourceChannels; ++c) {
+                    float* x = input->channel(c);
+                    for (int64_t j = 0; j < n; ++j) {
+                        const float y = x[j] - previousIn[c] + pole * previousOut[c];
+                        previousIn[c] = x[j];
+                        previousOut[c] = y;
+                        x[j] = y;
+                    }
+                }
+            }
+            if (sourceMono && sourceMono->mono.size() + static_cast<std::size_t>(n) <= sourceMono->mono.capacity()) {
+                const std::size_t at = sourceMono->mono.size();
+                sourceMono->mono.resize(at + static_cast<std::size_t>(n), 0.0f);
+                float* mono = sourceMono->mono.data() + at;
+                const float share = 1.0f / static_cast<float>(sourceChannels);
+                for (int c = 0; c < sourceChannels; ++c) {
+                    const float* x = input->channel(c);
+                    for (int64_t j = 0; j < n; ++j) mono[j] += x[j] * share;
+                }
+            }
+            for (int c = 0; c < format.channels; ++c) {
+                const float* src = input->channel(std::min(c, sourceChannels - 1));
+                float* out = cleanBuffer->channel(c);
+                float* breath = breathsBuffer->channel(c);
+                for (int64_t j = 0; j < n; ++j) {
+                    out[j] = src[j] * cleanWeights[j] * stemGain;
+                    breath[j] = src[j] * breathWeights[j] * stemGain;
+                }
+            }
+            cleanBuffer->setFrameLength(n);
+            breathsBuffer->setFrameLength(n);
+            if (auto written = cleanWriter->write(*cleanBuffer); !written) throw Failure{written.error().message};
+            if (breathsWriter) {
+                if (auto written = breathsWriter->write(*breathsBuffer); !written) throw Failure{written.error().message};
+            }
+            p += n;
+        }
+        if (auto closed = cleanWriter->close(); !closed) throw Failure{closed.error().message};
+        if (breathsWriter) {
+            if (auto closed = breathsWriter->close(); !closed) throw Failure{closed.error().message};
+        }
+        // Whole files only take their names.
+        fs::rename(cleanPart, cleanPath, error);
+        if (error) throw Failure{error.message()};
+        partFiles.erase(partFiles.begin());
+        if (breathsWriter) {
+            fs::rename(breathsPart, breathsPath, error);
+            if (error) throw Failure{error.message()};
+            partFiles.clear();
+        }
+        Files::syncFolder(folder);
+    } catch (const Failure& failure) {
+        for (const auto& part : partFiles) {
+            std::error_code ignored;
+            fs::remove(part, ignored);
+        }
+        result.skipped = "Could not be written: " + failure.why;
+        return result;
+    }
+    result.clean = cleanPath;
+    if (wantBreaths) result.breaths = breathsPath;
+    result.changes = changes(analysis, treatment, wantBreaths, fold, dc);
+    // A source that read short is read again whole for the checks.
+    if (sourceMono && static_cast<int64_t>(sourceMono->mono.size()) != sourceMono->frames) sourceMono.reset();
+    try {
+        result.checks = checksOf(analysis, plan, options, result, std::move(sourceMono), dc);
+    } catch (const std::exception&) {  // signals too long to hold
+        result.checks = {StemCheck{"The clean file reads back", false, "could not be read", false}};
+    }
+    return result;
+}
+
+}  // namespace Processor
+
+}  // namespace tavrel::Cleanup
