@@ -14,19 +14,20 @@ namespace {
 constexpr int32_t quietRunEnds = 11;  // consecutive quiet frames that end a note
 constexpr int32_t lowestPitch = 21;
 
-float pairwise(const float* a, std::size_t n, std::size_t stride) {
+template <typename Real>
+Real pairwise(const Real* a, std::size_t n, std::size_t stride) {
     if (n < 8) {
-        float sum = 0.0f;
+        Real sum = 0;
         for (std::size_t i = 0; i < n; ++i) sum += a[i * stride];
         return sum;
     }
     if (n <= 128) {
-        float r[8];
+        Real r[8];
         for (std::size_t j = 0; j < 8; ++j) r[j] = a[j * stride];
         std::size_t i = 8;
         for (; i < n - n % 8; i += 8)
             for (std::size_t j = 0; j < 8; ++j) r[j] += a[(i + j) * stride];
-        float sum = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
+        Real sum = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
         for (; i < n; ++i) sum += a[i * stride];
         return sum;
     }
@@ -42,6 +43,10 @@ float meanOfColumn(const std::vector<float>& matrix, int64_t from, int64_t to, i
 }  // namespace
 
 float pairwiseSum(const float* values, std::size_t count, std::size_t stride) {
+    return pairwise(values, count, stride);
+}
+
+double pairwiseSum(const double* values, std::size_t count, std::size_t stride) {
     return pairwise(values, count, stride);
 }
 

@@ -40,6 +40,7 @@ struct NoteRecord {
 
 // Pairwise sum in 32-bit floats (blocks of 8 partial sums up to 128 values).
 float pairwiseSum(const float* values, std::size_t count, std::size_t stride = 1);
+double pairwiseSum(const double* values, std::size_t count, std::size_t stride = 1);
 
 // Seconds at which stitched frame f starts in the input.
 double frameSeconds(int64_t frame);
