@@ -1,11 +1,16 @@
 // The plain functions the library exports.
+#include "Engine/DrumAnalysis.h"
 #include "Engine/MelodicNotes.h"
+#include "Engine/Resample.h"
 #include "Engine/Runtime.h"
 #include "Engine/v2m.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <map>
+#include <memory>
+#include <optional>
 
 namespace v2m {
 namespace {
@@ -21,6 +26,12 @@ int32_t handOut(const std::vector<NoteRecord>& records, v2mNote** notesOut, uint
                            records[i].velocity};
     *notesOut = notes;
     return 1;
+}
+
+// Drum models by "<folder>/<name>", kept until exit; used under the engine lock.
+std::map<std::string, std::unique_ptr<DrumModel>>& drumModelCache() {
+    static std::map<std::string, std::unique_ptr<DrumModel>> cache;
+    return cache;
 }
 
 }  // namespace
@@ -58,6 +69,47 @@ int32_t v2mTranscribeMelodic(const char* modelPath, const float* samples, uint64
         v2m::copyMessage(error.what(), errorBuffer, errorLength);
         return 0;
     }
+}
+
+int32_t v2mTranscribeDrums(const char* modelsFolder, const char* modelName, const float* samples, uint64_t count,
+                           int32_t sampleRate, int32_t snapToBars, double tempo, int32_t gate, v2mNote** hitsOut,
+                           uint64_t* countOut, double* tempoOut, int32_t* barsOut, char* errorBuffer,
+                           int32_t errorLength) {
+    if (!v2m::runtimeLoaded()) {
+        v2m::copyMessage("ONNX Runtime not loaded", errorBuffer, errorLength);
+        return 0;
+    }
+    // The message is copied out after the lock is released.
+    std::optional<std::string> failure;
+    {
+        std::lock_guard guard(v2m::engineLock());
+        try {
+            const std::string name = modelName != nullptr ? modelName : "drums_tcn_v1";
+            auto& model = v2m::drumModelCache()[std::string(modelsFolder) + "/" + name];
+            if (!model) model = v2m::loadDrumModel(modelsFolder, name, 1);
+
+            std::vector<float> resampled;
+            const float* input = samples;
+            std::size_t length = static_cast<std::size_t>(count);
+            if (sampleRate != v2m::drumSpectrum::sampleRate) {
+                resampled = v2m::resample(samples, length, sampleRate, v2m::drumSpectrum::sampleRate);
+                input = resampled.data();
+                length = resampled.size();
+            }
+            v2m::DrumOptions options;
+            options.tempo = tempo;
+            options.snapToBars = snapToBars != 0;
+            options.gate = gate != 0;
+            const v2m::DrumAnalysis analysis = v2m::analyseDrums(*model, input, length, options, nullptr, nullptr);
+            if (tempoOut != nullptr) *tempoOut = analysis.tempo;
+            if (barsOut != nullptr) *barsOut = analysis.bars;
+            return v2m::handOut(v2m::drumNotes(analysis, 0.05), hitsOut, countOut);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    }
+    v2m::copyMessage(*failure, errorBuffer, errorLength);
+    return 0;
 }
 
 void v2mFree(void* pointer) { std::free(pointer); }

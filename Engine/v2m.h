@@ -28,6 +28,14 @@ V2M_EXPORT int32_t v2mTranscribeMelodic(const char* modelPath, const float* samp
                                         double onsetThreshold, double frameThreshold, v2mNote** notesOut,
                                         uint64_t* countOut, char* errorBuffer, int32_t errorLength);
 
+// Turns a drum recording into hits with the drum model "<modelsFolder>/<name>"
+// (null: "drums_tcn_v1"). A tempo above 0 is used instead of an estimate;
+// `tempoOut` and `barsOut` may be null. Hits are freed with v2mFree.
+V2M_EXPORT int32_t v2mTranscribeDrums(const char* modelsFolder, const char* modelName, const float* samples,
+                                      uint64_t count, int32_t sampleRate, int32_t snapToBars, double tempo,
+                                      int32_t gate, v2mNote** hitsOut, uint64_t* countOut, double* tempoOut,
+                                      int32_t* barsOut, char* errorBuffer, int32_t errorLength);
+
 // Releases an array handed out by a transcription; null is allowed.
 V2M_EXPORT void v2mFree(void* pointer);
 

@@ -8,6 +8,10 @@ make_test_models.py FOLDER
   activations the next 15,136.
 - fixed_batch.onnx: the same with a batch of exactly 1.
 - one model for each rule a pitch model must meet, each breaking only it.
+- drums/drums_tcn_v1.onnx and .json: a stand-in drum model, "logspec"
+  [1, T, 84] to "onset" [1, T, 3]: the rectified mean of the bands around
+  kick, snare and hi-hat, for the classes kick, snare and hihat_closed.
+- drums/wrong_output.onnx and .json: the same sidecar with two output columns.
 - probe.onnx: input "probe_in" float [2, 3]; outputs "probe_out" = 2x + 1
   (float [2, 3]) and "probe_count" = its elements as int32 [2, 3].
 """
@@ -69,6 +73,38 @@ def probe(folder):
          [two, one])
 
 
+def band_centres():
+    """Centres of the engine's 84 log-frequency bands, in Hz."""
+    hz = [440 * 2 ** (x / 12) for x in range(-54, 67)]
+    bins = sorted({min(range(1024), key=lambda k: (abs(k * 44100 / 2048 - f), k)) for f in hz if 20 <= f <= 20000})
+    return [bins[i + 1] * 44100 / 2048 for i in range(len(bins) - 2)]
+
+
+DRUM_SIDECAR = """{
+  "classes": ["kick", "snare", "hihat_closed"],
+  "thresholds": [0.5, 0.5, 0.5],
+  "output_gm": {"kick": 36, "snare": 38, "hihat_closed": 42},
+  "gate_db": -40
+}
+"""
+
+
+def drum_standin(folder, name, columns=((30, 120), (150, 1500), (6000, 16000))):
+    centres = band_centres()
+    weights = np.zeros((84, len(columns)), np.float32)
+    for column, (low, high) in enumerate(columns):
+        members = [b for b, c in enumerate(centres) if low <= c < high]
+        weights[members, column] = 1.0 / len(members)
+    nodes = [helper.make_node("MatMul", ["logspec", "weights"], ["mixed"]),
+             helper.make_node("Relu", ["mixed"], ["onset"])]
+    save(folder, name, nodes,
+         [helper.make_tensor_value_info("logspec", TensorProto.FLOAT, [1, "frames", 84])],
+         [helper.make_tensor_value_info("onset", TensorProto.FLOAT, [1, "frames", len(columns)])],
+         [numpy_helper.from_array(weights, "weights")])
+    with open(os.path.join(folder, name + ".json"), "w", encoding="utf-8") as sidecar:
+        sidecar.write(DRUM_SIDECAR)
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     pitch_like(folder, "standin")
@@ -82,6 +118,10 @@ def main(folder):
     pitch_like(folder, "no_onsets", outputs=((NOTES, 0, [1, 172, 88]), ("onsets", CELLS, [1, 172, 88])))
     pitch_like(folder, "short_output", outputs=((NOTES, 0, [1, 171, 88]), (ONSETS, CELLS, [1, 171, 88])))
     probe(folder)
+    drums = os.path.join(folder, "drums")
+    os.makedirs(drums, exist_ok=True)
+    drum_standin(drums, "drums_tcn_v1")
+    drum_standin(drums, "wrong_output", columns=((30, 120), (150, 1500)))
 
 
 if __name__ == "__main__":
