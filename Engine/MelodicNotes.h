@@ -38,7 +38,7 @@ struct NoteRecord {
     bool operator==(const NoteRecord&) const = default;
 };
 
-// Pairwise sum in 32-bit floats (blocks of 8 partial sums up to 128 values).
+// Pairwise sum in the values' own precision (blocks of 8 partial sums up to 128 values).
 float pairwiseSum(const float* values, std::size_t count, std::size_t stride = 1);
 double pairwiseSum(const double* values, std::size_t count, std::size_t stride = 1);
 
