@@ -109,10 +109,12 @@ TEST(EngineRuntime, ErrorBufferIsAlwaysTerminatedAndNeverOverrun) {
 TEST(EngineLibrary, ExportsOnlyThePlainFunctions) {
     void* library = dlopen(ENGINE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
-    for (const char* name : {"v2mLoadRuntime", "v2mTranscribeMelodic", "v2mFree"})
+    for (const char* name : {"v2mLoadRuntime", "v2mTranscribeMelodic", "v2mTranscribeDrums", "v2mFree"})
         EXPECT_NE(dlsym(library, name), nullptr) << name;
-    // Internal operations stay hidden (their mangled names).
-    for (const char* name : {"_ZN3v2m13runtimeLoadedEv", "_ZN3v2m10loadRuntimeEPKc", "_ZN3v2m10engineLockEv"})
+    // Internal operations stay hidden (their mangled names), and so does
+    // what the engine instantiates of the C++ library.
+    for (const char* name : {"_ZN3v2m13runtimeLoadedEv", "_ZN3v2m10loadRuntimeEPKc", "_ZN3v2m10engineLockEv",
+                             "_ZZNSt8__detail18__to_chars_10_implImEEvPcjT_E8__digits"})
         EXPECT_EQ(dlsym(library, name), nullptr) << name;
     v2mFree(nullptr);
     dlclose(library);
