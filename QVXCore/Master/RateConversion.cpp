@@ -107,7 +107,10 @@ std::optional<Peaks> convert(const fs::path& url, double sampleRate) {
     check(converter->finish(sink));
     if (!writer->close()) throw Failure(Failure::Kind::unwritable, name);
 
+    // The converted file stands in for the source, so it keeps its permissions.
     std::error_code error;
+    const auto permissions = fs::status(url, error).permissions();
+    if (!error) fs::permissions(temporary.path, permissions, error);
     fs::rename(temporary.path, url, error);
     if (error) throw Failure(Failure::Kind::unwritable, name);
     temporary.placed = true;

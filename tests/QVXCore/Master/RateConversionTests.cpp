@@ -29,6 +29,8 @@ TEST(RateConversion, ConvertsA24BitFileInPlace) {
     const auto path = folder / "Stem.wav";
     const auto signal = test::tone(1000, -6, 10, 44100);
     test::writeAudio(path, wav24(44100), {signal, signal});
+    const auto permissions = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(path, permissions);
 
     const auto peaks = RateConversion::convert(path, 48000);
     ASSERT_TRUE(peaks);
@@ -42,6 +44,7 @@ TEST(RateConversion, ConvertsA24BitFileInPlace) {
     EXPECT_NEAR(file->length(), 480000, 2);
     EXPECT_NEAR(20 * std::log10(peakOf(test::readAudio(path))), -6, 0.05);
     EXPECT_EQ(test::namesIn(folder.path()), std::vector<std::string>{"Stem.wav"});
+    EXPECT_EQ(fs::status(path).permissions(), permissions);
 }
 
 TEST(RateConversion, AFileAtTheRateIsLeftAlone) {
