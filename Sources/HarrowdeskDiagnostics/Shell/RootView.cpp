@@ -1,5 +1,7 @@
 #include "Sources/HarrowdeskDiagnostics/Shell/RootView.h"
 
+#include "Sources/HarrowdeskDiagnostics/Session/SessionPage.h"
+
 #include "QVXCore/Support/Files.h"
 #include "QVXCore/Support/Places.h"
 #include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
@@ -179,6 +181,10 @@ QWidget* RootView::makePage(AppScreen screen) {
     if (auto parts = PageSwitchView::partsForShownPage(screen)) pageSwitch_ = new PageSwitchView(scanner_, *parts);
     column->addWidget(new PageToolbar(nullptr, nullptr, pageSwitch_, page));
     column->addWidget(new Rule(false, false, page));
+    if (screen == AppScreen::session) {
+        column->addWidget(new SessionPage(scanner_, page), 1);
+        return page;
+    }
     auto* body = new QVBoxLayout;
     body->setContentsMargins(32, 28, 32, 32);
     body->setSpacing(10);
