@@ -116,6 +116,7 @@ NamingStyleSaver::NamingStyleSaver(ScanViewModel& model, QObject* parent)
 
 NamingStyleSaver::~NamingStyleSaver() {
     // A page that goes keeps the edit it was about to write.
+    disconnect(&model_, nullptr, this, nullptr);
     if (pending_ && MainScheduler::cancel(*pending_)) model_.saveProfile();
 }
 

@@ -321,7 +321,12 @@ void SessionPage::rebuildRows() {
         return;
     }
     shownTracks_ = tracks;
-    for (auto* row : rows()) delete row;
+    // A row may be handling the click that changed the list.
+    for (auto* row : rows()) {
+        row->hide();
+        row->setParent(nullptr);
+        row->deleteLater();
+    }
     int at = 1;
     for (int track : tracks) rowsLayout_->insertWidget(at++, new TrackRowView(model_, track, rowsBox_));
     empty_->setVisible(tracks.empty());
