@@ -2,6 +2,7 @@
 
 #include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/Edition.h"
+#include "Sources/HarrowdeskDiagnostics/Theme/ButtonStyles.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/KitLabel.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Menus.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Palette.h"
@@ -283,6 +284,10 @@ SessionPage::SessionPage(ScanViewModel& model, QWidget* parent)
       rowsBox_(new QWidget),
       rowsLayout_(new QVBoxLayout(rowsBox_)),
       empty_(new KitLabel("Nothing here.", Theme::body, Theme::grey, rowsBox_)),
+      questionBar_(new QWidget(listColumn_)),
+      question_(new KitLabel("", Theme::small, Theme::ink, questionBar_)),
+      demoBar_(new QWidget(listColumn_)),
+      demoLine_(new KitLabel("", Theme::small, Theme::grey, demoBar_)),
       inspector_(new TrackInspectorView(model, this)) {
     auto* column = new QVBoxLayout(listColumn_);
     column->setContentsMargins(SessionRules::sidePadding, 12, SessionRules::sidePadding, 20);
@@ -292,6 +297,23 @@ SessionPage::SessionPage(ScanViewModel& model, QWidget* parent)
     column->addWidget(title_);
     column->addWidget(details_);
     column->addSpacing(16);
+    auto bar = [this](QWidget* box, KitLabel* text, std::vector<std::pair<QString, std::function<void()>>> buttons) {
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(12, 8, 12, 8);
+        row->setSpacing(10);
+        row->addWidget(text, 1);
+        for (auto& [title, act] : buttons) {
+            auto* button = new StyledButton(title, TextButtonStyle{false, true}, box);
+            connect(button, &QAbstractButton::clicked, this, act);
+            row->addWidget(button);
+        }
+    };
+    bar(demoBar_, demoLine_, {{"leave demo", [this] { model_.leaveDemo(); }}});
+    bar(questionBar_, question_,
+        {{"name them", [this] { model_.confirmLikeThis(); }},
+         {"just this one", [this] { model_.update([](auto& s) { s.pendingLike.reset(); }); }}});
+    column->addWidget(demoBar_);
+    column->addWidget(questionBar_);
     column->addWidget(scroll_, 1);
     scroll_->setWidget(rowsBox_);
     scroll_->setWidgetResizable(true);
@@ -303,6 +325,7 @@ SessionPage::SessionPage(ScanViewModel& model, QWidget* parent)
     rowsLayout_->addWidget(empty_);
     rowsLayout_->addStretch(1);
     connect(&model_, &ScanViewModel::changed, this, &SessionPage::refresh);
+    if (model_->profiles.empty()) model_.restoreProfile();
     refresh();
 }
 
@@ -341,6 +364,11 @@ void SessionPage::refresh() {
         Edition::current() == Edition::Case::proTools, true)));
     const bool readable = s.scan && !s.scan->failure;
     scroll_->setVisible(readable);
+    demoBar_->setVisible(readable && s.isDemo);
+    demoLine_->setText(QString::fromStdString(SessionRules::demoLine(s.demoNote)));
+    demoLine_->setColour(s.demoNote ? Theme::ink : Theme::grey);
+    questionBar_->setVisible(s.pendingLike.has_value());
+    if (s.pendingLike) question_->setText(QString::fromStdString(SessionRules::likeThisQuestion(*s.pendingLike)));
     rebuildRows();
     inspector_->refresh();
     place();

@@ -77,6 +77,8 @@ public:
     TrackInspectorView* inspector() const { return inspector_; }
     SessionRules::InspectorPlace inspectorPlace() const;
     QWidget* listColumn() const { return listColumn_; }
+    KitLabel* question() const { return question_; }
+    KitLabel* demoLine() const { return demoLine_; }
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -94,6 +96,10 @@ private:
     QWidget* rowsBox_;
     QVBoxLayout* rowsLayout_;
     KitLabel* empty_;
+    QWidget* questionBar_;
+    KitLabel* question_;
+    QWidget* demoBar_;
+    KitLabel* demoLine_;
     TrackInspectorView* inspector_;
     std::vector<int> shownTracks_;
 };

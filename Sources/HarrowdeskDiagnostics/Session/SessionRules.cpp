@@ -114,6 +114,22 @@ RowFacts rowFacts(const ReviewRow& row, const RowInputs& in) {
     return facts;
 }
 
+std::string likeThisQuestion(const LikeThis& rule) {
+    const std::string roleWord = rule.role == TrackRole::unknown ? "" : lower(std::string(rule.role.title())) + " ";
+    std::string examples;
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, rule.changes.size()); ++i)
+        examples += (i ? " · " : "") + rule.changes[i].from + " → " + rule.changes[i].to;
+    if (rule.changes.size() >= 4) examples += " · …";
+    const std::string subject = rule.changes.size() == 1
+                                    ? "the other " + roleWord + "track"
+                                    : fmt::format("the other {} {}tracks", rule.changes.size(), roleWord);
+    return "Name " + subject + " like “" + rule.typed + "” too?  " + examples;
+}
+
+std::string demoLine(const std::optional<std::string>& demoNote) {
+    return demoNote.value_or("Demo session. Logic is not touched.");
+}
+
 std::vector<std::string> contextEntries(const RowFacts& facts) {
     std::vector<std::string> entries;
     if (facts.edited) entries.emplace_back("Use Suggestion");

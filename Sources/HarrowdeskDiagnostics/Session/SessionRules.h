@@ -82,6 +82,11 @@ RowFacts rowFacts(const ReviewRow& row, const RowInputs& inputs);
 // Folders among the rows that enclose at least one other row.
 std::set<int> foldersWithMembers(const std::vector<ReviewRow>& rows, const std::map<int, int>& parents);
 
+// "Name the other 3 kick tracks like “Kick In” too?  " and up to three examples.
+std::string likeThisQuestion(const LikeThis& rule);
+// The demo bar's sentence: the demo guard's note, else the fixed one.
+std::string demoLine(const std::optional<std::string>& demoNote);
+
 // The entries of a row's context menu, in order ("" is a divider).
 std::vector<std::string> contextEntries(const RowFacts& facts);
 

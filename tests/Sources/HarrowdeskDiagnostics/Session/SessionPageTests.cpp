@@ -45,9 +45,12 @@ TEST_F(SessionPageTest, ShowsTheDemoSessionTrackByTrack) {
     }
     EXPECT_GT(unsure, 0);
 
-    model.learnLikeThis(6, "Kick 2", true);
+    model.learnLikeThis(6, "  Hats Ride ", true);
     EXPECT_TRUE(rowFor(page, 6)->facts().edited);
+    EXPECT_EQ(rowFor(page, 6)->facts().name, "Hats Ride");
     EXPECT_TRUE(model->included.contains(6));
+    EXPECT_EQ(page.question()->isVisibleTo(&page), model->pendingLike.has_value());
+    EXPECT_TRUE(model.profileStore().savedProfiles().empty()) << "staged data stores nothing";
 
     EXPECT_EQ(page.inspectorPlace().kind, SessionRules::InspectorPlace::Kind::hidden);
     model.setShowInspector(true);

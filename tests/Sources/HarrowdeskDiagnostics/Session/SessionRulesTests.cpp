@@ -2,6 +2,9 @@
 // kind words, reveal delays, row facts and menu entries.
 #include "Sources/HarrowdeskDiagnostics/Session/SessionRules.h"
 
+#include "QVXCore/Naming/NamingTemplate.h"
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace tavrel::app {
@@ -138,6 +141,20 @@ TEST(SessionRulesTest, RowFactsAndMenus) {
     untouchable.touchable = false;
     untouchable.included = true;
     EXPECT_EQ(contextEntries(untouchable), (std::vector<std::string>{"", "Copy New Name", "Show Details"}));
+}
+
+TEST(SessionRulesTest, LikeThisQuestion) {
+    LikeThis rule{"Kick In", "OS_ICE_kick_loaded", TrackRole::kick, {}, NamingTemplate(NamingTemplate::producer).profile()};
+    for (int n = 2; n <= 4; ++n) rule.changes.push_back({n, fmt::format("Kick {}", n), fmt::format("Kick In {}", n)});
+    EXPECT_EQ(likeThisQuestion(rule), "Name the other 3 kick tracks like “Kick In” too?  "
+                                      "Kick 2 → Kick In 2 · Kick 3 → Kick In 3 · Kick 4 → Kick In 4");
+    rule.changes.push_back({5, "Kick 5", "Kick In 5"});
+    EXPECT_TRUE(likeThisQuestion(rule).ends_with("Kick 4 → Kick In 4 · …"));
+    rule.role = TrackRole::unknown;
+    rule.changes.resize(1);
+    EXPECT_EQ(likeThisQuestion(rule), "Name the other track like “Kick In” too?  Kick 2 → Kick In 2");
+    EXPECT_EQ(demoLine(std::nullopt), "Demo session. Logic is not touched.");
+    EXPECT_EQ(demoLine("Not in the demo."), "Not in the demo.");
 }
 
 }  // namespace
