@@ -247,13 +247,6 @@ void ScanViewModel::keepCurrentName(int track) {
     learnLikeThis(track, row->track.name, true);
 }
 
-void ScanViewModel::learnLikeThis(int track, const std::string& name, bool /*learn*/) {
-    update([&](State& s) {
-        s.edits.insert_or_assign(track, name);
-        s.included.insert(track);
-    });
-}
-
 void ScanViewModel::clearEdit(int track) {
     update([track](State& s) { s.edits.erase(track); });
 }

@@ -265,9 +265,28 @@ public:
     void chooseKind(const std::string& name, std::optional<TrackRole> role, int track);
     void keepCurrentName(int track);
     void clearEdit(int track);
-    // A typed name for the track; learning from it comes with the naming
-    // lessons.
+    // --- Learning and naming styles (ScanProfiles.cpp) ---------------------------
+    // Records a typed name for the track (trimmed; the suggestion itself
+    // drops the typed name) and, with `learn`, lets the style learn from
+    // it: at once when no other track would change, else as `pendingLike`.
     void learnLikeThis(int track, const std::string& name, bool learn);
+    // The other tracks whose suggested name `profile` would change.
+    std::vector<LikeThis::Change> likeThisChanges(const NamingProfile& profile, int track) const;
+    void confirmLikeThis();
+    void setProfile(const NamingProfile& profile);
+    bool isProfileInUse(const NamingProfile& profile) const;
+    void restoreProfile();
+    void saveProfile();
+    void duplicateProfile();
+    void deleteProfile();
+    // Files larger than this are refused before they are read.
+    static constexpr std::uintmax_t importLimit = std::uintmax_t(1) << 20;
+    // Adds the style in a chosen file; the open panel is the page's.
+    void importProfile(const std::filesystem::path& file);
+    // "<name>.qvxprofile", the save panel's proposal.
+    std::string exportFileName() const;
+    // Writes the style in use to a chosen file, atomically.
+    void exportProfile(const std::filesystem::path& file);
     // The ticked rows' new names, a line each in track order; none when
     // nothing is ticked.
     std::optional<std::string> newNamesText() const;

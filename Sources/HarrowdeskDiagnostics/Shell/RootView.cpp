@@ -1,5 +1,8 @@
 #include "Sources/HarrowdeskDiagnostics/Shell/RootView.h"
 
+#include "Sources/HarrowdeskDiagnostics/Scan/NamingPage.h"
+#include "Sources/HarrowdeskDiagnostics/Session/SessionPage.h"
+
 #include "QVXCore/Support/Files.h"
 #include "QVXCore/Support/Places.h"
 #include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
@@ -177,8 +180,18 @@ QWidget* RootView::makePage(AppScreen screen) {
     column->setSpacing(0);
     pageSwitch_ = nullptr;
     if (auto parts = PageSwitchView::partsForShownPage(screen)) pageSwitch_ = new PageSwitchView(scanner_, *parts);
+    if (screen == AppScreen::naming) {
+        // The naming page carries its own tools in its toolbar.
+        column->addWidget(new NamingPage(scanner_, pageSwitch_, page), 1);
+        return page;
+    }
     column->addWidget(new PageToolbar(nullptr, nullptr, pageSwitch_, page));
     column->addWidget(new Rule(false, false, page));
+    if (screen == AppScreen::session) {
+        column->addWidget(new SessionPage(scanner_, page), 1);
+        return page;
+    }
+
     auto* body = new QVBoxLayout;
     body->setContentsMargins(32, 28, 32, 32);
     body->setSpacing(10);
