@@ -6,6 +6,7 @@
 #include "QVXCore/Support/Settings.h"
 #include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/Settings.h"
+#include "TestSupport/TestSupport.h"
 
 #include <gmock/gmock.h>
 
@@ -98,7 +99,8 @@ TEST_F(ScanProfilesTest, DuplicatingImportingAndExporting) {
 
     model.setProfile(beats);
     EXPECT_EQ(model.exportFileName(), "Beats.qvxprofile");
-    const auto file = Places::temporaryFolder() / "Beats.qvxprofile";
+    const test::TempDir folder;
+    const auto file = folder / "Beats.qvxprofile";
     model.exportProfile(file);
     const auto exported = Files::read(file);
     ASSERT_TRUE(exported);
@@ -113,7 +115,8 @@ TEST_F(ScanProfilesTest, DuplicatingImportingAndExporting) {
 
 TEST_F(ScanProfilesTest, LargeFilesAreRefusedUnread) {
     // A real profile padded past 1 MiB: reading it all would accept it.
-    const auto file = Places::temporaryFolder() / "big.qvxprofile";
+    const test::TempDir folder;
+    const auto file = folder / "big.qvxprofile";
     auto data = model.profileStore().exportData(model->profile);
     ASSERT_TRUE(data);
     ASSERT_TRUE(Files::writeAtomically(file, *data + std::string((1 << 20) + 1, ' ')));
