@@ -2,7 +2,7 @@
 //   k  a question-service reply        d  the DAW name table
 //   p  a naming-profile import         s  a stored delivery spec
 //   m  a stored master spec            r  the remote-script manifest
-//   c  the Logic command map
+//   c  the Logic command map           l  a stored loudness reading
 // (any other byte picks by its value). Decoding gives a value or none, never
 // a crash, and what decodes writes back as JSON that decodes to the same.
 
@@ -11,6 +11,7 @@
 #include "QVXCore/Delivery/DeliverySpec.h"
 #include "QVXCore/Live/RemoteScriptInstaller.h"
 #include "QVXCore/Logic/LogicCommandMap.h"
+#include "QVXCore/Master/Loudness.h"
 #include "QVXCore/Master/MasterSpec.h"
 #include "QVXCore/Naming/Kestrix.h"
 #include "QVXCore/Naming/ProfileStore.h"
@@ -80,6 +81,16 @@ void masterSpec(std::string_view json) {
     if (spec) check(tavrel::MasterSpec::decode(spec->encoded()) == spec);
 }
 
+void loudnessReading(std::string_view json) {
+    const auto value = tavrel::Json::parse(json);
+    if (!value) return;
+    const auto reading = tavrel::LoudnessReading::fromJson(*value);
+    if (!reading || std::isnan(reading->truePeak) || std::isnan(reading->samplePeak) || std::isnan(reading->seconds) ||
+        (reading->integrated && std::isnan(*reading->integrated)))
+        return;
+    check(tavrel::LoudnessReading::fromJson(reading->toJson()) == reading);
+}
+
 void manifest(std::string_view json) { (void)tavrel::RemoteScriptInstaller::versionInManifest(json); }
 
 void commandMap(std::string_view json) {
@@ -118,11 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 'm': return masterSpec(json), 0;
         case 'r': return manifest(json), 0;
         case 'c': return commandMap(json), 0;
+        case 'l': return loudnessReading(json), 0;
         default: break;
     }
     using Reader = void (*)(std::string_view);
     static constexpr Reader readers[] = {kestrixReply, dawNames, profileImport, deliverySpec,
-                                         masterSpec, manifest, commandMap};
+                                         masterSpec, manifest, commandMap, loudnessReading};
     readers[data[0] % std::size(readers)](json);
     return 0;
 }

@@ -262,3 +262,48 @@ LoudnessReading measureChannels(const std::vector<std::vector<float>>& channels,
 }
 
 }  // namespace tavrel::Loudness
+
+namespace tavrel {
+
+namespace {
+
+Json::Value peakJson(double db) { return std::isfinite(db) ? Json::Value(db) : Json::Value(nullptr); }
+
+// A required peak: a number, or null for −∞; none for anything else.
+std::optional<double> peakFrom(const Json::Value& json, const char* key) {
+    const auto it = json.find(key);
+    if (it == json.end()) return std::nullopt;
+    if (it->is_null()) return -std::numeric_limits<double>::infinity();
+    if (!it->is_number()) return std::nullopt;
+    return it->get<double>();
+}
+
+}  // namespace
+
+Json::Value LoudnessReading::toJson() const {
+    Json::Value json = Json::Value::object();
+    Json::setOptional(json, "integrated", integrated);
+    json["truePeak"] = peakJson(truePeak);
+    json["samplePeak"] = peakJson(samplePeak);
+    json["seconds"] = seconds;
+    return json;
+}
+
+std::optional<LoudnessReading> LoudnessReading::fromJson(const Json::Value& json) {
+    if (!json.is_object()) return std::nullopt;
+    LoudnessReading reading;
+    if (const auto integrated = json.find("integrated"); integrated != json.end() && !integrated->is_null()) {
+        if (!integrated->is_number()) return std::nullopt;
+        reading.integrated = integrated->get<double>();
+    }
+    const auto truePeak = peakFrom(json, "truePeak");
+    const auto samplePeak = peakFrom(json, "samplePeak");
+    const auto seconds = json.find("seconds");
+    if (!truePeak || !samplePeak || seconds == json.end() || !seconds->is_number()) return std::nullopt;
+    reading.truePeak = *truePeak;
+    reading.samplePeak = *samplePeak;
+    reading.seconds = seconds->get<double>();
+    return reading;
+}
+
+}  // namespace tavrel

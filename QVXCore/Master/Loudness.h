@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QVXCore/Support/Json.h"
+
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -16,6 +18,12 @@ struct LoudnessReading {
     double seconds = 0;
 
     bool operator==(const LoudnessReading&) const = default;
+
+    // "integrated" only when present; "truePeak", "samplePeak" and "seconds"
+    // always. JSON holds no infinity: the peaks of digital silence (−∞) are
+    // written as null and read back as −∞.
+    Json::Value toJson() const;
+    static std::optional<LoudnessReading> fromJson(const Json::Value& json);
 };
 
 namespace Loudness {

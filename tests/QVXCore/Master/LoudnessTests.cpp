@@ -212,5 +212,24 @@ TEST(Loudness, MeasuresAFileAsItsChannels) {
     EXPECT_EQ(Loudness::measure(folder / "Missing.wav"), std::nullopt);
 }
 
+// The stored form, silence included: JSON has no infinity, so −∞ peaks
+// travel as null and come back as −∞; a missing required key or a wrong type
+// refuses the record.
+TEST(LoudnessReading, StoredFormRoundTripsAndRefusesWhatIsMissing) {
+    const LoudnessReading loud{-14.2, -0.8, -1.1, 182.5};
+    const LoudnessReading silent{std::nullopt, -INFINITY, -INFINITY, 3};
+    for (const auto& reading : {loud, silent}) {
+        const auto text = Json::dump(reading.toJson());
+        const auto back = LoudnessReading::fromJson(*Json::parse(text));
+        ASSERT_TRUE(back) << text;
+        EXPECT_EQ(*back, reading) << text;
+    }
+    EXPECT_EQ(Json::dump(silent.toJson()), R"({"samplePeak":null,"seconds":3,"truePeak":null})");
+    for (const char* text : {R"({"samplePeak":-1,"truePeak":-1})", R"({"samplePeak":-1,"seconds":1})",
+                             R"({"integrated":"loud","samplePeak":-1,"seconds":1,"truePeak":-1})",
+                             R"({"samplePeak":"-1","seconds":1,"truePeak":-1})", "[]"})
+        EXPECT_EQ(LoudnessReading::fromJson(*Json::parse(text)), std::nullopt) << text;
+}
+
 }  // namespace
 }  // namespace tavrel
