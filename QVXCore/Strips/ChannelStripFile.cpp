@@ -1,5 +1,7 @@
 #include "QVXCore/Strips/ChannelStripFile.h"
 
+#include "QVXCore/Support/Files.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -268,6 +270,99 @@ std::expected<std::string, Failure> pluginSetting(Plugin plugin, const std::map<
     put32(bytes, 0, static_cast<std::uint32_t>(bytes.size()));
     if (auto written = writeValues(bytes, *found, plugin, values, 28); !written) return std::unexpected(written.error());
     return bytes;
+}
+
+const std::filesystem::path& factoryFolder() {
+    static const std::filesystem::path folder = "/Library/Application Support/Logic/Channel Strip Settings";
+    return folder;
+}
+
+namespace {
+
+struct Wanted {
+    const std::vector<Kind>& kinds;
+    const std::vector<Plugin>& plugins;
+    bool complete(const Templates& found) const {
+        return std::ranges::all_of(kinds, [&](Kind k) { return found.frames.contains(rawValue(k)); }) &&
+               std::ranges::all_of(plugins, [&](Plugin p) { return found.slots.contains(rawValue(p)); });
+    }
+};
+
+void harvest(std::string_view file, const Wanted& wanted, Templates& found) {
+    const auto split = records(file);
+    if (!split || split->size() < 3) return;
+    const auto& all = *split;
+    const std::uint32_t kind = u16(file, 4);
+    if (!found.frames.contains(kind) && std::ranges::find(wanted.kinds, kindFromRawValue(kind)) != wanted.kinds.end() &&
+        all[1].bytes.size() == 144)
+        found.frames[kind] = {std::string(all[0].bytes), std::string(all[1].bytes), std::string(all.back().bytes)};
+    for (std::size_t i = 2; i + 1 < all.size(); ++i) {
+        const auto inside = block(all[i].bytes);
+        if (!inside || found.slots.contains(inside->plugin) || u16(all[i].bytes, 4) != 1) continue;
+        const auto plugin = pluginFromRawValue(inside->plugin);
+        if (!plugin || std::ranges::find(wanted.plugins, *plugin) == wanted.plugins.end()) continue;
+        if (inside->parameters.size() != static_cast<std::size_t>(parameterCount(*plugin))) continue;
+        found.slots[inside->plugin] = std::string(all[i].bytes);
+    }
+}
+
+std::string_view preferredFile(Kind kind) {
+    switch (kind) {
+    case Kind::audioTrack: return "Track/08 Tools/02 Helper/PAD -10dB.cst";
+    case Kind::aux: return "Bus/05 Warped/03 Textures/Ringshifted Delay.cst";
+    case Kind::output: return "Output/02 Mastering/Simple Enhancer.cst";
+    case Kind::master: return {};
+    }
+    return {};
+}
+
+std::string_view preferredFile(Plugin plugin) {
+    switch (plugin) {
+    case Plugin::compressor: return "Track/09 Warped/03 Textures/Phasing Tubes.cst";
+    case Plugin::deEsser: return "Track/06 Voice/04 Speech/Female Radio.cst";
+    case Plugin::adaptiveLimiter: return "Output/02 Mastering/Simple Enhancer.cst";
+    case Plugin::channelEQ: return "Track/06 Voice/03 Male Voice/Male Rapper Vocals.cst";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<Templates, Failure> templates(const std::filesystem::path& folder, const std::vector<Kind>& kinds,
+                                            const std::vector<Plugin>& plugins) {
+    namespace fs = std::filesystem;
+    const Wanted wanted{kinds, plugins};
+    Templates found;
+    std::vector<std::string_view> preferred;
+    for (Kind kind : {Kind::audioTrack, Kind::aux, Kind::output}) preferred.push_back(preferredFile(kind));
+    for (Plugin plugin : plugins) preferred.push_back(preferredFile(plugin));
+    std::ranges::sort(preferred);
+    const auto [last, end] = std::ranges::unique(preferred);
+    preferred.erase(last, end);
+    for (std::string_view relative : preferred)
+        if (const auto bytes = Files::read(folder / relative)) harvest(*bytes, wanted, found);
+
+    if (!wanted.complete(found)) {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), stop;
+             !error && it != stop; it.increment(error)) {
+            if (it->path().filename().string().starts_with('.')) {
+                if (it->is_directory()) it.disable_recursion_pending();
+                continue;
+            }
+            if (it->path().extension() != ".cst") continue;
+            if (const auto bytes = Files::read(it->path())) harvest(*bytes, wanted, found);
+            if (wanted.complete(found)) break;
+        }
+    }
+    for (Kind kind : kinds)
+        if (!found.frames.contains(rawValue(kind)))
+            return std::unexpected(Failure::noTemplate(fmt::format("a channel strip of kind {:x}", rawValue(kind))));
+    for (Plugin plugin : plugins)
+        if (!found.slots.contains(rawValue(plugin)))
+            return std::unexpected(Failure::noTemplate(
+                fmt::format("{} with {} parameters", displayName(plugin), parameterCount(plugin))));
+    return found;
 }
 
 }  // namespace tavrel::ChannelStripFile

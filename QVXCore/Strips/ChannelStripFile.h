@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -97,6 +98,13 @@ std::expected<std::string, Failure> build(const std::vector<Slot>& slots, Kind k
 // The bytes of one plug-in setting (".pst") file.
 std::expected<std::string, Failure> pluginSetting(Plugin plugin, const std::map<std::int64_t, float>& values,
                                                   const std::map<std::uint32_t, std::string>& slotTemplates);
+
+// "/Library/Application Support/Logic/Channel Strip Settings".
+const std::filesystem::path& factoryFolder();
+// A frame for every kind and a record for every plug-in asked for, from the
+// known factory strips first, then from any strip under the folder.
+std::expected<Templates, Failure> templates(const std::filesystem::path& folder, const std::vector<Kind>& kinds,
+                                            const std::vector<Plugin>& plugins);
 
 }  // namespace ChannelStripFile
 }  // namespace tavrel

@@ -158,6 +158,38 @@ TEST(ChannelStripFileTest, BlocksAndPluginSettingBytes) {
     EXPECT_EQ(CSF::pluginSetting(CSF::Plugin::deEsser, {}, factory.slots).error(), CSF::Failure::noTemplate("DeEsser"));
 }
 
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(ChannelStripFileTest, TemplatesAreHarvestedFromTheFactoryTree) {
+    const Factory factory;
+    const auto folder = test::testHome() / "Channel Strip Settings";
+    std::filesystem::remove_all(folder);
+    const auto strip = [&](CSF::Kind kind, std::vector<CSF::Slot> slots) {
+        return *CSF::build(slots, kind, "S", "F", factory.frames, factory.slots);
+    };
+    writeFile(folder / "Track/08 Tools/02 Helper/PAD -10dB.cst", strip(CSF::Kind::audioTrack, {}));
+    writeFile(folder / "Track/06 Voice/03 Male Voice/Male Rapper Vocals.cst",
+              strip(CSF::Kind::audioTrack, {{CSF::Plugin::channelEQ, {}}}));
+    // Not where the factory keeps it, so found by the walk; a hidden one is not.
+    writeFile(folder / "Bus/Mine/Glue.cst", strip(CSF::Kind::aux, {{CSF::Plugin::compressor, {{0, 5.0f}}}}));
+    writeFile(folder / ".Hidden/Master.cst", strip(CSF::Kind::aux, {}).replace(4, 1, 1, '\x46'));
+
+    const auto found = *CSF::templates(folder, {CSF::Kind::audioTrack, CSF::Kind::aux},
+                                       {CSF::Plugin::channelEQ, CSF::Plugin::compressor});
+    EXPECT_EQ(found.frames.size(), 2u);
+    EXPECT_EQ(found.frames.at(66).names.size(), 144u);
+    ASSERT_TRUE(found.slots.contains(154));
+    EXPECT_EQ(CSF::block(found.slots.at(154))->parameters[0], 5.0f);
+    EXPECT_EQ(CSF::templates(folder, {CSF::Kind::master}, {}).error().description(),
+              "No setting of Logic's own on this Mac holds a channel strip of kind 46.");
+    EXPECT_EQ(CSF::templates(folder, {}, {CSF::Plugin::deEsser}).error(),
+              CSF::Failure::noTemplate("DeEsser with 6 parameters"));
+    EXPECT_EQ(CSF::factoryFolder(), "/Library/Application Support/Logic/Channel Strip Settings");
+}
+
 TEST(ChannelStripFileTest, CorpusProjectDataHoldsTheSameBlocks) {
     TAVREL_REQUIRE_CORPUS(corpus);
     const auto data = corpus / "logic/GlitterBalloons.logicx/Alternatives/000/ProjectData";
