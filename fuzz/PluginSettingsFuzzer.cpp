@@ -1,12 +1,15 @@
 // Plug-in settings and channel strips read from outside. The first byte
 // picks the reader:
 //   j  a stored parameter setting (JSON)   t  a shown value read as a number
+//   a  bytes holding Audio Unit states (and the Pro Tools files made of them)
 // any other byte: the rest is a channel-strip setting file.
 // Reading gives a value or a failure, never a crash; settings write back as
 // JSON that reads the same; blocks read lie inside their file.
 
 #include "FuzzCheck.h"
 #include "QVXCore/Plugins/PluginParameters.h"
+#include "QVXCore/Plugins/ProToolsPresets.h"
+#include "QVXCore/Strips/AUPresets.h"
 #include "QVXCore/Strips/ChannelStripFile.h"
 
 #include <cmath>
@@ -33,6 +36,15 @@ void shown(std::string_view text) {
     (void)tavrel::PluginParameterNames::key(text);
 }
 
+void auStates(std::string_view bytes) {
+    for (const auto& state : tavrel::AUPresets::states(bytes)) {
+        check(state.manufacturer.size() >= 4 && state.type.size() >= 4 && state.subtype.size() >= 4);
+        const auto written = tavrel::AUPresets::states(tavrel::AUPresets::presetData(state, "P"));
+        check(written.size() <= 1);
+        if (const auto preset = tavrel::ProToolsPresets::preset(state)) check(preset->file.size() >= 116);
+    }
+}
+
 void strip(std::string_view bytes) {
     namespace CSF = tavrel::ChannelStripFile;
     const auto records = CSF::records(bytes);
@@ -50,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0]) {
     case 'j': setting(rest); break;
     case 't': shown(rest); break;
+    case 'a': auStates(rest); break;
     default: strip(rest); break;
     }
     return 0;

@@ -32,6 +32,22 @@ std::optional<Preset> settingsFile(std::string_view state, std::string_view manu
     return Preset{std::string(label), std::string(manufacturer), std::string(product), std::move(file)};
 }
 
+std::vector<Preset> presets(std::string_view bytes) {
+    std::vector<Preset> out;
+    for (const auto& state : AUPresets::states(bytes))
+        if (auto found = preset(state)) out.push_back(std::move(*found));
+    return out;
+}
+
+std::optional<Preset> preset(const AUPresets::State& state) {
+    const Plist::Value* stored = state.classInfo.find("jucePluginState");
+    const auto* data = stored ? std::get_if<Plist::Value::Data>(&stored->storage()) : nullptr;
+    if (!data) return std::nullopt;
+    const auto name = state.name();
+    const std::string label = name && *name != "Untitled" ? *name : state.subtype;
+    return settingsFile(data->bytes, state.manufacturer, state.subtype, label, "jcaa");
+}
+
 std::optional<fs::path> existingFolder(const Preset& preset, const fs::path& root) {
     if (preset.manufacturer.size() != 4 || preset.product.size() != 4) return std::nullopt;
     const std::string wanted = preset.manufacturer + preset.product;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QVXCore/Strips/AUPresets.h"
+
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -31,6 +33,10 @@ struct Written {
 // "~/Documents/Pro Tools/Plug-In Settings".
 std::filesystem::path userFolder();
 
+// One preset for each JUCE plug-in state in a Logic setting file's bytes.
+std::vector<Preset> presets(std::string_view bytes);
+// None unless the state holds "jucePluginState" as data.
+std::optional<Preset> preset(const AUPresets::State& state);
 // None unless all three codes are four bytes.
 std::optional<Preset> settingsFile(std::string_view state, std::string_view manufacturer, std::string_view product,
                                    std::string_view label, std::string_view type = "jcaa");

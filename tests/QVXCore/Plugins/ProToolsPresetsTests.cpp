@@ -66,6 +66,21 @@ TEST(ProToolsPresetsTest, SettingsFileLayout) {
     EXPECT_EQ(ProToolsPresets::settingsFile(state, "Manuf", "Prod", "L"), std::nullopt);
 }
 
+TEST(ProToolsPresetsTest, JuceStatesInALogicFile) {
+    using Dictionary = Plist::Value::Dictionary;
+    const auto state = [](const char* name, bool juce) {
+        Dictionary members{{"manufacturer", "Manu"}, {"type", "aufx"}, {"subtype", "Prod"}, {"name", name}};
+        if (juce) members.emplace_back("jucePluginState", Plist::Value::Data{"JUCE"});
+        return Plist::Value(std::move(members)).xml();
+    };
+    const auto found = ProToolsPresets::presets("x" + state("Untitled", true) + state("Other", false) +
+                                                state("Warm Comp", true));
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].plugin, "Prod");
+    EXPECT_EQ(found[1].plugin, "Warm Comp");
+    EXPECT_EQ(found[1].file.substr(116), "JUCE");
+}
+
 TEST(ProToolsPresetsTest, WritesIntoThePluginsFolderUnderTheRootOnly) {
     const Root root;
     const auto preset = *ProToolsPresets::settingsFile("s", "Manu", "Prod", "Comp: Pro/X");
