@@ -2,6 +2,7 @@
 // picks the reader:
 //   j  a stored parameter setting (JSON)   t  a shown value read as a number
 //   a  bytes holding Audio Unit states (and the Pro Tools files made of them)
+//   w  a Waves state chunk
 // any other byte: the rest is a channel-strip setting file.
 // Reading gives a value or a failure, never a crash; settings write back as
 // JSON that reads the same; blocks read lie inside their file.
@@ -9,6 +10,7 @@
 #include "FuzzCheck.h"
 #include "QVXCore/Plugins/PluginParameters.h"
 #include "QVXCore/Plugins/ProToolsPresets.h"
+#include "QVXCore/Plugins/WavesPresets.h"
 #include "QVXCore/Strips/AUPresets.h"
 #include "QVXCore/Strips/ChannelStripFile.h"
 
@@ -63,6 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 'j': setting(rest); break;
     case 't': shown(rest); break;
     case 'a': auStates(rest); break;
+    case 'w':
+        if (const auto found = tavrel::WavesPresets::preset(rest, "P")) check(found->file.ends_with("</PresetXMLTree>\n"));
+        break;
     default: strip(rest); break;
     }
     return 0;
