@@ -382,6 +382,25 @@ std::error_code copyNoReplace(const fs::path& source, const fs::path& target) {
     return error;
 }
 
+std::error_code writeNoReplace(const fs::path& target, std::string_view bytes) {
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(target, error))) return std::make_error_code(std::errc::file_exists);
+    std::string temporary = (target.parent_path() / ".tavrel-write-XXXXXX").string();
+    FileDescriptor descriptor(::mkstemp(temporary.data()));
+    if (!descriptor) return {errno, std::generic_category()};
+    error.clear();
+    if (const int written = writeAll(descriptor.get(), bytes); written != 0)
+        error = {written, std::generic_category()};
+    else if (const int placed = place(descriptor, temporary, target, Placing::neverReplacing); placed != 0)
+        error = placed == ENOTEMPTY ? std::make_error_code(std::errc::file_exists)
+                                    : std::error_code(placed, std::generic_category());
+    if (error) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+    }
+    return error;
+}
+
 void syncFolder(const fs::path& folder) {
     if (hooked(folder, true) != 0) return;
     FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

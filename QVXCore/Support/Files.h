@@ -41,6 +41,11 @@ Status moveNoReplace(const std::filesystem::path& from, const std::filesystem::p
 // Gives the system's error; file_exists when the name is taken.
 std::error_code copyNoReplace(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// Writes `bytes` as the new file `target` in the same way: whole and on
+// disk before it takes the name, and only while the name is free.
+// Gives the system's error; file_exists when the name is taken.
+std::error_code writeNoReplace(const std::filesystem::path& target, std::string_view bytes);
+
 // Flushes a folder's entries (names made, moved or removed in it) to disk.
 // A file system that cannot is let be.
 void syncFolder(const std::filesystem::path& folder);
