@@ -351,7 +351,13 @@ void SessionPage::rebuildRows() {
         row->deleteLater();
     }
     int at = 1;
-    for (int track : tracks) rowsLayout_->insertWidget(at++, new TrackRowView(model_, track, rowsBox_));
+    for (int track : tracks) {
+        auto* row = new TrackRowView(model_, track, rowsBox_);
+        rowsLayout_->insertWidget(at++, row);
+        // A layout shows a new child of a shown parent only on a later turn
+        // of the event loop; a picture taken before then would miss it.
+        row->show();
+    }
     empty_->setVisible(tracks.empty());
 }
 

@@ -203,15 +203,22 @@ QWidget* RootView::makePage(AppScreen screen) {
 }
 
 void RootView::showScreen() {
-    shown_ = scanner_->screen;
+    // A change made while a page is built must not build a second page
+    // beside it; a screen changed meanwhile is shown once the first is done.
+    if (buildingPage_) return;
+    buildingPage_ = true;
     auto* layout = pageArea_->layout();
-    if (page_) {
-        layout->removeWidget(page_);
-        page_->deleteLater();
-        page_->hide();
-    }
-    page_ = makePage(shown_);
-    layout->addWidget(page_);
+    do {
+        shown_ = scanner_->screen;
+        if (page_) {
+            layout->removeWidget(page_);
+            page_->deleteLater();
+            page_->hide();
+        }
+        page_ = makePage(shown_);
+        layout->addWidget(page_);
+    } while (scanner_->screen != shown_);
+    buildingPage_ = false;
     sidebar_->update();
 }
 

@@ -90,6 +90,8 @@ private:
     PageSwitchView* pageSwitch_ = nullptr;
     AppScreen shown_;
     bool appeared_ = false;
+    // A page being built may change the model (it loads what it shows).
+    bool buildingPage_ = false;
 };
 
 // The developer snapshot of the window: a PNG of it and, beside it, three

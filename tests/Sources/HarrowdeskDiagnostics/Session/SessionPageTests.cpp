@@ -3,6 +3,7 @@
 #include "Sources/HarrowdeskDiagnostics/Harness/DemoSession.h"
 #include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
 #include "Sources/HarrowdeskDiagnostics/Session/SessionPage.h"
+#include "Sources/HarrowdeskDiagnostics/Shell/RootView.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/KitLabel.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Toggles.h"
 #include "TestSupport/AppState.h"
@@ -58,6 +59,21 @@ TEST_F(SessionPageTest, ShowsTheDemoSessionTrackByTrack) {
     model.update([](auto& s) { s.selectedTrack = 6; });
     EXPECT_TRUE(page.inspector()->lines().contains("track 6"));
     EXPECT_EQ(page.inspectorPlace().width, 300);
+}
+
+// The page loads the naming styles while it is built, which changes the
+// model: the window still holds one session page, and its rows are shown at
+// once, not on a later turn of the event loop.
+TEST_F(SessionPageTest, TheWindowBuildsOnePageWhoseRowsShowAtOnce) {
+    ASSERT_TRUE(model->profiles.empty());
+    stageDemoSession(model);
+    RootView root(model);
+    root.resize(1260, 800);
+    root.show();
+    const auto pages = root.findChildren<SessionPage*>();
+    ASSERT_EQ(pages.size(), 1);
+    ASSERT_EQ(pages.front()->rows().size(), 16);
+    for (auto* row : pages.front()->rows()) EXPECT_TRUE(row->isVisible()) << row->track();
 }
 
 TEST_F(SessionPageTest, ScreenshotTestPage) {
