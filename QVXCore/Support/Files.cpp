@@ -259,7 +259,7 @@ std::string candidateName(const fs::path& original, int attempt) {
 
 }  // namespace
 
-Status writeAtomically(const fs::path& requested, std::string_view bytes) {
+Status writeAtomically(const fs::path& requested, std::string_view bytes, std::optional<unsigned> mode) {
     const fs::path path = followLinks(requested);
     if (path.filename().empty()) return std::unexpected(couldNotWrite(requested, EISDIR));
     fs::path folder = path.parent_path();
@@ -288,7 +288,11 @@ Status writeAtomically(const fs::path& requested, std::string_view bytes) {
         return std::unexpected(couldNotWrite(requested, error));
     };
 
-    if (replacing) (void)::fchmod(fd.get(), old.st_mode & 07777);
+    if (mode) {
+        if (::fchmod(fd.get(), mode_t(*mode & 07777)) != 0) return fail(errno);
+    } else if (replacing) {
+        (void)::fchmod(fd.get(), old.st_mode & 07777);
+    }
     if (int error = writeAll(fd.get(), bytes)) return fail(error);
     if (int error = place(fd, temporary, path, Placing::replacing)) return fail(error);
     return {};

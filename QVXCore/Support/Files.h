@@ -16,8 +16,10 @@ using Status = std::expected<void, std::string>;
 
 // Writes through a temporary file in the same folder, flushes it and renames
 // it over `path`, so readers see the old file or the new one, never half.
-// Creates missing parent folders.
-Status writeAtomically(const std::filesystem::path& path, std::string_view bytes);
+// Creates missing parent folders. The file keeps the mode of the one it
+// replaces, unless `mode` is given.
+Status writeAtomically(const std::filesystem::path& path, std::string_view bytes,
+                       std::optional<unsigned> mode = std::nullopt);
 
 // Reads a whole regular file; none when it cannot be read or is anything
 // else (a folder, a pipe, a device), without waiting on it. `limit` caps the
