@@ -73,11 +73,16 @@ struct Transfer {
     bool tooLarge = false;
     bool timedOut = false;
     platform::MonoTime deadline;
+    std::optional<platform::Seconds> idle;
+    platform::MonoTime idleDeadline = platform::MonoTime::max();
+    const std::function<void(int64_t, int64_t)>* progress = nullptr;
+    curl_off_t reported = -1;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* context) {
     auto& transfer = *static_cast<Transfer*>(context);
     const size_t bytes = size * count;
+    if (transfer.idle) transfer.idleDeadline = platform::clock().deadlineAfter(*transfer.idle);
     if (transfer.sink && *transfer.sink) {
         if ((*transfer.sink)(std::string_view(data, bytes))) return bytes;
         transfer.sinkRefused = true;
@@ -109,11 +114,16 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
 
 // libcurl calls this often (at least about once a second, idle or not), so
 // the deadline is checked against the injected clock rather than curl's own.
-int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int onProgress(void* context, curl_off_t expected, curl_off_t received, curl_off_t, curl_off_t) {
     auto& transfer = *static_cast<Transfer*>(context);
-    if (platform::clock().monotonicNow() >= transfer.deadline) {
+    const auto now = platform::clock().monotonicNow();
+    if (now >= transfer.deadline || now >= transfer.idleDeadline) {
         transfer.timedOut = true;
         return 1;
+    }
+    if (transfer.progress && *transfer.progress && received != transfer.reported) {
+        transfer.reported = received;
+        (*transfer.progress)(int64_t(received), expected > 0 ? int64_t(expected) : -1);
     }
     return 0;
 }
@@ -186,6 +196,9 @@ std::expected<Response, TransportError> CurlTransport::send(const Request& reque
     Transfer transfer;
     transfer.sink = &request.bodySink;
     transfer.deadline = platform::clock().deadlineAfter(request.timeout);
+    transfer.idle = request.idleTimeout;
+    if (transfer.idle) transfer.idleDeadline = platform::clock().deadlineAfter(*transfer.idle);
+    transfer.progress = &request.progress;
     char errorText[CURL_ERROR_SIZE] = {};
 
     CURL* h = curl.get();

@@ -29,6 +29,12 @@ struct Request {
     // Response::body, without the maxReplyBytes cap; false stops the transfer
     // (a failed send). Used to stream downloads into a file.
     std::function<bool(std::string_view piece)> bodySink;
+    // When set, the transfer also ends once no body bytes have arrived for
+    // this long (on the injected clock), whatever `timeout` allows.
+    std::optional<platform::Seconds> idleTimeout;
+    // Called now and then while the answer arrives: body bytes so far, and
+    // the length the server announced (-1 when it gave none).
+    std::function<void(int64_t received, int64_t expected)> progress;
 
     // The first header of that name (ASCII case-blind), none without one.
     std::optional<std::string> header(std::string_view name) const;

@@ -3,6 +3,7 @@
 #include "Sources/HarrowdeskDiagnostics/Brand/AppIconRenderer.h"
 #include "Sources/HarrowdeskDiagnostics/Harness/ActionCatalogCheck.h"
 #include "Sources/HarrowdeskDiagnostics/Harness/MainThread.h"
+#include "Sources/HarrowdeskDiagnostics/Update/UpdateCommandLine.h"
 
 #include <algorithm>
 #include <iostream>
@@ -359,6 +360,16 @@ DispatchChain DispatchChain::standard() {
     };
     chain.step("--render-icon-candidates")->check = [](const Arguments& arguments) {
         return AppIconRenderer::writeCandidates(arguments, std::cout);
+    };
+    chain.step("--update-selftest")->check = [](const Arguments& arguments) {
+        const auto status = UpdateCommandLine::handle(arguments, UpdateModel::shared(), std::cout);
+        if (!status) return false;
+        // The self-test ends the process itself, with its own status.
+        if (*status != 0) {
+            std::cout.flush();
+            std::_Exit(*status);
+        }
+        return true;
     };
     chain.step("--action-catalog-check")->command = [](const Arguments&, const std::string&) {
         return ActionCatalogCheck::run();

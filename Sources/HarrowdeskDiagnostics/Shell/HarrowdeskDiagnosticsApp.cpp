@@ -13,6 +13,7 @@
 #include "Sources/HarrowdeskDiagnostics/Shell/ReturnToApp.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/RunConditions.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Appearance.h"
+#include "Sources/HarrowdeskDiagnostics/Update/UpdateModel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,6 +24,8 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QDesktopServices>
+#include <QUrl>
 
 #include <chrono>
 #include <unistd.h>
@@ -139,6 +142,13 @@ void HarrowdeskDiagnosticsApp::start() {
 
     OpenProjectsWatcher::shared().watchWorkspace();
     window_->show();
+    // The self-update checks the feed this build names (none: it stays idle)
+    // and swaps a waiting update in at quit when the user chose that.
+    auto& updates = UpdateModel::shared();
+    updates.bindApplication([](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
+                            [] { QCoreApplication::quit(); });
+    updates.start();
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { UpdateModel::shared().installAtQuit(); });
     policy_ = ActivationPolicy::regular;
     // A picture of the window shows what a read of the open session gives.
     if (RunConditions::valueAfter("--snapshot-window")) scanner_->scanWhatIsOpen(std::nullopt);
