@@ -66,8 +66,8 @@ int folderDepth(int track, const std::map<int, int>& parents);
 struct BoardRow {
     int number = 0;
     bool renames = false;
-    std::optional<int> colour;  // 0xRRGGBB
-    std::optional<std::string> group;
+    std::optional<int> colour = std::nullopt;  // 0xRRGGBB
+    std::optional<std::string> group = std::nullopt;
     bool bounce = false;
     bool touchable = true;
     bool operator==(const BoardRow&) const = default;
@@ -154,8 +154,8 @@ std::set<int> foldersWithMembers(const std::vector<ReviewRow>& rows, const std::
 // The word in the status capsule; none when nothing runs.
 struct StatusInputs {
     bool isScanning = false;
-    std::optional<std::pair<int, int>> audioProgress;
-    std::optional<std::pair<int, int>> applyProgress;
+    std::optional<std::pair<int, int>> audioProgress = std::nullopt;
+    std::optional<std::pair<int, int>> applyProgress = std::nullopt;
     bool isColouring = false;
     bool isBouncing = false;
     bool isPreparing = false;
@@ -184,7 +184,7 @@ struct BannerInputs {
     bool readable = false;
     bool logicProjectOpen = false;  // the watcher lists a Logic project
     std::string productName;
-    std::optional<std::string> liveNote;
+    std::optional<std::string> liveNote = std::nullopt;
     bool liveWorking = false;  // the link is unknown or being made
 };
 std::optional<Banner> banner(const BannerInputs& in);

@@ -295,6 +295,16 @@ TEST_F(SessionPageTest, RowsShowMarksFoldersAndTheirMenus) {
     EXPECT_TRUE(model->closedFolders.empty());
     ASSERT_NE(page.rowFor(6), nullptr);
 
+    // A track the plan leaves out cannot be ticked.
+    const std::optional<SessionRules::Board> board = SessionRules::Board{{1, SessionRules::BoardRow{1, true}}};
+    RowContext planned;
+    planned.board = &board;
+    auto* left = page.rowFor(2);
+    left->setContext(planned);
+    EXPECT_EQ(left->tick()->mark(), CheckBox::Mark::dash) << "off and unavailable";
+    EXPECT_FALSE(left->tick()->isEnabled());
+    left->setContext({});
+
     // The context menu follows the row's state.
     QStringList shown;
     setChoiceMenuPresenter([&](QMenu& menu) {
