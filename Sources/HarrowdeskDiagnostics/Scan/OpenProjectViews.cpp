@@ -1,5 +1,10 @@
 #include "Sources/HarrowdeskDiagnostics/Scan/OpenProjectViews.h"
 
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <system_error>
+
 #include "Sources/HarrowdeskDiagnostics/Scan/OpenProjectsWatcher.h"
 #include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/Edition.h"
@@ -8,19 +13,16 @@
 #include "Sources/HarrowdeskDiagnostics/Theme/Paint.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Symbols.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QVBoxLayout>
-
-#include <system_error>
-
 namespace tavrel::app {
 
 // --- Picture -------------------------------------------------------------------
 
 SessionPicture::SessionPicture(std::optional<QImage> image, double radius, std::optional<QString> placeholder,
                                std::optional<QString> fileType, QWidget* parent)
-    : QWidget(parent), image_(std::move(image)), radius_(radius), placeholder_(std::move(placeholder)),
+    : QWidget(parent),
+      image_(std::move(image)),
+      radius_(radius),
+      placeholder_(std::move(placeholder)),
       fileType_(std::move(fileType)) {
     setFixedSize(124, 70);
 }
@@ -74,6 +76,7 @@ ProjectTitleMenu::ProjectTitleMenu(QString title, ScanViewModel& model, OpenProj
     setText(std::move(title));
     setToolTip(help);
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] { popUpChoiceMenu(entries()); });
 }
@@ -90,15 +93,15 @@ MenuEntries ProjectTitleMenu::entries() const {
         const auto title = project.name + "  ·  " + OpenProjectsWatcher::displayName(project.daw);
         auto* model = &model_;
         auto* watcher = &watcher_;
-        entries.emplace_back(MenuChoice{QString::fromStdString(title), isScannedProject(model_, project.url).value_or(false),
-                                        true, std::nullopt,
+        entries.emplace_back(MenuChoice{QString::fromStdString(title),
+                                        isScannedProject(model_, project.url).value_or(false), true, std::nullopt,
                                         [watcher, model, project] { watcher->open(project, *model); }});
     }
     if (!watcher_.projects().empty()) entries.emplace_back(std::nullopt);
     if (Edition::current().shows(AppScreen::library)) {
         auto* model = &model_;
-        entries.emplace_back(
-            MenuChoice{"Choose from Library…", false, true, std::nullopt, [model] { model->setScreen(AppScreen::library); }});
+        entries.emplace_back(MenuChoice{"Choose from Library…", false, true, std::nullopt,
+                                        [model] { model->setScreen(AppScreen::library); }});
     }
     if (model_->scan) {
         auto* model = &model_;
@@ -148,7 +151,10 @@ protected:
 
 OpenProjectsList::OpenProjectsList(OpenProjectsWatcher& watcher, ScanViewModel& model,
                                    std::function<void()> allowAccessibility, QWidget* parent)
-    : QWidget(parent), watcher_(watcher), model_(model), allowAccessibility_(std::move(allowAccessibility)),
+    : QWidget(parent),
+      watcher_(watcher),
+      model_(model),
+      allowAccessibility_(std::move(allowAccessibility)),
       column_(new QVBoxLayout(this)) {
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(6);
@@ -203,8 +209,6 @@ QStringList OpenProjectsList::lines() const {
     return lines;
 }
 
-QList<QAbstractButton*> OpenProjectsList::readButtons() const {
-    return findChildren<QAbstractButton*>("read");
-}
+QList<QAbstractButton*> OpenProjectsList::readButtons() const { return findChildren<QAbstractButton*>("read"); }
 
 }  // namespace tavrel::app

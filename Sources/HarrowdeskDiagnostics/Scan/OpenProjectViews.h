@@ -1,16 +1,15 @@
 #pragma once
 
-#include "QVXCore/DAW/OpenProjects.h"
-#include "Sources/HarrowdeskDiagnostics/Theme/Menus.h"
-
 #include <QAbstractButton>
 #include <QImage>
 #include <QWidget>
-
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "QVXCore/DAW/OpenProjects.h"
+#include "Sources/HarrowdeskDiagnostics/Theme/Menus.h"
 
 class QVBoxLayout;
 

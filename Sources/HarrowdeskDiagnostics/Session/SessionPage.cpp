@@ -1,5 +1,18 @@
 #include "Sources/HarrowdeskDiagnostics/Session/SessionPage.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QSpacerItem>
+#include <QTextLayout>
+#include <QToolTip>
+#include <QVBoxLayout>
+
 #include "Platform/Accessibility/AXSystem.h"
 #include "QVXCore/Logic/RenamePlanner.h"
 #include "QVXCore/Naming/NameCompletion.h"
@@ -19,18 +32,6 @@
 #include "Sources/HarrowdeskDiagnostics/Theme/Symbols.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Toggles.h"
 #include "Sources/HarrowdeskDiagnostics/Views/EditableName.h"
-
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QHelpEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QScrollArea>
-#include <QTextLayout>
-#include <QToolTip>
-#include <QVBoxLayout>
 
 namespace tavrel::app {
 
@@ -229,9 +230,8 @@ TrackRowView::TrackRowView(ScanViewModel& model, int track, QWidget* parent)
     : QWidget(parent), model_(model), track_(track), tick_(new CheckBox(this)), field_(nullptr) {
     setFixedHeight(height);
     setAttribute(Qt::WA_Hover);
-    connect(tick_, &QAbstractButton::clicked, this, [this] {
-        model_.setIncluded(track_, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
-    });
+    connect(tick_, &QAbstractButton::clicked, this,
+            [this] { model_.setIncluded(track_, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier); });
     field_ = new EditableName(EditableName::Fields{}, false, platform::clock(), this);
     refresh();
 }
@@ -363,8 +363,10 @@ bool TrackRowView::event(QEvent* e) {
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
         const QString text = helpAt(help->pos());
-        if (text.isEmpty()) QToolTip::hideText();
-        else QToolTip::showText(help->globalPos(), text, this);
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
         return true;
     }
     return QWidget::event(e);
@@ -504,8 +506,10 @@ void TrackRowView::paintEvent(QPaintEvent*) {
 void TrackRowView::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->pos();
     if (facts_.folderClosed && disclosureRect().adjusted(-2, -10, 2, 10).contains(at)) {
-        if (QGuiApplication::keyboardModifiers() & Qt::AltModifier) model_.setAllFoldersClosed(!*facts_.folderClosed);
-        else model_.toggleFolder(track_);
+        if (QGuiApplication::keyboardModifiers() & Qt::AltModifier)
+            model_.setAllFoldersClosed(!*facts_.folderClosed);
+        else
+            model_.toggleFolder(track_);
         return;
     }
     if (!facts_.edited && firstMark() && firstMarkRect().adjusted(-4, -10, 4, 10).contains(at)) {
@@ -523,11 +527,16 @@ void TrackRowView::contextMenuEvent(QContextMenuEvent*) {
             continue;
         }
         std::function<void()> act;
-        if (title == "Use Suggestion") act = [this] { model_.clearEdit(track_); };
-        else if (title == "Keep Current Name") act = [this] { model_.keepCurrentName(track_); };
-        else if (title == "Copy New Name") act = [this] { QGuiApplication::clipboard()->setText(q(facts_.name)); };
-        else if (title == "Show Details") act = [this] { showDetails(model_, track_); };
-        else act = [this] { model_.setIncluded(track_, false); };
+        if (title == "Use Suggestion")
+            act = [this] { model_.clearEdit(track_); };
+        else if (title == "Keep Current Name")
+            act = [this] { model_.keepCurrentName(track_); };
+        else if (title == "Copy New Name")
+            act = [this] { QGuiApplication::clipboard()->setText(q(facts_.name)); };
+        else if (title == "Show Details")
+            act = [this] { showDetails(model_, track_); };
+        else
+            act = [this] { model_.setIncluded(track_, false); };
         entries.emplace_back(MenuChoice{q(title), false, true, std::nullopt, act});
     }
     popUpChoiceMenu(entries);
@@ -814,8 +823,10 @@ void BannerView::paintEvent(QPaintEvent*) {
 
 StartCard::StartCard(ScanViewModel& model, OpenProjectsWatcher& watcher, std::function<void()> allowAccessibility,
                      QWidget* parent)
-    : QWidget(parent), watcher_(watcher),
-      list_(new OpenProjectsList(watcher, model, std::move(allowAccessibility), this)), tiles_(new QWidget(this)),
+    : QWidget(parent),
+      watcher_(watcher),
+      list_(new OpenProjectsList(watcher, model, std::move(allowAccessibility), this)),
+      tiles_(new QWidget(this)),
       note_(new KitLabel("", Theme::small, Theme::ink, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -869,9 +880,14 @@ SessionPage::SessionPage(ScanViewModel& model, QWidget* pageSwitch, QWidget* par
       question_(new KitLabel("", Theme::small, Theme::ink, questionBar_)),
       demoBar_(new TintedBar(0.04, listColumn_)),
       demoLine_(new KitLabel("", Theme::small, Theme::grey, demoBar_)),
-      startCard_(new StartCard(model, OpenProjectsWatcher::shared(), [] {}, listColumn_)),
+      startCard_(new StartCard(
+          model, OpenProjectsWatcher::shared(), [] {}, listColumn_)),
       inspector_(new TrackInspectorView(model, body_)),
-      shadow_(new ShadowEdge(body_)) {
+      shadow_(new ShadowEdge(body_)),
+      switchGap_(new QSpacerItem(0, 16)),
+      bannerGap_(new QSpacerItem(0, 16)),
+      demoGap_(new QSpacerItem(0, 18)),
+      questionGap_(new QSpacerItem(0, 10)) {
     // Top row: the status capsule, then the toolbar.
     auto* tools = new QWidget;
     auto* toolRow = new QHBoxLayout(tools);
@@ -911,7 +927,7 @@ SessionPage::SessionPage(ScanViewModel& model, QWidget* pageSwitch, QWidget* par
     header->addLayout(titleBlock, 1);
     header->addSpacing(16);
     column->addLayout(header);
-    column->addSpacing(16);
+    column->addItem(switchGap_);
     auto* switchRow = new QHBoxLayout;
     switchRow->setObjectName("partSwitchRow");
     switchRow->addStretch(1);
@@ -919,7 +935,7 @@ SessionPage::SessionPage(ScanViewModel& model, QWidget* pageSwitch, QWidget* par
     keyTempoLines_->setContentsMargins(0, 14, 0, 0);
     keyTempoLines_->setSpacing(6);
     column->addWidget(keyTempo_, 1);
-    column->addSpacing(16);
+    column->addItem(bannerGap_);
     column->addWidget(banner_);
     auto bar = [this](QWidget* box, KitLabel* text, std::string symbol,
                       std::vector<std::pair<QString, std::function<void()>>> buttons) {
@@ -939,8 +955,9 @@ SessionPage::SessionPage(ScanViewModel& model, QWidget* pageSwitch, QWidget* par
     bar(questionBar_, question_, "",
         {{"name them", [this] { model_.confirmLikeThis(); }},
          {"just this one", [this] { model_.update([](auto& s) { s.pendingLike.reset(); }); }}});
+    column->addItem(demoGap_);
     column->addWidget(demoBar_);
-    column->addSpacing(10);
+    column->addItem(questionGap_);
     column->addWidget(questionBar_);
     column->addWidget(scroll_, 1);
     // Centred, with at least 32 points above and below.
@@ -979,8 +996,10 @@ void SessionPage::setAccessibilityOn(bool on) {
 void SessionPage::useWatcher(bool use) {
     if (use == watching_) return;
     watching_ = use;
-    if (use) OpenProjectsWatcher::shared().addUser(SessionRules::watcherUser);
-    else OpenProjectsWatcher::shared().removeUser(SessionRules::watcherUser);
+    if (use)
+        OpenProjectsWatcher::shared().addUser(SessionRules::watcherUser);
+    else
+        OpenProjectsWatcher::shared().removeUser(SessionRules::watcherUser);
 }
 
 QString SessionPage::titleText() const { return titleMenu_->isHidden() ? title_->text() : titleMenu_->text(); }
@@ -1075,9 +1094,9 @@ void SessionPage::refresh() {
     titleMenu_->setVisible(s.scan.has_value());
     const bool live = s.sessionDAW == DAWKind::ableton;
     const bool singleDAW = Edition::current().dawScope().onlyDAW().has_value();
-    details_->setText(q(SessionRules::detailsLine(s.scan, s.sessionSummary, model_.currentKey(), live,
-                                                  int(watcher.projects().size()), singleDAW,
-                                                  Edition::current().shows(AppScreen::library))));
+    details_->setText(
+        q(SessionRules::detailsLine(s.scan, s.sessionSummary, model_.currentKey(), live, int(watcher.projects().size()),
+                                    singleDAW, Edition::current().shows(AppScreen::library))));
     details_->setMaxLines(readable ? 1 : 2);
     const bool picture = s.scan && s.scan->projectName;
     picture_->setVisible(picture);
@@ -1094,10 +1113,10 @@ void SessionPage::refresh() {
         if (partSwitch_) partSwitch_->deleteLater();
         Binding<SessionPart> part([this] { return model_->sessionPart; },
                                   [this](SessionPart value) { model_.setSessionPart(value); });
-        partSwitch_ = new Segmented(Choices::over<SessionPart>({{SessionPart::tracks, "tracks", count},
-                                                                {SessionPart::keyTempo, "key & tempo", std::nullopt}},
-                                                               part),
-                                    false, listColumn_);
+        partSwitch_ = new Segmented(
+            Choices::over<SessionPart>(
+                {{SessionPart::tracks, "tracks", count}, {SessionPart::keyTempo, "key & tempo", std::nullopt}}, part),
+            false, listColumn_);
         partSwitch_->setProperty("count", qlonglong(count));
         partSwitch_->setProperty("anchor", "session.parts");
         listColumn_->findChild<QHBoxLayout*>("partSwitchRow")->insertWidget(0, partSwitch_);
@@ -1123,7 +1142,8 @@ void SessionPage::refresh() {
     in.accessibilityOn = accessibilityOn_;
     in.hasScan = s.scan.has_value();
     in.readable = readable;
-    in.logicProjectOpen = std::ranges::any_of(watcher.projects(), [](const auto& p) { return p.daw == DAWKind::logic; });
+    in.logicProjectOpen =
+        std::ranges::any_of(watcher.projects(), [](const auto& p) { return p.daw == DAWKind::logic; });
     in.productName = Edition::currentProductName();
     in.liveNote = model_.liveBridgeNote();
     in.liveWorking = s.liveBridge.kind == LiveBridgeState::Kind::unknown || s.isConnectingLive;
@@ -1139,6 +1159,15 @@ void SessionPage::refresh() {
     demoLine_->setColour(s.demoNote ? Theme::ink : Theme::grey);
     questionBar_->setVisible(tracks && s.pendingLike.has_value());
     if (s.pendingLike) question_->setText(q(SessionRules::likeThisQuestion(*s.pendingLike)));
+    // A gap shows only above what shows.
+    auto gap = [](QSpacerItem* item, int height) {
+        item->changeSize(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    };
+    gap(switchGap_, switchShown ? 16 : 0);
+    gap(bannerGap_, shownBanner ? 16 : 0);
+    gap(demoGap_, tracks && s.isDemo ? 18 : 0);
+    gap(questionGap_, tracks && s.pendingLike ? 10 : 0);
+    listColumn_->layout()->invalidate();
     startCard_->parentWidget()->setVisible(!readable);
     startCard_->setVisible(!readable);
     useWatcher(!readable);

@@ -1,15 +1,15 @@
 #pragma once
 
+#include <QWidget>
+#include <functional>
+
 #include "Sources/HarrowdeskDiagnostics/Session/SessionRules.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/PageToolbar.h"
-
-#include <QWidget>
-
-#include <functional>
 
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace tavrel::app {
@@ -257,6 +257,10 @@ private:
     StartCard* startCard_;
     TrackInspectorView* inspector_;
     QWidget* shadow_;
+    QSpacerItem* switchGap_;
+    QSpacerItem* bannerGap_;
+    QSpacerItem* demoGap_;
+    QSpacerItem* questionGap_;
     std::vector<int> shownTracks_;
 };
 

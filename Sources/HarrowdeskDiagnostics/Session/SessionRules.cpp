@@ -1,11 +1,11 @@
 #include "Sources/HarrowdeskDiagnostics/Session/SessionRules.h"
 
-#include "QVXCore/Logic/RenamePlanner.h"
-
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cctype>
+
+#include "QVXCore/Logic/RenamePlanner.h"
 
 namespace tavrel::app::SessionRules {
 
@@ -54,13 +54,20 @@ bool showsPartSwitch(bool readable, bool proToolsEdition) { return readable && !
 std::string kindLabel(TrackRole role) {
     if (role == TrackRole::folder || role == TrackRole::bus) return "buses";
     switch (role.family()) {
-    case TrackRole::Family::drums: return "drums";
-    case TrackRole::Family::bass: return "bass";
-    case TrackRole::Family::instrument: return "instruments";
-    case TrackRole::Family::vocals: return "vocals";
-    case TrackRole::Family::fx: return "fx";
-    case TrackRole::Family::routing: return "buses";
-    case TrackRole::Family::unknown: return "unknown";
+        case TrackRole::Family::drums:
+            return "drums";
+        case TrackRole::Family::bass:
+            return "bass";
+        case TrackRole::Family::instrument:
+            return "instruments";
+        case TrackRole::Family::vocals:
+            return "vocals";
+        case TrackRole::Family::fx:
+            return "fx";
+        case TrackRole::Family::routing:
+            return "buses";
+        case TrackRole::Family::unknown:
+            return "unknown";
     }
     return "unknown";
 }
@@ -80,9 +87,7 @@ std::string heardSentence(TrackRole heard, TrackRole suggested) {
     return "The name says " + kindWord(suggested) + ".";
 }
 
-std::string inspectorTag(int track, bool folder) {
-    return fmt::format("track {}{}", track, folder ? " · folder" : "");
-}
+std::string inspectorTag(int track, bool folder) { return fmt::format("track {}{}", track, folder ? " · folder" : ""); }
 
 int folderDepth(int track, const std::map<int, int>& parents) {
     int depth = 0;
@@ -185,7 +190,8 @@ std::optional<std::string> statusWord(const StatusInputs& in) {
 }
 
 std::string assistantPill(int reading, bool proToolsEdition) {
-    return fmt::format("{}identifying {} {}", proToolsEdition ? "" : "ORVI · ", reading, reading == 1 ? "track" : "tracks");
+    return fmt::format("{}identifying {} {}", proToolsEdition ? "" : "ORVI · ", reading,
+                       reading == 1 ? "track" : "tracks");
 }
 
 std::string inspectorHelp(bool shown) {
@@ -205,9 +211,12 @@ std::optional<Banner> banner(const BannerInputs& in) {
 
 std::string pictureLabel(DAWKind daw) {
     switch (daw) {
-    case DAWKind::logic: return "logic";
-    case DAWKind::ableton: return "live";
-    case DAWKind::proTools: return "pro tools";
+        case DAWKind::logic:
+            return "logic";
+        case DAWKind::ableton:
+            return "live";
+        case DAWKind::proTools:
+            return "pro tools";
     }
     return "logic";
 }

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "QVXCore/DAW/DAWKind.h"
 #include "QVXCore/DAW/OpenProjects.h"
 #include "QVXCore/Logic/RenameRun.h"
@@ -7,12 +13,6 @@
 #include "QVXCore/Naming/TrackRole.h"
 #include "QVXCore/Projects/ProjectSummary.h"
 #include "Sources/HarrowdeskDiagnostics/Scan/ScanValues.h"
-
-#include <filesystem>
-#include <map>
-#include <optional>
-#include <string>
-#include <vector>
 
 // What the session page computes, as plain functions over the scan model's
 // values, so the rules are tested without widgets.

@@ -1,5 +1,10 @@
 // The session page over the staged "daduvoru" demo: header, rows, typed
 // names and the inspector, and its pictures in dark and light.
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QTest>
+
 #include "Sources/HarrowdeskDiagnostics/Harness/DemoSession.h"
 #include "Sources/HarrowdeskDiagnostics/Scan/BackgroundTasks.h"
 #include "Sources/HarrowdeskDiagnostics/Scan/OpenProjectViews.h"
@@ -7,19 +12,14 @@
 #include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
 #include "Sources/HarrowdeskDiagnostics/Session/SessionPage.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/RootView.h"
-#include "Sources/HarrowdeskDiagnostics/Theme/KitLabel.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Choices.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/IconButton.h"
+#include "Sources/HarrowdeskDiagnostics/Theme/KitLabel.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Menus.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Toggles.h"
 #include "Sources/HarrowdeskDiagnostics/Views/EditableName.h"
 #include "TestSupport/AppState.h"
 #include "TestSupport/Pictures.h"
-
-#include <QMenu>
-#include <QTest>
-
-#include <gtest/gtest.h>
 
 namespace tavrel::app {
 namespace {
@@ -105,9 +105,10 @@ TEST_F(SessionPageTest, TheWindowBuildsOnePageWhoseRowsShowAtOnce) {
 TEST_F(SessionPageTest, ScreenshotTestPage) {
     stageDemoSession(model);
     model.update([](auto& s) { s.selectedTrack = 3; });
-    for (const auto& [appearance, suffix] : {std::pair{AppAppearance::Case::dark, "dark"}, std::pair{AppAppearance::Case::light, "light"}}) {
-        for (const auto& [width, inspector, name] : {std::tuple{1200, false, "rows"}, std::tuple{1200, true, "inspector"},
-                                                      std::tuple{900, true, "narrow"}}) {
+    for (const auto& [appearance, suffix] :
+         {std::pair{AppAppearance::Case::dark, "dark"}, std::pair{AppAppearance::Case::light, "light"}}) {
+        for (const auto& [width, inspector, name] :
+             {std::tuple{1200, false, "rows"}, std::tuple{1200, true, "inspector"}, std::tuple{900, true, "narrow"}}) {
             useAppearance(appearance);
             model.setShowInspector(inspector);
             SessionPage page(model);
@@ -384,7 +385,8 @@ TEST_F(SessionPageTest, InspectorExplainsTheSelectedTrack) {
 }
 
 TEST_F(SessionPageTest, ScreenshotTestStartAndKeyTempo) {
-    for (const auto& [appearance, suffix] : {std::pair{AppAppearance::Case::dark, "dark"}, std::pair{AppAppearance::Case::light, "light"}}) {
+    for (const auto& [appearance, suffix] :
+         {std::pair{AppAppearance::Case::dark, "dark"}, std::pair{AppAppearance::Case::light, "light"}}) {
         useAppearance(appearance);
         SessionPage page(model);
         page.setAccessibilityOn(true);
@@ -395,7 +397,8 @@ TEST_F(SessionPageTest, ScreenshotTestStartAndKeyTempo) {
         EXPECT_FALSE(test::isBlank(picture));
         EXPECT_EQ(picture.pixelColor(20, 1400).rgb(), Theme::ground.color().rgb()) << suffix;
 
-        OpenProjectsWatcher::shared().setProjects({project("daduvoru", DAWKind::logic), project("Beat 4", DAWKind::logic)});
+        OpenProjectsWatcher::shared().setProjects(
+            {project("daduvoru", DAWKind::logic), project("Beat 4", DAWKind::logic)});
         picture = test::grab(page);
         test::keepPicture(picture, QString("session-open-projects-%1").arg(suffix));
         EXPECT_FALSE(test::isBlank(picture));

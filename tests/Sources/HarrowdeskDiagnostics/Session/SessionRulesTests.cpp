@@ -1,11 +1,10 @@
 // The session page's rules without widgets: inspector place, header texts,
 // kind words, reveal delays, row facts and menu entries.
-#include "Sources/HarrowdeskDiagnostics/Session/SessionRules.h"
-
-#include "QVXCore/Naming/NamingTemplate.h"
-
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include "QVXCore/Naming/NamingTemplate.h"
+#include "Sources/HarrowdeskDiagnostics/Session/SessionRules.h"
 
 namespace tavrel::app {
 namespace {
@@ -19,19 +18,17 @@ TEST(SessionRulesTest, InspectorPlaceByWidth) {
         bool show;
         InspectorPlace expected;
     } cases[] = {
-        {1200, true, {K::beside, 300, 48, false}},
-        {1000, true, {K::beside, 260, 24, false}},
-        {980, true, {K::beside, 260, 24, false}},
-        {979, true, {K::overlay, 300, 48, true}},
-        {900, true, {K::overlay, 300, 48, true}},
-        {1200, false, {K::hidden, 0, 48, false}},
+        {1200, true, {K::beside, 300, 48, false}}, {1000, true, {K::beside, 260, 24, false}},
+        {980, true, {K::beside, 260, 24, false}},  {979, true, {K::overlay, 300, 48, true}},
+        {900, true, {K::overlay, 300, 48, true}},  {1200, false, {K::hidden, 0, 48, false}},
     };
     for (const auto& c : cases) EXPECT_EQ(inspectorPlace(c.width, c.show, true), c.expected) << c.width;
     EXPECT_EQ(inspectorPlace(1200, true, false).kind, K::hidden);
 }
 
 SessionScan scanOf(std::optional<std::string> name, std::optional<std::string> failure = std::nullopt) {
-    return SessionScan({}, std::nullopt, std::move(name), std::nullopt, {}, std::nullopt, true, 0, {}, std::move(failure));
+    return SessionScan({}, std::nullopt, std::move(name), std::nullopt, {}, std::nullopt, true, 0, {},
+                       std::move(failure));
 }
 
 TEST(SessionRulesTest, TitleAndDetails) {
@@ -67,9 +64,9 @@ TEST(SessionRulesTest, TitleAndDetails) {
 
 TEST(SessionRulesTest, KindsPercentsAndSentences) {
     const std::pair<TrackRole, const char*> labels[] = {
-        {TrackRole::openHat, "drums"},   {TrackRole::bass808, "bass"}, {TrackRole::bell, "instruments"},
-        {TrackRole::vocalChop, "vocals"}, {TrackRole::fx, "fx"},        {TrackRole::bus, "buses"},
-        {TrackRole::folder, "buses"},    {TrackRole::unknown, "unknown"},
+        {TrackRole::openHat, "drums"},    {TrackRole::bass808, "bass"},    {TrackRole::bell, "instruments"},
+        {TrackRole::vocalChop, "vocals"}, {TrackRole::fx, "fx"},           {TrackRole::bus, "buses"},
+        {TrackRole::folder, "buses"},     {TrackRole::unknown, "unknown"},
     };
     for (const auto& [role, label] : labels) EXPECT_EQ(kindLabel(role), label) << role.rawValue();
     EXPECT_EQ(kindWord(TrackRole::openHat), "open hat");
@@ -134,9 +131,8 @@ TEST(SessionRulesTest, RowFactsAndMenus) {
     EXPECT_EQ(spaces.name, "Kick");
     EXPECT_FALSE(spaces.changes);
 
-    EXPECT_EQ(contextEntries(typed), (std::vector<std::string>{"Use Suggestion", "Keep Current Name",
-                                                               "Include in Tidy", "", "Copy New Name",
-                                                               "Show Details"}));
+    EXPECT_EQ(contextEntries(typed), (std::vector<std::string>{"Use Suggestion", "Keep Current Name", "Include in Tidy",
+                                                               "", "Copy New Name", "Show Details"}));
     auto untouchable = folder;
     untouchable.touchable = false;
     untouchable.included = true;
@@ -144,10 +140,12 @@ TEST(SessionRulesTest, RowFactsAndMenus) {
 }
 
 TEST(SessionRulesTest, LikeThisQuestion) {
-    LikeThis rule{"Kick In", "OS_ICE_kick_loaded", TrackRole::kick, {}, NamingTemplate(NamingTemplate::producer).profile()};
+    LikeThis rule{
+        "Kick In", "OS_ICE_kick_loaded", TrackRole::kick, {}, NamingTemplate(NamingTemplate::producer).profile()};
     for (int n = 2; n <= 4; ++n) rule.changes.push_back({n, fmt::format("Kick {}", n), fmt::format("Kick In {}", n)});
-    EXPECT_EQ(likeThisQuestion(rule), "Name the other 3 kick tracks like “Kick In” too?  "
-                                      "Kick 2 → Kick In 2 · Kick 3 → Kick In 3 · Kick 4 → Kick In 4");
+    EXPECT_EQ(likeThisQuestion(rule),
+              "Name the other 3 kick tracks like “Kick In” too?  "
+              "Kick 2 → Kick In 2 · Kick 3 → Kick In 3 · Kick 4 → Kick In 4");
     rule.changes.push_back({5, "Kick 5", "Kick In 5"});
     EXPECT_TRUE(likeThisQuestion(rule).ends_with("Kick 4 → Kick In 4 · …"));
     rule.role = TrackRole::unknown;
@@ -174,7 +172,9 @@ TEST(SessionRulesTest, BoardRowsAndDestinations) {
         Destination expected;
     } cases[] = {
         {{1, false, std::nullopt, std::string("Drums"), false, true}, StackKind::folder, {"folder", "Drums", false}},
-        {{1, false, std::nullopt, std::string("Vox"), true, true}, StackKind::bus, {"arrow.triangle.merge", "Vox", true}},
+        {{1, false, std::nullopt, std::string("Vox"), true, true},
+         StackKind::bus,
+         {"arrow.triangle.merge", "Vox", true}},
         {{1, false, std::nullopt, std::nullopt, true, true}, StackKind::bus, {"waveform", "to audio", false}},
         {{1, true, 0x112233, std::nullopt, false, true}, StackKind::folder, {}},
     };
@@ -225,8 +225,8 @@ RenameOutcome outcome(int track, std::string before, std::string after, bool ren
 }
 
 TEST(SessionRulesTest, TheLastRunShowsAsTheResultWhileItMatchesThePlan) {
-    const RenameRun run({outcome(1, "Audio 1", "Kick"), outcome(2, "Audio 2", "Snare"), outcome(3, "x", "y", false)},
-                        2, false, std::nullopt, {}, 1.0);
+    const RenameRun run({outcome(1, "Audio 1", "Kick"), outcome(2, "Audio 2", "Snare"), outcome(3, "x", "y", false)}, 2,
+                        false, std::nullopt, {}, 1.0);
     struct Case {
         std::optional<RenameRun> run;
         int changeCount;
@@ -287,7 +287,8 @@ TEST(SessionRulesTest, PictureKeyTempoAndStartTiles) {
 
     ProjectSummary summary;
     summary.tempo = 112.6;
-    EXPECT_EQ(keyTempoLines(summary, std::string("c major")), (std::vector<std::string>{"tempo  113 bpm", "key  c major"}));
+    EXPECT_EQ(keyTempoLines(summary, std::string("c major")),
+              (std::vector<std::string>{"tempo  113 bpm", "key  c major"}));
     EXPECT_EQ(keyTempoLines(std::nullopt, std::nullopt).size(), 1u);
 
     const auto tiles = startTiles();
@@ -305,7 +306,8 @@ TEST(SessionRulesTest, AnUntouchableRowCannotBeTicked) {
     in.board = &board;
     const auto facts = rowFacts(row(2, "k", "Kick"), in);
     EXPECT_FALSE(facts.touchable);
-    EXPECT_EQ(contextEntries(facts), (std::vector<std::string>{"Keep Current Name", "", "Copy New Name", "Show Details"}));
+    EXPECT_EQ(contextEntries(facts),
+              (std::vector<std::string>{"Keep Current Name", "", "Copy New Name", "Show Details"}));
 }
 
 }  // namespace
