@@ -11,6 +11,7 @@
 #include "QVXCore/Logic/FolderTree.h"
 #include "QVXCore/Logic/SessionScanner.h"
 #include "QVXCore/Support/SerialQueue.h"
+#include "QVXCore/Support/Text.h"
 #include "Sources/HarrowdeskDiagnostics/Scan/BackgroundTasks.h"
 #include "Sources/HarrowdeskDiagnostics/Scan/OpenProjectsWatcher.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/ReturnToApp.h"
@@ -193,6 +194,38 @@ void ScanViewModel::setSessionPart(SessionPart part) {
 void ScanViewModel::scanWhatIsOpen(std::optional<DAWKind> daw) {
     if (state_.isScanning) return;
     OpenProjectsWatcher::shared().scanWhatIsOpen(*this, daw);
+}
+
+std::string ScanViewModel::liveStatusText() const {
+    using Kind = LiveBridgeState::Kind;
+    const auto& link = state_.liveBridge;
+    if (state_.liveConnectMessage && link.kind != Kind::matching) return *state_.liveConnectMessage;
+    switch (link.kind) {
+    case Kind::unknown: return "Checking Live…";
+    case Kind::notInstalled: return "Live isn't connected yet. Press set up: Tavrel connects it for you.";
+    case Kind::notRunning:
+        if (!OpenProjects::runningApplication(DAWKind::ableton))
+            return "Live is closed. Press set up: Tavrel opens Live and connects it.";
+        return "Live isn't using Tavrel's script yet. Press set up: Tavrel picks it in Live's settings for you.";
+    case Kind::needsRestart:
+        return "Live was open before Tavrel's script was there. Press set up: Tavrel restarts Live (it asks to "
+               "save first) and connects it.";
+    case Kind::matching: return "Connected to Live.";
+    case Kind::differentSet: return link.text;
+    }
+    return {};
+}
+
+std::optional<std::string> ScanViewModel::liveBridgeNote() const {
+    if (state_.sessionDAW != DAWKind::ableton || state_.liveBridge.kind == LiveBridgeState::Kind::matching)
+        return std::nullopt;
+    return liveStatusText();
+}
+
+std::optional<std::string> ScanViewModel::currentKey() const {
+    // The music estimate after listening comes first once it exists.
+    if (!state_.sessionSummary || !state_.sessionSummary->key) return std::nullopt;
+    return Text::lowercased(*state_.sessionSummary->key);
 }
 
 }  // namespace tavrel::app

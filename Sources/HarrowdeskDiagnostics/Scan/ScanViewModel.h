@@ -349,6 +349,13 @@ public:
     void findBounceableTracks();
     void setSessionPart(SessionPart part);
 
+    // The Live link line for pages.
+    std::string liveStatusText() const;
+    // The Live link line for a Live session whose link is not ready; none otherwise.
+    std::optional<std::string> liveBridgeNote() const;
+    // The session's key name in lower case, from the project's summary; none without one.
+    std::optional<std::string> currentKey() const;
+
     // Reads what is open and opens the best project (the scan action).
     void scanWhatIsOpen(std::optional<DAWKind> daw);
 

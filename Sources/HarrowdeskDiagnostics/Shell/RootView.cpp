@@ -185,12 +185,13 @@ QWidget* RootView::makePage(AppScreen screen) {
         column->addWidget(new NamingPage(scanner_, pageSwitch_, page), 1);
         return page;
     }
-    column->addWidget(new PageToolbar(nullptr, nullptr, pageSwitch_, page));
-    column->addWidget(new Rule(false, false, page));
     if (screen == AppScreen::session) {
-        column->addWidget(new SessionPage(scanner_, page), 1);
+        // The session page carries its status and tools in its own top row.
+        column->addWidget(new SessionPage(scanner_, pageSwitch_, page), 1);
         return page;
     }
+    column->addWidget(new PageToolbar(nullptr, nullptr, pageSwitch_, page));
+    column->addWidget(new Rule(false, false, page));
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(32, 28, 32, 32);

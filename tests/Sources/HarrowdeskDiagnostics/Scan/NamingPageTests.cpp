@@ -6,6 +6,7 @@
 #include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/ButtonStyles.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/KitLabel.h"
+#include "Sources/HarrowdeskDiagnostics/Theme/NumberStepper.h"
 #include "TestSupport/Pictures.h"
 
 #include <QTest>
@@ -40,6 +41,24 @@ TEST_F(NamingPageTest, EditsShowAtOnceAndTheBuiltInCannotGo) {
     EXPECT_EQ(page.tokenWarning()->text(), "{Family} is not a token; it will be dropped.");
     EXPECT_EQ(page.duplicatesWarning()->text(), "Same-named stems overwrite each other.");
     EXPECT_FALSE(page.duplicatesWarning()->isHidden());
+}
+
+TEST_F(NamingPageTest, TheLongestNameStepsBetweenEightAndEightyCharacters) {
+    NamingPage page(model);
+    auto* stepper = page.findChild<NumberStepper*>();
+    ASSERT_NE(stepper, nullptr);
+    for (const auto& [start, plus, expected] : {std::tuple{80, true, 80}, std::tuple{79, true, 80},
+                                               std::tuple{8, false, 8}, std::tuple{9, false, 8}}) {
+        auto style = model->profile;
+        style.maxLength = start;
+        model.setProfile(style);
+        (plus ? stepper->plusButton() : stepper->minusButton())->click();
+        EXPECT_EQ(model->profile.maxLength, expected) << start;
+        EXPECT_EQ(stepper->shownValue(), QString::number(expected));
+    }
+    QStringList words;
+    for (auto* label : stepper->findChildren<KitLabel*>()) words << label->text();
+    EXPECT_TRUE(words.contains("characters"));
 }
 
 TEST_F(NamingPageTest, ScreenshotTestNamingPage) {

@@ -1,5 +1,6 @@
 #include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
 
+#include "Platform/Workspace/MemoryWorkspace.h"
 #include "QVXCore/Support/Places.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/Settings.h"
 #include "TestSupport/AppState.h"
@@ -222,6 +223,47 @@ TEST_F(ScanViewModelTest, ClearSessionForgetsTheReadingAndKeepsTheRest) {
     EXPECT_EQ(s.sessionDAW, DAWKind::ableton);
     EXPECT_EQ(s.trackAudio.size(), 1u);
     EXPECT_EQ(s.closedFolders, std::set{4});
+}
+
+TEST_F(ScanViewModelTest, TheLiveLineAndTheKeyForThePages) {
+    using Kind = LiveBridgeState::Kind;
+    auto workspace = std::make_shared<platform::MemoryWorkspace>();
+    platform::setWorkspace(workspace);
+    ScanViewModel model;
+    model.update([](auto& s) { s.sessionDAW = DAWKind::logic; });
+    EXPECT_EQ(model.liveBridgeNote(), std::nullopt) << "only a Live session has a link";
+
+    struct Case {
+        Kind kind;
+        bool liveRuns;
+        std::optional<std::string> message;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {Kind::unknown, false, std::nullopt, "Checking Live…"},
+        {Kind::notRunning, false, std::nullopt, "Live is closed. Press set up: Tavrel opens Live and connects it."},
+        {Kind::notRunning, true, std::nullopt,
+         "Live isn't using Tavrel's script yet. Press set up: Tavrel picks it in Live's settings for you."},
+        {Kind::unknown, false, "Connecting…", "Connecting…"},
+        {Kind::matching, false, "Connecting…", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        if (c.liveRuns) workspace->add({77, "com.ableton.live", {}, {}, {}, false, false});
+        else workspace->remove(77);
+        model.update([&](auto& s) {
+            s.sessionDAW = DAWKind::ableton;
+            s.liveBridge = LiveBridgeState{c.kind, {}};
+            s.liveConnectMessage = c.message;
+        });
+        EXPECT_EQ(model.liveBridgeNote(), c.expected) << int(c.kind);
+    }
+    EXPECT_EQ(model.liveStatusText(), "Connected to Live.") << "a message hides only a link not yet made";
+
+    EXPECT_EQ(model.currentKey(), std::nullopt);
+    ProjectSummary summary;
+    summary.key = "Cm";
+    model.update([&](auto& s) { s.sessionSummary = summary; });
+    EXPECT_EQ(model.currentKey(), "cm");
+    platform::resetWorkspace();
 }
 
 }  // namespace

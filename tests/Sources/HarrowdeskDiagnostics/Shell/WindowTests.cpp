@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "Sources/HarrowdeskDiagnostics/Scan/OpenProjectsWatcher.h"
 #include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/AppDelegate.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/MainWindow.h"
@@ -213,11 +214,13 @@ TEST_F(WindowTest, TheSnapshotFlagAsTheLastArgumentDoesNothing) {
     ScanViewModel scanner;
     MainWindow window(scanner);
     window.show();
-    EXPECT_EQ(MainScheduler::pendingJobs(), 0u);
+    // The session page's start card keeps one look at the open projects waiting.
+    const std::size_t polls = OpenProjectsWatcher::shared().polling() ? 1 : 0;
+    EXPECT_EQ(MainScheduler::pendingJobs(), polls);
     RunConditions::setArguments({"--snapshot-window", "/nonexistent/x.png"});
     MainWindow second(scanner);
     second.show();
-    EXPECT_EQ(MainScheduler::pendingJobs(), 1u) << "2.5 seconds later, on the scheduler";
+    EXPECT_EQ(MainScheduler::pendingJobs(), polls + 1) << "2.5 seconds later, on the scheduler";
 }
 
 TEST_F(WindowTest, TheTrayMenuSaysWhatWasReadAndOffersOpenAndQuit) {
