@@ -203,7 +203,8 @@ LogicPlanSelection LogicPlan::forSelection(const std::vector<LogicPlan>& plans, 
             low = std::min(low, *plan.regionGainDb);
             high = std::max(high, *plan.regionGainDb);
         }
-        agree = high - low <= agreeingGainsDb;
+        // 2.1 − 2.0 is a hair over 0.1 in binary; a tenth apart still agrees.
+        agree = high - low <= agreeingGainsDb + 1e-9;
     }
     if (agree) {
         merged.regionGainDb = first.regionGainDb;
