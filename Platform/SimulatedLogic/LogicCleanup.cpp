@@ -223,7 +223,16 @@ AXError Host::splitAtPlayhead() {
             right.length = region.start + region.length - at;
             right.selected = false;
             kept.push_back(left);
-            kept.push_back(right);
+            if (timeline.splitsTwice) {
+                Region last = right;
+                right.length /= 2;
+                last.start = right.start + right.length;
+                last.length = right.length;
+                kept.push_back(right);
+                kept.push_back(last);
+            } else {
+                kept.push_back(right);
+            }
         }
         track->regions.clear();
         for (auto& region : kept) model.addRegion(id, region);
@@ -282,7 +291,16 @@ AXError Host::writeInspector(const std::string& control, const AXValue& value) {
         }
     if (changed)
         recordStep(control == "Gain" ? LogicModel::regionGainAction : LogicModel::regionFadeAction, std::move(before));
-    refresh();
+    // The control shows what the region took, not what was written, once
+    // the write has been stored.
+    std::weak_ptr<Host> weak = weak_from_this();
+    lock.unlock();
+    after(Seconds{0}, [weak] {
+        if (auto host = weak.lock()) {
+            Lock relock(host->mutex);
+            host->refresh();
+        }
+    });
     return AXError::success;
 }
 

@@ -527,6 +527,8 @@ public:
     struct Timeline {
         double tempo = 120;
         double pointsPerSecond = 20;
+        // A faulty split: the right part is cut once more, halfway along.
+        bool splitsTwice = false;
     };
     void setTimeline(Timeline timeline);
     // The playhead's place on the lanes, in points from their left edge.

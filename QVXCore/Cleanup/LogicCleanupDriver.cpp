@@ -275,10 +275,12 @@ StripResult removeSilence(const Cleanup::StripSilence& settings, int32_t pid, in
             return {*title, std::nullopt};
         if (!tracks.empty() && LogicRegions::regionCounts(tracks, pid) != countsBefore) {
             // The regions show the strip. An Undo title that still reads as
-            // before names an earlier step, not this one: recording it would
-            // let a take-back undo that step instead.
+            // before and names no silence belongs to an earlier step:
+            // recording it would let a take-back undo that step instead.
             const auto current = LogicMenu::undoTitle(pid);
-            if (current && !current->empty() && current != undoBefore) return {*current, std::nullopt};
+            if (current && !current->empty() &&
+                (current != undoBefore || Text::lowercased(*current).find("silence") != std::string::npos))
+                return {*current, std::nullopt};
             return {"Remove Silence", std::nullopt};
         }
         if (platform::clock().monotonicNow() >= deadline)
@@ -348,6 +350,7 @@ GainAndFades setGainAndFades(std::optional<double> gainDb, std::optional<double>
                     "The Region inspector's " + quoted(name) +
                         " could not be reached, so gain and fades were left as they are. Show the inspector (I) to "
                         "have them set."};
+        const auto valueBefore = controlValue(*control);
         bool done = false;
         const auto settable = control->isAttributeSettable("AXValue");
         if (settable && *settable) done = control->setAttribute("AXValue", AXValue(*value)) == AXError::success;
@@ -358,8 +361,12 @@ GainAndFades setGainAndFades(std::optional<double> gainDb, std::optional<double>
             return {GainAndFades::Kind::failed, {},
                     "The Region inspector's " + quoted(name) + " did not take " + decimalText(*value) +
                         " (it reads " + readingText(reading) + "). Stopped."};
+        // A new title is a new step; so is a value that changed under a title
+        // that reads as before (Fade In, then Fade Out, name the same step),
+        // or a take-back would stop one step short.
         const auto undoAfter = LogicMenu::undoTitle(pid);
-        if (undoAfter && undoAfter != undoBefore) result.undoTitles.push_back(*undoAfter);
+        const bool changed = !valueBefore || std::fabs(*valueBefore - *reading) > 1e-9;
+        if (undoAfter && (undoAfter != undoBefore || changed)) result.undoTitles.push_back(*undoAfter);
     }
     return result;
 }

@@ -161,11 +161,10 @@ private:
         if (progress_) progress_(text);
     }
 
-    // The newest Undo title, once it names a step other than the one before.
+    // The Undo title right after a verified step (cuts in a row share one).
     void recordUndo() {
-        const auto title = LogicMenu::undoTitle(pid_);
-        if (title && !title->empty() && title != lastUndo_) outcome_.undoSteps.push_back(*title);
-        lastUndo_ = title;
+        if (const auto title = LogicMenu::undoTitle(pid_); title && !title->empty())
+            outcome_.undoSteps.push_back(*title);
     }
 
     Outcome stop(std::string why, bool cleanUp = true) {
@@ -190,7 +189,6 @@ private:
     Outcome outcome_;
     bool shownByRun_ = false;
     std::vector<Mapping> mappings_;
-    std::optional<std::string> lastUndo_;
 };
 
 std::optional<Outcome> Run::showGain() {
@@ -288,7 +286,6 @@ Outcome Run::go() {
         const auto& row = counted[static_cast<std::size_t>(region.index)].first;
         mappings_.push_back({row.x, row.width / std::max(region.seconds, 0.000001), region.start});
     }
-    lastUndo_ = LogicMenu::undoTitle(pid_);
 
     for (std::size_t r = plan_.regions.size(); r-- > 0;) {
         const auto& pieces = plan_.regions[r].pieces;
