@@ -183,7 +183,8 @@ TEST(LogicRegionsCountTest, CountsAndElementsOfOneTrack) {
     lane("Track 2 again")->addChild(MemoryAXNode::make("AXLayoutItem"))->set("AXDescription", "Later lane");
     lane("Track 7")->addChild(MemoryAXNode::make("AXLayoutItem"))->set("AXDescription", "Other");
 
-    EXPECT_EQ(LogicRegions::regionCounts({2, 5}, pid), (std::map<int, int>{{2, 3}, {5, 0}}));
+    // Counting reads every lane of track 2; its elements come from the first.
+    EXPECT_EQ(LogicRegions::regionCounts({2, 5}, pid), (std::map<int, int>{{2, 4}, {5, 0}}));
     const auto elements = LogicRegions::regionElements(2, pid);
     ASSERT_EQ(elements.size(), 3u);
     EXPECT_EQ(elements[0], two->children()[1]->element());  // left to right
