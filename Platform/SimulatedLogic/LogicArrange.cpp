@@ -43,7 +43,11 @@ MemoryAXNode::Ptr Host::makeRegionNode(int trackId, int regionId) {
         Lock lock(host->mutex);
         if (auto* track = host->model.find(trackId)) {
             auto it = std::ranges::find(track->regions, regionId, &Region::id);
-            if (it != track->regions.end()) it->selected = *on;
+            if (it != track->regions.end()) {
+                it->selected = *on;
+                // A region that takes its neighbour along.
+                if (*on && it->selectsNext && std::next(it) != track->regions.end()) std::next(it)->selected = true;
+            }
         }
         host->refresh();
         return AXError::success;
@@ -292,13 +296,20 @@ AXError Host::openAreaMenu(const std::string& title, bool showMenu) {
                           })},
                          {"All Following"},
                          {"Muted Regions"}}},
-                       {"Select Tracks", {}, std::move(kinds)}};
+                       {"Select Tracks", {}, std::move(kinds)},
+                       {"Split",
+                        {},
+                        {{"Regions at Playhead", command([](Host& host) { return host.splitAtPlayhead(); }), {},
+                          canSplit()}}}};
         } else if (title == "Functions") {
             auto regionCommand = [&](bool colour) {
                 return command([colour](Host& host) { return host.pressRegionCommand(colour); });
             };
             if (!areaSpec.colourCommand.empty()) entries.push_back({areaSpec.colourCommand, regionCommand(true)});
             if (!areaSpec.nameCommand.empty()) entries.push_back({areaSpec.nameCommand, regionCommand(false)});
+            if (silenceSpec && silenceSpec->place == SimulatedLogic::RemoveSilence::Place::tracksArea)
+                entries.push_back({silenceSpec->title, command([](Host& host) { return host.pressRemoveSilence(); }),
+                                   {}, audioRegionSelected()});
             entries.push_back({""});
             entries.push_back({"Quantize", {}, {{"Quantize Selected Events"}}});
         } else {

@@ -344,6 +344,7 @@ void Host::handleEvent(const InputEvent& event) {
             case InputEventType::leftMouseDown:
                 if (g.window.contains(event.location)) frontmost = true;
                 if (g.arrange.contains(event.location)) clickRegions(event.location, keyFlags);
+                if (g.area.contains(event.location) && clickMute(event.location, g)) break;
                 if (event.clickCount >= 2 && g.area.contains(event.location))
                     for (std::size_t i = g.firstHeld; i < g.endHeld; ++i)
                         if (nameFieldRect(g.row(i), g.shown[i].depth).contains(event.location))

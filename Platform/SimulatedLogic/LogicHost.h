@@ -374,6 +374,38 @@ public:
     void setFocus(const MemoryAXNode::Ptr& node);
     MemoryAXNode::Ptr focus() const;
 
+    // --- Clean-up tools (LogicCleanup.cpp) ------------------------------------
+    bool audioRegionSelected() const;
+    AXError pressRemoveSilence();
+    void openRemoveSilence();
+    void confirmRemoveSilence(int dialog);
+    std::vector<MemoryAXNode::Ptr> addSliders(DialogRecord& dialog, double value, std::vector<double> steps,
+                                              double min, double max);
+    double playheadPoints() const;
+    bool canSplit() const;
+    AXError splitAtPlayhead();
+    AXError pressInspector();
+    // Call with the lock held.
+    void refreshInspector(const Geometry& g);
+    void refreshCleanupMenus();
+    AXError writeInspector(const std::string& control, const AXValue& value);
+    AXError pressMute(int id);
+    // A click on a row's Mute; whether it hit one (call with the lock held).
+    bool clickMute(ScreenPoint point, const Geometry& g);
+    // Records a change of the tracks since `before` as one undo step.
+    void recordStep(const std::string& action, TrackTable before);
+
+    std::optional<SimulatedLogic::RemoveSilence> silenceSpec;
+    std::vector<SimulatedLogic::SilenceRun> silenceRuns;
+    int silenceDialog = 0;
+    MemoryAXNode::Ptr silenceItem;
+    SimulatedLogic::Timeline timeline;
+    std::optional<SimulatedLogic::Inspector> inspectorSpec;
+    MemoryAXNode::Ptr inspector, inspectorItem;
+    int inspectorToggles = 0;
+    SimulatedLogic::MuteButtons muteSpec;
+    int mutePresses = 0, muteClicks = 0;
+
     // --- The accessibility view (LogicView.cpp); call with the lock held ----
     Geometry geometry() const;
     // Makes the tree, the window and the picture follow the model.

@@ -25,6 +25,12 @@ struct Region {
     bool muted = false;
     bool selected = false;
     int id = 0;                        // given by the session
+    // The Region inspector's values.
+    double gainDb = 0;
+    double fadeInMs = 0;
+    double fadeOutMs = 0;
+    // Selecting it through "AXSelected" selects the region after it too.
+    bool selectsNext = false;
 };
 
 // A channel strip of the mixer that belongs to no track (an aux, an output).
@@ -50,6 +56,9 @@ struct Track {
     bool selected = false;
     // A stack whose triangle takes clicks and presses without opening.
     bool refusesToggle = false;
+    // Its header's name field spans the whole row: no spot of the row
+    // itself is left to click.
+    bool headerCovered = false;
     // Replaces the row's usual "Track N “Name”" description.
     std::optional<std::string> description;
     int parent = 0;  // the enclosing stack's id; 0 at the top level
@@ -86,6 +95,10 @@ public:
     inline static const std::string pluginAction = "Change Channel Strip Setting";
     inline static const std::string keyAction = "Key Signature Change";
     inline static const std::string moveAction = "Move Track";
+    inline static const std::string removeSilenceAction = "Remove Silence";
+    inline static const std::string splitAction = "Split Regions";
+    inline static const std::string regionGainAction = "Region Gain Change";
+    inline static const std::string regionFadeAction = "Region Fade Change";
 
     // Adds a track or stack inside `parent` (0: top level), before the
     // member `before` when given, else at the end. Gives its id.

@@ -396,6 +396,7 @@ Host::RowNodes Host::makeRow(const Track& track) {
         return node;
     };
     nodes.mute = control("AXCheckBox", "Mute", &Track::muted);
+    nodes.mute->onAction("AXPress", onHost(weak, [id](Host& host) { return host.pressMute(id); }));
     nodes.solo = control("AXCheckBox", "Solo", &Track::soloed);
     if (!track.isStack) nodes.record = control("AXCheckBox", "Record Enable", &Track::recordEnabled);
     nodes.focus = control("AXRadioButton", "Has Focus", &Track::hasFocus);
@@ -412,7 +413,7 @@ void Host::updateRow(RowNodes& nodes, const Track& track, const ShownRow& shown,
     nodes.field->set("AXDescription", track.name)
         .set("AXValue", track.name)
         .set("AXFocused", editor && editor->trackId == track.id)
-        .frame(nameFieldRect(frame, shown.depth));
+        .frame(track.headerCovered ? frame : nameFieldRect(frame, shown.depth));
     if (editor && editor->trackId == track.id) editor->node->frame(nameFieldRect(frame, shown.depth));
     nodes.mute->set("AXValue", track.muted ? 1 : 0).frame(controlRect(frame, 0));
     nodes.solo->set("AXValue", track.soloed ? 1 : 0).frame(controlRect(frame, 1));
@@ -510,6 +511,7 @@ void Host::refreshTracks(const Geometry& g) {
     header->set("AXSelectedChildren", std::move(selected));
     refreshLanes(g);
     refreshMixer(g);
+    refreshInspector(g);
 }
 
 }  // namespace tavrel::platform::simlogic

@@ -53,6 +53,9 @@ SimulatedTrack& SimulatedTrack::open(bool on) {
 SimulatedTrack& SimulatedTrack::refusesToggle(bool on) {
     return edit([&](simlogic::Track& t) { t.refusesToggle = on; });
 }
+SimulatedTrack& SimulatedTrack::headerCovered(bool on) {
+    return edit([&](simlogic::Track& t) { t.headerCovered = on; });
+}
 SimulatedTrack& SimulatedTrack::description(std::string raw) {
     return edit([&](simlogic::Track& t) { t.description = std::move(raw); });
 }

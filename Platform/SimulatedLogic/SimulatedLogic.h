@@ -211,6 +211,8 @@ public:
     SimulatedTrack& refusesToggle(bool on = true);
     // Replaces the row's "Track N “Name”" description with this text.
     SimulatedTrack& description(std::string raw);
+    // Its header row is covered by its own name field (see Track::headerCovered).
+    SimulatedTrack& headerCovered(bool on = true);
     // Audio unless set.
     SimulatedTrack& kind(SimulatedTrackKind kind);
     // Regions on the track (none unless set): a track without any is unused.
@@ -476,6 +478,94 @@ public:
     // frontmost: setFrontmost(false) (or another application activated in an
     // attached workspace) sends typing elsewhere.
     void setKeyboardFocus(MemoryAXNode::Ptr node);
+
+    // --- Clean-up tools (LogicCleanup.cpp) -------------------------------------
+    // Remove Silence: the command (greyed unless an audio region is
+    // selected) opens a sheet titled "Remove Silence from Audio Region" with
+    // a row per setting, each a text label and one "AXSlider" per step size
+    // ("AXIncrement"/"AXDecrement" move the row's value by the slider's
+    // step, all of the row's sliders reading the value), the check box
+    // "Search Zero Crossing", Cancel and OK. OK records the values, cuts
+    // every selected audio region into `pieces` selected pieces (the space
+    // between them gone) and leaves the undo step "Remove Silence".
+    struct SilenceRow {
+        std::string label;
+        double value = 0;
+        std::vector<double> steps{1};
+        double min = 0;
+        double max = 100;
+    };
+    struct RemoveSilence {
+        enum class Place { menuBar, tracksArea };
+        Place place = Place::menuBar;     // the menu bar's Functions menu, or the tracks area's
+        std::string title = "Remove Silence from Audio Region…";
+        // Threshold (percent, or negative dB), minimum silence, pre-attack,
+        // post-release, in this order; the defaults when empty.
+        std::vector<SilenceRow> rows{};
+        bool thresholdInDb = false;       // the default threshold row reads -40 dB, steps of 1 dB
+        std::string missingLabel{};       // this row's label is left out
+        bool zeroCrossingBox = true;
+        std::optional<AXError> pressAnswer{};  // the command's press answers this (the window still opens)
+        Seconds openDelay{0.2};
+        int pieces = 2;
+        bool recordsUndo = true;          // false: the Undo item stays as it was
+        Seconds applyDelay{0};            // the regions change this much after OK
+    };
+    void setRemoveSilence(RemoveSilence spec);
+    // The values each OK took, rows in order, and the check box's state.
+    struct SilenceRun {
+        std::vector<double> values;
+        bool zeroCrossings = false;
+    };
+    std::vector<SilenceRun> removeSilenceRuns() const;
+    SimulatedDialog removeSilenceWindow() const;
+
+    // Where regions lie in time: a region's start and length in points are
+    // seconds × pointsPerSecond. The tracks area's Edit › Split › Regions at
+    // Playhead cuts the selected regions under the playhead there (undo
+    // "Split Regions"), greyed out when none is under it.
+    struct Timeline {
+        double tempo = 120;
+        double pointsPerSecond = 20;
+        // A faulty split: the right part is cut once more, halfway along.
+        bool splitsTwice = false;
+    };
+    void setTimeline(Timeline timeline);
+    // The playhead's place on the lanes, in points from their left edge.
+    double playheadPoints() const;
+
+    // The Region inspector, shown and hidden by View › Inspector (which the
+    // menu bar holds once this is set): a "Gain:" text with its "AXSlider"
+    // described "Gain", and "AXTextField"s titled "Fade In" and "Fade Out",
+    // showing the first selected region's values; a write sets every
+    // selected region's, one undo step each ("Region Gain Change",
+    // "Region Fade Change").
+    struct Inspector {
+        bool shown = false;
+        bool textValues = false;    // values read as texts such as "−3.0 dB"
+        bool gainLabel = true;      // false: no "Gain:" text
+        double landsOff = 0;        // a write lands this far from what was written
+        bool ignoresWrites = false; // a write answers success and changes nothing
+        bool numbersSettable = true;  // false: only texts are taken
+        Seconds showDelay{0};       // View › Inspector shows it this much later
+    };
+    void setInspector(Inspector spec);
+    bool inspectorShown() const;
+    // Presses of View › Inspector.
+    int inspectorToggles() const;
+
+    // The header rows' Mute: a press flips it, at once unless readDelay; a
+    // click on it flips it when followsClicks.
+    struct MuteButtons {
+        bool ignoresPress = false;
+        bool followsClicks = true;
+        Seconds readDelay{0};
+    };
+    void setMuteButtons(MuteButtons spec);
+    bool trackMuted(int number) const;
+    // Presses and clicks that reached a Mute.
+    int mutePresses() const;
+    int muteClicks() const;
 
     // --- Windows and dialogs --------------------------------------------------
     SimulatedWindow projectWindow();

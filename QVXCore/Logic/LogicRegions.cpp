@@ -85,4 +85,60 @@ std::vector<Region> read(int32_t pid) {
     return regions;
 }
 
+std::map<int, int> regionCounts(const std::set<int>& trackNumbers, int32_t pid) {
+    std::map<int, int> counts;
+    for (int number : trackNumbers) counts[number] = 0;
+    for (const auto& region : read(pid))
+        if (auto it = counts.find(static_cast<int>(region.trackNumber)); it != counts.end()) ++it->second;
+    return counts;
+}
+
+namespace {
+
+struct LaneSearch {
+    int wanted = 0;
+    int visited = 0;
+    std::optional<std::vector<AXElement>> found;
+};
+
+void seek(const AXElement& element, int depth, LaneSearch& search) {
+    if (search.visited > walkElementCap - 1 || depth > walkDepthLimit) return;
+    ++search.visited;
+    if (AXSafe::string(element, "AXRole") == "AXLayoutArea") {
+        const auto lane = TrackRowParser::parse(AXSafe::string(element, "AXDescription"));
+        if (lane && lane->number == search.wanted) {
+            search.found = AXSafe::children(element);
+            return;
+        }
+    }
+    for (const auto& child : AXSafe::children(element)) {
+        seek(child, depth + 1, search);
+        if (search.found) return;
+    }
+}
+
+}  // namespace
+
+std::vector<AXElement> regionElementsBelow(int trackNumber, const AXElement& root) {
+    LaneSearch search;
+    search.wanted = trackNumber;
+    seek(root, 0, search);
+    if (!search.found) return {};
+    std::vector<std::pair<double, AXElement>> placed;
+    for (auto& element : *search.found) {
+        const auto frame = AXSafe::frame(element);
+        placed.emplace_back(frame ? frame->minX() : 0.0, std::move(element));
+    }
+    std::ranges::stable_sort(placed, {}, &std::pair<double, AXElement>::first);
+    std::vector<AXElement> elements;
+    for (auto& [x, element] : placed) elements.push_back(std::move(element));
+    return elements;
+}
+
+std::vector<AXElement> regionElements(int trackNumber, int32_t pid) {
+    const auto window = AXSafe::mainWindow(AXSafe::application(pid));
+    if (!window) return {};
+    return regionElementsBelow(trackNumber, *window);
+}
+
 }  // namespace tavrel::LogicRegions

@@ -3,6 +3,8 @@
 #include "Platform/Accessibility/AXTypes.h"
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +42,16 @@ std::vector<std::pair<Region, platform::AXElement>> readWithElements(int32_t pid
 
 // The same walk below any element, taken as depth 0.
 std::vector<std::pair<Region, platform::AXElement>> readBelow(const platform::AXElement& root);
+
+// Every given track with the number of regions read on it (0 when none);
+// selected and muted regions count alike, other tracks not at all.
+std::map<int, int> regionCounts(const std::set<int>& trackNumbers, int32_t pid);
+
+// The region elements of one track's lane, left to right (an element without
+// a frame at 0); the first lane with that number ends the walk. The walk has
+// the element and depth bounds of read, but no deadline.
+std::vector<platform::AXElement> regionElements(int trackNumber, int32_t pid);
+std::vector<platform::AXElement> regionElementsBelow(int trackNumber, const platform::AXElement& root);
 
 }  // namespace LogicRegions
 }  // namespace tavrel

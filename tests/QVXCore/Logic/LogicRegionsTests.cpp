@@ -161,3 +161,36 @@ TEST(LogicRegionsHostTest, TheSimulatedLogicsLanesGiveItsRegions) {
 
 }  // namespace
 }  // namespace tavrel::test
+
+namespace tavrel::test {
+namespace {
+
+TEST(LogicRegionsCountTest, CountsAndElementsOfOneTrack) {
+    platform::ScopedManualClock clock;
+    platform::ScopedMemoryAccessibility ax;
+    auto app = ax->addApplication(pid);
+    auto window = app->addChild(MemoryAXNode::make("AXWindow"));
+    auto lane = [&](const std::string& description) {
+        auto node = window->addChild(MemoryAXNode::make("AXLayoutArea"));
+        node->set("AXDescription", description);
+        return node;
+    };
+    auto two = lane("Track 2 \u201CVox\u201D");
+    for (double x : {300.0, 100.0, 200.0}) {
+        auto region = two->addChild(MemoryAXNode::make("AXLayoutItem"));
+        region->set("AXDescription", "Vox, muted").frame({{x, 0}, {50, 20}});
+    }
+    lane("Track 2 again")->addChild(MemoryAXNode::make("AXLayoutItem"))->set("AXDescription", "Later lane");
+    lane("Track 7")->addChild(MemoryAXNode::make("AXLayoutItem"))->set("AXDescription", "Other");
+
+    // Counting reads every lane of track 2; its elements come from the first.
+    EXPECT_EQ(LogicRegions::regionCounts({2, 5}, pid), (std::map<int, int>{{2, 4}, {5, 0}}));
+    const auto elements = LogicRegions::regionElements(2, pid);
+    ASSERT_EQ(elements.size(), 3u);
+    EXPECT_EQ(elements[0], two->children()[1]->element());  // left to right
+    EXPECT_TRUE(LogicRegions::regionElements(5, pid).empty());
+    EXPECT_EQ(LogicRegions::regionCounts({2}, 9999), (std::map<int, int>{{2, 0}}));
+}
+
+}  // namespace
+}  // namespace tavrel::test
