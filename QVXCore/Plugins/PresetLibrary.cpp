@@ -287,6 +287,10 @@ std::vector<LogicPreset> withoutBulkInstalls(const std::vector<LogicPreset>& pre
     return out;
 }
 
+std::vector<LogicPreset> withoutBulkInstalls(const std::vector<LogicPreset>& presets) {
+    return withoutBulkInstalls(presets, [](const LogicPreset& preset) { return creationDate(preset.url); });
+}
+
 std::optional<platform::WallTime> creationDate(const fs::path& file) {
     struct statx info {};
     if (::statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_BTIME, &info) != 0)

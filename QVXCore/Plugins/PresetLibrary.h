@@ -87,6 +87,8 @@ using CreationDate = std::function<std::optional<platform::WallTime>(const Logic
 // Drops files named "#…" and presets installed in bulk: three or more
 // created within a second of each other's second. Input order kept.
 std::vector<LogicPreset> withoutBulkInstalls(const std::vector<LogicPreset>& presets, const CreationDate& date);
+// The same, each file dated by `creationDate`.
+std::vector<LogicPreset> withoutBulkInstalls(const std::vector<LogicPreset>& presets);
 // The file system's birth time of the item; none where it records none.
 std::optional<platform::WallTime> creationDate(const std::filesystem::path& file);
 

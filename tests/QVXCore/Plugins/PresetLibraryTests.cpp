@@ -181,7 +181,9 @@ TEST(PresetLibraryTest, AudioUnitPresetsByTheirCodes) {
               "\xE2\x80\xA2"
               "ABC");
     EXPECT_EQ(PresetLibrary::audioUnitPresetEntry({folder / "M/x.aupreset", {"M", "x.aupreset"}}, {}), std::nullopt);
+}
 
+TEST(PresetLibraryTest, CorpusAudioUnitPresetIsForAnyStrip) {
     TAVREL_REQUIRE_CORPUS(corpus);
     const auto file = corpus / "presets/aupreset/DT900ProX_Custom_MelodicMetal_AUGraphicEQ.aupreset";
     if (!fs::exists(file)) GTEST_SKIP() << "no AUGraphicEQ preset";
@@ -294,6 +296,14 @@ TEST(PresetLibraryTest, CreationDatesComeFromTheFileSystemOrNotAtAll) {
     if (const auto made = PresetLibrary::creationDate(folder / "made.cst")) {
         EXPECT_GT(made->time_since_epoch(), std::chrono::hours(24 * 365 * 40));
     }
+    // Three files made together are a bulk install exactly when the file system dates them.
+    std::vector<LogicPreset> presets;
+    for (const char* name : {"a", "b", "c"}) {
+        PresetFixtures::write(folder / name, "");
+        presets.emplace_back(folder / name, name, Kind::channelStrip, Target::track, Strings{}, true);
+    }
+    const bool dated = PresetLibrary::creationDate(folder / "a").has_value();
+    EXPECT_EQ(PresetLibrary::withoutBulkInstalls(presets).size(), dated ? 0u : 3u);
 }
 
 }  // namespace
