@@ -2,8 +2,10 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrel::PresetFiles {
 
@@ -20,5 +22,16 @@ std::string component(std::string_view name);
 std::expected<std::filesystem::path, std::error_code> writeNew(const std::filesystem::path& folder,
                                                                std::string_view stem, std::string_view extension,
                                                                std::string_view bytes);
+
+// What a walk does after an item.
+enum class Walk { goOn, skipInside, stop };
+
+// Every item below `root`, depth first in the file system's own order, with
+// its path components below the root (its own name last). Symbolic links
+// are listed but never followed; folders that cannot be listed are passed
+// over. `visit` may keep the walk out of a folder or end it.
+void walk(const std::filesystem::path& root, bool withHidden,
+          const std::function<Walk(const std::filesystem::directory_entry& item,
+                                   const std::vector<std::string>& components)>& visit);
 
 }  // namespace tavrel::PresetFiles

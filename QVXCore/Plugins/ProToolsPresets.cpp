@@ -10,7 +10,11 @@ namespace tavrel::ProToolsPresets {
 
 namespace fs = std::filesystem;
 
-fs::path userFolder() { return Places::inHome("Documents/Pro Tools/Plug-In Settings"); }
+const fs::path& userFolder() {
+    // Made once: later changes of the home folder do not move it.
+    static const fs::path folder = Places::inHome("Documents/Pro Tools/Plug-In Settings");
+    return folder;
+}
 
 std::optional<Preset> settingsFile(std::string_view state, std::string_view manufacturer, std::string_view product,
                                    std::string_view label, std::string_view type) {

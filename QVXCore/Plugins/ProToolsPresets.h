@@ -30,8 +30,8 @@ struct Written {
     bool operator==(const Written&) const = default;
 };
 
-// "~/Documents/Pro Tools/Plug-In Settings".
-std::filesystem::path userFolder();
+// "~/Documents/Pro Tools/Plug-In Settings", made on first use.
+const std::filesystem::path& userFolder();
 
 // One preset for each JUCE plug-in state in a Logic setting file's bytes.
 std::vector<Preset> presets(std::string_view bytes);

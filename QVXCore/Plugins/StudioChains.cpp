@@ -25,6 +25,11 @@ fs::path StudioChain::fileURL(Kind kind, const fs::path& root) const {
     return root / StudioChains::kindFolder(kind) / StudioChains::folder / (name + ".cst");
 }
 
+LogicPreset StudioChain::preset(Kind kind, const fs::path& root) const {
+    return LogicPreset(fileURL(kind, root), name, LogicPreset::Kind::channelStrip, StudioChains::target(kind),
+                       {std::string(StudioChains::folder)}, true);
+}
+
 std::expected<fs::path, std::string> StudioChain::write(Kind kind, const fs::path& root,
                                                         const ChannelStripFile::Templates& templates) const {
     const auto target = fileURL(kind, root);
@@ -56,6 +61,16 @@ std::string_view kindFolder(Kind kind) {
     case Kind::output: return "Output";
     }
     return "Track";
+}
+
+LogicPreset::Target target(Kind kind) {
+    switch (kind) {
+    case Kind::audioTrack: return LogicPreset::Target::track;
+    case Kind::aux: return LogicPreset::Target::bus;
+    case Kind::master: return LogicPreset::Target::master;
+    case Kind::output: return LogicPreset::Target::output;
+    }
+    return LogicPreset::Target::track;
 }
 
 Slot eqSlot(std::optional<LowCut> lowCut, std::optional<Band> lowShelf, const std::vector<Band>& bands,

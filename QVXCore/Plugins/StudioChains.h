@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVXCore/Plugins/ChainPlan.h"
+#include "QVXCore/Plugins/LogicPreset.h"
 #include "QVXCore/Strips/ChannelStripFile.h"
 
 #include <expected>
@@ -31,6 +32,8 @@ struct StudioChain {
     std::vector<ChainSlot> chainSlots() const;
     // root/<kind folder>/Tavrel/<name>.cst
     std::filesystem::path fileURL(ChannelStripFile::Kind kind, const std::filesystem::path& root) const;
+    // The index entry of the file `write` makes, to load it by name.
+    LogicPreset preset(ChannelStripFile::Kind kind, const std::filesystem::path& root) const;
     // Replaces an earlier file of the same name atomically. Gives the file, or the failure's sentence.
     std::expected<std::filesystem::path, std::string> write(ChannelStripFile::Kind kind,
                                                             const std::filesystem::path& root,
@@ -49,6 +52,8 @@ const std::vector<StudioChain>& all();
 // What the presets page lists: none.
 const std::vector<StudioChain>& listed();
 std::string_view kindFolder(ChannelStripFile::Kind kind);
+// audioTrack → track, aux → bus, master → master, output → output.
+LogicPreset::Target target(ChannelStripFile::Kind kind);
 
 struct Band {
     float frequency, gain, q;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 
 namespace tavrel {
@@ -50,6 +51,16 @@ TEST(PresetFilesTest, NewFilesNeverReplaceAndNeverStayHalfWritten) {
     Files::setSyncHookForTests({});
     EXPECT_FALSE(failed.has_value());
     EXPECT_EQ(root.files(), (std::vector<fs::path>{"Name 2.tfx", "Name.tfx"}));
+}
+
+TEST(ProToolsPresetsTest, TheUserFolderIsMadeOnce) {
+    const fs::path first = ProToolsPresets::userFolder();
+    EXPECT_EQ(first, test::testHome() / "Documents/Pro Tools/Plug-In Settings");
+    const std::string home = std::getenv("HOME");
+    setenv("HOME", "/elsewhere", 1);
+    const fs::path second = ProToolsPresets::userFolder();
+    setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(second, first);
 }
 
 TEST(ProToolsPresetsTest, SettingsFileLayout) {

@@ -71,6 +71,22 @@ TEST(StudioChainsTest, TheSixRecipesAndTheirSlots) {
     EXPECT_EQ(ChainPlan::make(slots, std::nullopt, true).stockSlots(), recipe(3).slots);
 }
 
+TEST(StudioChainsTest, TheIndexEntryOfAWrittenRecipe) {
+    const fs::path root = "/R";
+    const auto glue = recipe(4).preset(Kind::aux, root);
+    auto expected = LogicPreset(root / "Bus/Tavrel/Mix Bus - Dark Pop Glue.cst", "Mix Bus - Dark Pop Glue",
+                                LogicPreset::Kind::channelStrip, LogicPreset::Target::bus, {"Tavrel"}, true);
+    EXPECT_EQ(glue, expected);
+    const std::pair<Kind, LogicPreset::Target> targets[] = {{Kind::audioTrack, LogicPreset::Target::track},
+                                                            {Kind::aux, LogicPreset::Target::bus},
+                                                            {Kind::master, LogicPreset::Target::master},
+                                                            {Kind::output, LogicPreset::Target::output}};
+    for (const auto& [kind, target] : targets) {
+        EXPECT_EQ(recipe(1).preset(kind, root).target, target);
+        EXPECT_EQ(recipe(1).preset(kind, root).url, recipe(1).fileURL(kind, root));
+    }
+}
+
 TEST(StudioChainsTest, FilesGoUnderTheKindFolderAndAreReplacedWhole) {
     const fs::path root = test::testHome() / "Channel Strip Settings";
     fs::remove_all(root);

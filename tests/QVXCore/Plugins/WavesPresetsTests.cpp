@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <expat.h>
+
+#include <map>
+
 namespace tavrel {
 namespace {
 
@@ -16,6 +20,22 @@ std::string chunk(std::string header, std::string blocks) {
            "</PresetHeader>" + blocks + "</Preset></PresetChunkXMLTree>";
 }
 const std::string header = "<PluginName>Comp</PluginName><PluginSubComp>CMP</PluginSubComp>";
+
+// The attributes of every element, by element name, when the text parses as XML.
+std::optional<std::map<std::string, std::map<std::string, std::string>>> parsedXML(const std::string& text) {
+    using Elements = std::map<std::string, std::map<std::string, std::string>>;
+    Elements elements;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetUserData(parser, &elements);
+    XML_SetStartElementHandler(parser, [](void* data, const XML_Char* name, const XML_Char** attributes) {
+        auto& element = (*static_cast<Elements*>(data))[name];
+        for (; *attributes; attributes += 2) element[attributes[0]] = attributes[1];
+    });
+    const bool parsed = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    if (!parsed) return std::nullopt;
+    return elements;
+}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -45,6 +65,12 @@ TEST(WavesPresetsTest, TheFileIsFifteenIndentedLines) {
     EXPECT_EQ(found.parameters, (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(text[11], "            <PluginSpecificXMLData a=\"1\"/>");
     EXPECT_EQ(found.version, "1.2");
+    // An XML reader gets the name back as it was.
+    const auto xml = parsedXML(found.file);
+    ASSERT_TRUE(xml) << found.file;
+    EXPECT_EQ(xml->at("Preset").at("Name"), "A&\"B");
+    EXPECT_EQ(xml->at("PresetData").at("SetupName"), "A&\"B");
+    EXPECT_EQ(xml->at("Preset").at("GenericType"), "G&T");
 
     // No match for the active setup: the first block; no specific data: an empty element.
     const auto first = *WavesPresets::preset(
@@ -78,6 +104,7 @@ TEST(WavesPresetsTest, WavesAndJuceStatesInOneFileAndTheirWrites) {
     EXPECT_EQ(written[0].url, root / "Comp User Presets/Lead.xps");
     EXPECT_EQ(written[1].url, root / "Comp User Presets/Lead 2.xps");
     EXPECT_EQ(Files::read(written[0].url), found[0].file);
+    for (const auto& file : written) EXPECT_TRUE(parsedXML(*Files::read(file.url))) << file.url;
     auto climbing = found[0];
     climbing.plugin = "../../Escaped";
     const auto out = *WavesPresets::write({climbing}, "..", root);
@@ -102,6 +129,9 @@ TEST(WavesPresetsTest, CorpusSSLChannelPreset) {
     ASSERT_FALSE(found.parameters.empty());
     EXPECT_EQ(found.parameters.front(), "-20");
     EXPECT_EQ(found.parameters.back(), "0");
+    const auto xml = parsedXML(found.file);
+    ASSERT_TRUE(xml) << found.file;
+    EXPECT_EQ(xml->at("PluginSubComp").size(), 0u);
 }
 
 }  // namespace
