@@ -3,10 +3,12 @@
 //   p  a naming-profile import         s  a stored delivery spec
 //   m  a stored master spec            r  the remote-script manifest
 //   c  the Logic command map           l  a stored loudness reading
+//   x  stored Remove Silence settings
 // (any other byte picks by its value). Decoding gives a value or none, never
 // a crash, and what decodes writes back as JSON that decodes to the same.
 
 #include "FuzzCheck.h"
+#include "QVXCore/Cleanup/LogicPlan.h"
 #include "QVXCore/DAW/DAWNames.h"
 #include "QVXCore/Delivery/DeliverySpec.h"
 #include "QVXCore/Live/RemoteScriptInstaller.h"
@@ -104,6 +106,23 @@ void commandMap(std::string_view json) {
     (void)Map::search("bounce", saved->commands);
 }
 
+void stripSilence(std::string_view json) {
+    namespace Cleanup = tavrel::Cleanup;
+    const auto value = tavrel::Json::parse(json);
+    if (!value) return;
+    Cleanup::StripSilence read;
+    std::string written;
+    try {
+        read = Cleanup::stripSilenceFromJson(*value);
+        written = Cleanup::toJson(read).dump();  // refuses numbers JSON cannot hold
+    } catch (const Cleanup::DecodeFailure&) {
+        return;
+    }
+    const auto again = tavrel::Json::parse(written);
+    check(again.has_value());
+    check(Cleanup::stripSilenceFromJson(*again) == read);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -130,11 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 'r': return manifest(json), 0;
         case 'c': return commandMap(json), 0;
         case 'l': return loudnessReading(json), 0;
+        case 'x': return stripSilence(json), 0;
         default: break;
     }
     using Reader = void (*)(std::string_view);
     static constexpr Reader readers[] = {kestrixReply, dawNames, profileImport, deliverySpec,
-                                         masterSpec, manifest, commandMap, loudnessReading};
+                                         masterSpec, manifest, commandMap, loudnessReading, stripSilence};
     readers[data[0] % std::size(readers)](json);
     return 0;
 }
