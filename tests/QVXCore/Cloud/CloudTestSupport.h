@@ -64,6 +64,17 @@ private:
     MemorySecretStore inner_;
 };
 
+// The CloudError a call raises; a sentence saying so when it raises none.
+template <class Call>
+CloudError failureOf(Call&& call) {
+    try {
+        call();
+    } catch (const CloudError& error) {
+        return error;
+    }
+    return CloudError::file("(no failure)");
+}
+
 CloudResponse jsonAnswer(const Json::Value& body, std::int64_t status = 200);
 
 // Dropbox as far as the client needs it, on 127.0.0.1: tokens (refresh

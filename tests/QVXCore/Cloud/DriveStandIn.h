@@ -35,7 +35,7 @@ public:
     struct Fault {
         std::string pathPart;  // requests whose path contains this
         LoopbackHTTPServer::Answer answer;
-        std::string method;  // any method when empty
+        std::string method = {};  // any method when empty
     };
 
     DriveStandIn();

@@ -27,16 +27,7 @@ std::vector<std::string> queryNames(const std::string& url) {
     return names;
 }
 
-template <class Call>
-CloudError failureOf(Call&& call) {
-    try {
-        call();
-    } catch (const CloudError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no failure";
-    return CloudError::file("none");
-}
+using test::failureOf;
 
 const std::string fullScope = "https://auth.example/scopes/drive";
 
