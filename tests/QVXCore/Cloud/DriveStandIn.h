@@ -27,8 +27,8 @@ public:
         std::string mimeType = "application/octet-stream";
         std::vector<std::string> parents = {"root"};
         bool trashed = false;
-        std::map<std::string, std::string> appProperties;
-        std::string content;
+        std::map<std::string, std::string> appProperties = {};
+        std::string content = {};
         std::string modifiedTime = "2024-05-01T10:20:30.000Z";
         bool webLink = true;
     };
