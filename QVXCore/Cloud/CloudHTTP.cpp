@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <random>
@@ -56,6 +57,36 @@ std::map<std::string, std::string> lowerCasedHeaders(const Kestrix::Response& re
     std::map<std::string, std::string> out;
     for (const auto& [name, value] : response.headers) out[lowerASCII(name)] = value;
     return out;
+}
+
+std::string CloudForm::percentEncoded(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string CloudForm::joined(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    std::string out;
+    for (const auto& [name, value] : pairs) {
+        if (!out.empty()) out += '&';
+        out += percentEncoded(name) + "=" + percentEncoded(value);
+    }
+    return out;
+}
+
+std::string CloudForm::sortedBody(std::vector<std::pair<std::string, std::string>> pairs) {
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return joined(pairs);
 }
 
 CloudResponse CurlCloudHTTP::send(const CloudRequest& request) {

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The one transport of the cloud clients and the error they raise.
 namespace tavrel {
@@ -84,5 +86,16 @@ private:
 
 // Header map of a transport answer: names lower-cased, the later one wins.
 std::map<std::string, std::string> lowerCasedHeaders(const Kestrix::Response& response);
+
+// Query and form text of the cloud requests.
+namespace CloudForm {
+// Everything but the unreserved characters is escaped, so "+", "&" and "="
+// inside a value can never change the meaning of a query or a form.
+std::string percentEncoded(std::string_view text);
+// name=value pairs joined with "&", in the order given, both sides encoded.
+std::string joined(const std::vector<std::pair<std::string, std::string>>& pairs);
+// A token form: the pairs sorted by name (stable), then joined.
+std::string sortedBody(std::vector<std::pair<std::string, std::string>> pairs);
+}  // namespace CloudForm
 
 }  // namespace tavrel

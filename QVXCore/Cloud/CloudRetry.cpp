@@ -27,7 +27,7 @@ CloudResponse send(const Policy& policy) {
         CloudResponse response = policy.destination ? policy.http->download(request, *policy.destination)
                                                     : policy.http->send(request);
         const auto status = response.status;
-        if (status >= 200 && status <= 299) return response;
+        if (policy.accepts ? policy.accepts(status) : (status >= 200 && status <= 299)) return response;
         if (status == 401 && !renewed) {
             token = policy.token(true);
             renewed = true;

@@ -29,10 +29,12 @@ struct Policy {
     std::optional<std::filesystem::path> destination;
     Pause pause;
     ErrorText errorText;
+    // Statuses answered to the caller as they came; none means 200 to 299.
+    std::function<bool(std::int64_t status)> accepts;
     std::stop_token stop;  // a stop asked for ends the request at its next wait
 };
 
-// The answer of a 2xx status. Throws CloudError::server on giving up, the
+// The answer of an accepted status (2xx unless `accepts` says otherwise). Throws CloudError::server on giving up, the
 // token source's own error, or CloudTransportError (also when stopped).
 CloudResponse send(const Policy& policy);
 

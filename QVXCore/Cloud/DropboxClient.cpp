@@ -14,23 +14,7 @@ namespace tavrel {
 
 namespace {
 
-// Everything but the unreserved characters is escaped, so "+", "&" and "="
-// inside a value can never change the form's meaning.
-std::string percentEncoded(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+using CloudForm::percentEncoded;
 
 std::string joined(const std::string& base, std::string_view path) {
     std::string out = base;
@@ -123,13 +107,7 @@ std::string DropboxClient::authorizeURL(const std::string& challenge, const std:
 }
 
 Json::Value DropboxClient::tokenRequest(const std::vector<std::pair<std::string, std::string>>& form) const {
-    auto pairs = form;
-    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string body;
-    for (const auto& [name, value] : pairs) {
-        if (!body.empty()) body += '&';
-        body += percentEncoded(name) + "=" + percentEncoded(value);
-    }
+    std::string body = CloudForm::sortedBody(form);
     CloudRequest request;
     request.url = joined(endpoints_.api, "oauth2/token");
     request.method = "POST";

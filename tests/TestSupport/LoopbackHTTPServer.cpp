@@ -15,7 +15,8 @@ LoopbackHTTPServer::LoopbackHTTPServer(Handler handler)
     server_->set_keep_alive_max_count(1);
     // Routes (not the pre-routing hook) see the request's body.
     const auto serve = [this](const httplib::Request& request, httplib::Response& response) {
-        Seen seen{request.method, request.path, request.body, {}};
+        Seen seen{request.method, request.path, request.body, {}, request.target,
+                  std::multimap<std::string, std::string>(request.params.begin(), request.params.end())};
         for (const auto& [name, value] : request.headers) {
             std::string lower = name;
             for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

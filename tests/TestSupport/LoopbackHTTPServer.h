@@ -23,6 +23,8 @@ public:
     struct Seen {
         std::string method, path, body;
         std::map<std::string, std::string> headers;  // names lower-cased
+        std::string target;                          // path and query as sent, still encoded
+        std::multimap<std::string, std::string> query;  // decoded
     };
     struct Answer {
         Answer(int status = 200, std::string body = {}, std::string contentType = "application/json")

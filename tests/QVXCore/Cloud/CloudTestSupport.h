@@ -5,6 +5,7 @@
 #include "QVXCore/Support/Json.h"
 #include "TestSupport/LoopbackHTTPServer.h"
 
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <set>
@@ -12,8 +13,14 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace tavrel {
+// Failures print their sentence.
+inline void PrintTo(const CloudError& error, std::ostream* out) { *out << error.what(); }
+}  // namespace tavrel
 
 namespace tavrel::test {
 
@@ -36,6 +43,37 @@ private:
     mutable std::mutex mutex_;
     std::vector<Sent> sent_;
 };
+
+// Tells whoever waits how many reads it has answered.
+class WatchedStore final : public SecretStore {
+public:
+    std::optional<std::string> read(const std::string& key) override {
+        auto value = inner_.read(key);
+        std::lock_guard lock(mutex);
+        ++reads;
+        changed.notify_all();
+        return value;
+    }
+    void write(const std::string& bytes, const std::string& key) override { inner_.write(bytes, key); }
+    void remove(const std::string& key) override { inner_.remove(key); }
+    std::mutex mutex;
+    std::condition_variable changed;
+    int reads = 0;
+
+private:
+    MemorySecretStore inner_;
+};
+
+// The CloudError a call raises; a sentence saying so when it raises none.
+template <class Call>
+CloudError failureOf(Call&& call) {
+    try {
+        call();
+    } catch (const CloudError& error) {
+        return error;
+    }
+    return CloudError::file("(no failure)");
+}
 
 CloudResponse jsonAnswer(const Json::Value& body, std::int64_t status = 200);
 

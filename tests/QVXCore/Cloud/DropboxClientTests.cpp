@@ -278,35 +278,12 @@ TEST(LoopbackRedirect, AWrongStateIsRefusedOverTheWire) {
     EXPECT_EQ(result.error(), "The sign-in answer didn't belong to this sign-in. Try again.");
 }
 
-namespace {
-
-// Tells whoever waits how many reads it has answered.
-class WatchedStore final : public SecretStore {
-public:
-    std::optional<std::string> read(const std::string& key) override {
-        auto value = inner_.read(key);
-        std::lock_guard lock(mutex);
-        ++reads;
-        changed.notify_all();
-        return value;
-    }
-    void write(const std::string& bytes, const std::string& key) override { inner_.write(bytes, key); }
-    void remove(const std::string& key) override { inner_.remove(key); }
-    std::mutex mutex;
-    std::condition_variable changed;
-    int reads = 0;
-
-private:
-    MemorySecretStore inner_;
-};
-
-}  // namespace
 
 TEST(DropboxClient, ParallelRenewalsMakeOneRequest) {
     // Refresh tokens that rotate work once. The second thread finds the
     // token expired while the first is renewing it: it must wait for that
     // renewal and take its result, not spend the old refresh token again.
-    auto store = std::make_shared<WatchedStore>();
+    auto store = std::make_shared<test::WatchedStore>();
     auto http = std::make_shared<test::ScriptedCloudHTTP>();
     DropboxClient client("appkey123456789", http, store, {}, [] { return now0; }, [](double) {});
     client.saveTokens({"access-1", "refresh-1", now0 - 10s, std::nullopt, std::nullopt});
