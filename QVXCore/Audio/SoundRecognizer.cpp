@@ -108,6 +108,12 @@ const std::map<std::string, TrackRole>& labelRoles() {
 std::optional<Ranking> classify(const std::vector<float>& soundPrint, bool isLoop, double duration) {
     auto net = weights();
     if (!net) return std::nullopt;
+    return classify(*net, soundPrint, isLoop, duration);
+}
+
+std::optional<Ranking> classify(const Weights& weights, const std::vector<float>& soundPrint, bool isLoop,
+                                double duration) {
+    const Weights* net = &weights;
     std::vector<double> x(soundPrint.begin(), soundPrint.end());
     x.push_back(isLoop ? 1.0 : 0.0);
     x.push_back(std::log(std::max(0.05, duration)));

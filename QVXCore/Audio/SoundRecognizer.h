@@ -42,6 +42,9 @@ using Ranking = std::vector<std::pair<TrackRole, double>>;
 // Roles by probability, highest first; none without usable weights or when
 // the input does not have the length of "mean".
 std::optional<Ranking> classify(const std::vector<float>& soundPrint, bool isLoop, double duration);
+// The same with the given weights.
+std::optional<Ranking> classify(const Weights& weights, const std::vector<float>& soundPrint, bool isLoop,
+                                double duration);
 // The item with the role heard (at or above the threshold) and the
 // confidence set; unchanged when it has a role, is not audio, or cannot be
 // heard.
