@@ -198,18 +198,7 @@ fs::path remoteScriptsFolder() { return Places::inHome("Music/Ableton/User Libra
 
 fs::path installedFolder() { return remoteScriptsFolder() / scriptFolderName; }
 
-std::optional<fs::path> resourcesFolder() {
-    if (auto value = settingValue(resourcesSettingKey); value && value->is_string()) {
-        auto text = value->get<std::string>();
-        if (!text.empty()) return fs::path(text);
-    }
-    std::error_code ec;
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::nullopt;
-    const fs::path candidate = program.parent_path().parent_path() / "share" / "tavrel";
-    if (fs::is_directory(candidate, ec)) return candidate;
-    return std::nullopt;
-}
+std::optional<fs::path> resourcesFolder() { return Places::resources(); }
 
 std::optional<fs::path> bundledFolder() {
     auto resources = resourcesFolder();

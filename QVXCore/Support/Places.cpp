@@ -1,6 +1,7 @@
 #include "QVXCore/Support/Places.h"
 
 #include "QVXCore/Support/Files.h"
+#include "QVXCore/Support/Settings.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -129,5 +130,18 @@ fs::path desktop() { return userDirectoryOr("XDG_DESKTOP_DIR", "Desktop"); }
 fs::path downloads() { return userDirectoryOr("XDG_DOWNLOAD_DIR", "Downloads"); }
 
 fs::path inHome(const fs::path& relative) { return home() / relative.relative_path(); }
+
+std::optional<fs::path> resources() {
+    if (auto value = settingValue("resourcesPath"); value && value->is_string()) {
+        auto text = value->get<std::string>();
+        if (!text.empty()) return fs::path(text);
+    }
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::nullopt;
+    const fs::path candidate = program.parent_path().parent_path() / "share" / "tavrel";
+    if (fs::is_directory(candidate, ec)) return candidate;
+    return std::nullopt;
+}
 
 }  // namespace tavrel::Places

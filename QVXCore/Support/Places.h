@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 namespace tavrel::Places {
 
@@ -28,6 +29,11 @@ std::filesystem::path music();
 std::filesystem::path documents();  // XDG_DOCUMENTS_DIR, else ~/Documents
 std::filesystem::path desktop();    // XDG_DESKTOP_DIR, else ~/Desktop
 std::filesystem::path downloads();  // XDG_DOWNLOAD_DIR, else ~/Downloads
+
+// The application's resources folder: the setting "resourcesPath" when it
+// is set, else share/tavrel beside the program's bin folder when that
+// exists; none otherwise.
+std::optional<std::filesystem::path> resources();
 
 // A folder that belongs to a DAW keeps its home-relative layout, e.g.
 // inHome("Library/Preferences/Ableton").
