@@ -1,6 +1,7 @@
 #include "QVXCore/Organise/BounceOptions.h"
 
 #include "QVXCore/Organise/BounceSpec.h"
+#include "QVXCore/Support/Settings.h"
 
 #include <algorithm>
 
@@ -139,6 +140,16 @@ std::optional<BounceOptions> BounceOptions::decode(std::string_view bytes) {
     const auto json = Json::parse(bytes);
     if (!json || !json->is_object()) return std::nullopt;
     return fromJson(*json);
+}
+
+BounceOptions BounceOptions::stored(const SettingsStore& settings) {
+    const auto value = settings.value(std::string(settingsKey));
+    if (!value || !value->is_object()) return {};
+    return fromJson(*value);
+}
+
+tavrel::Files::Status BounceOptions::store(SettingsStore& settings) const {
+    return settings.setValue(std::string(settingsKey), toJson());
 }
 
 void to_json(Json::Value& json, const BounceOptions& options) { json = options.toJson(); }

@@ -3,6 +3,7 @@
 #include "Platform/Accessibility/AXTypes.h"
 #include "QVXCore/Delivery/DeliverySpec.h"
 #include "QVXCore/Logic/DialogControls.h"
+#include "QVXCore/Support/Files.h"
 #include "QVXCore/Support/Json.h"
 
 #include <array>
@@ -14,6 +15,7 @@
 
 namespace tavrel {
 
+class SettingsStore;
 struct BounceSpec;
 
 // The settings of Logic's Bounce Regions in Place dialog: where the audio
@@ -71,6 +73,11 @@ struct BounceOptions {
     std::string encoded() const;
     // None when the bytes are not JSON or not an object.
     static std::optional<BounceOptions> decode(std::string_view bytes);
+
+    // The user's options under "bounceOptions"; the default value when the
+    // key is absent or its value is not an object.
+    static BounceOptions stored(const SettingsStore& settings);
+    tavrel::Files::Status store(SettingsStore& settings) const;
 
     // What a read-back of the dialog found: titles of wanted choices whose
     // control shows another state (a greyed-out radio button carries

@@ -1,5 +1,7 @@
 #include "QVXCore/Organise/BounceSpec.h"
 
+#include "QVXCore/Support/Settings.h"
+
 namespace tavrel {
 
 namespace {
@@ -12,6 +14,15 @@ std::optional<BounceLength> bounceLengthFromRawValue(std::string_view raw) {
     for (const auto length : allBounceLengths)
         if (rawValue(length) == raw) return length;
     return std::nullopt;
+}
+
+std::optional<BounceLength> storedBounceLength(const SettingsStore& settings) {
+    const auto raw = settings.get<std::string>(std::string(bounceLengthSettingsKey));
+    return raw ? bounceLengthFromRawValue(*raw) : std::nullopt;
+}
+
+Files::Status storeBounceLength(SettingsStore& settings, BounceLength length) {
+    return settings.setValue(std::string(bounceLengthSettingsKey), std::string(rawValue(length)));
 }
 
 BounceSpec::BounceSpec(bool printEffects, bool includeAutomation, DeliverySpec::Normalize normalize,

@@ -2,6 +2,7 @@
 
 #include "QVXCore/Delivery/DeliverySpec.h"
 #include "QVXCore/Organise/BounceOptions.h"
+#include "QVXCore/Support/Files.h"
 #include "QVXCore/Support/Json.h"
 
 #include <array>
@@ -21,6 +22,9 @@ inline constexpr std::array<BounceLength, 2> allBounceLengths{BounceLength::whol
 // "wholeTrack", "regionsOnly".
 std::string_view rawValue(BounceLength length);
 std::optional<BounceLength> bounceLengthFromRawValue(std::string_view raw);
+// The stored "bounceLength"; none when absent or not one of the raw values.
+std::optional<BounceLength> storedBounceLength(const SettingsStore& settings);
+Files::Status storeBounceLength(SettingsStore& settings, BounceLength length);
 
 // How tracks are bounced in place: effects, automation, normalising, what to
 // do with Logic's own name for a printed track, the region-bounce options

@@ -1,6 +1,7 @@
 #include "QVXCore/Organise/BounceOptions.h"
 #include "QVXCore/Organise/BouncePattern.h"
 #include "QVXCore/Organise/BounceSpec.h"
+#include "QVXCore/Support/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,28 @@ TEST(BounceOptionsTest, CheckListsWrongBeforeMissingAndGreyedBoxesApart) {
     EXPECT_EQ(check.missing, (std::vector<std::string>{"Include Audio Tail in Region"}));
     EXPECT_EQ(check.notOffered, (std::vector<std::string>{"Include Instrument Multi-Outputs"}));
     EXPECT_FALSE(check.passed());
+}
+
+TEST(BounceSettingsStoreTest, StoredValuesReadBackAndOddOnesFallBack) {
+    SettingsStore settings("unused", true);
+    EXPECT_EQ(storedBounceLength(settings), std::nullopt);
+    EXPECT_EQ(BounceOptions::stored(settings), BounceOptions{});
+    ASSERT_TRUE(storeBounceLength(settings, BounceLength::regionsOnly));
+    EXPECT_EQ(settings.value("bounceLength"), Json::Value("regionsOnly"));
+    EXPECT_EQ(storedBounceLength(settings), BounceLength::regionsOnly);
+    BounceOptions options;
+    options.files = BounceOptions::Files::perRegion;
+    ASSERT_TRUE(options.store(settings));
+    EXPECT_EQ(BounceOptions::stored(settings), options);
+
+    for (const char* odd : {R"("regions")", "3", R"({"length":"regionsOnly"})"}) {
+        settings.setValue("bounceLength", Json::parse(odd).value());
+        EXPECT_EQ(storedBounceLength(settings), std::nullopt) << odd;
+    }
+    for (const char* odd : {"[]", R"("One File")", "null"}) {
+        settings.setValue("bounceOptions", Json::parse(odd).value());
+        EXPECT_EQ(BounceOptions::stored(settings), BounceOptions{}) << odd;
+    }
 }
 
 }  // namespace
