@@ -193,6 +193,7 @@ AXError Host::pressButton(int id, const std::string& title, const std::function<
         Lock lock(mutex);
         auto* dialog = findDialog(id);
         if (!dialog) return AXError::invalidUIElement;
+        dialog->presses.push_back(title);
         if (closes) dialog->answer = title;
         delay = dialog->spec.closeDelay;
         late = dialog->spec.answersLate;
@@ -219,11 +220,12 @@ MemoryAXNode::Ptr Host::addCheckBox(DialogRecord& dialog, std::string title, boo
     node->set("AXTitle", translatedTitle(title, language)).set("AXValue", checked ? 1 : 0).set("AXEnabled", true);
     std::weak_ptr<MemoryAXNode> weakNode = node;
     std::weak_ptr<Host> weak = weak_from_this();
-    node->onAction("AXPress", [weak, weakNode]() -> AXError {
+    node->onAction("AXPress", [weak, weakNode, id = dialog.id, title]() -> AXError {
         auto host = weak.lock();
         auto box = weakNode.lock();
         if (!host || !box) return AXError::invalidUIElement;
         Lock lock(host->mutex);
+        if (!host->takePress(id, *box, title)) return AXError::success;
         box->set("AXValue", box->getAs<double>("AXValue").value_or(0) != 0 ? 0 : 1);
         return AXError::success;
     });
@@ -237,7 +239,7 @@ MemoryAXNode::Ptr Host::addPopUp(DialogRecord& dialog, std::vector<std::string> 
     node->set("AXValue", std::move(selected)).set("AXEnabled", true);
     std::weak_ptr<MemoryAXNode> weakNode = node;
     std::weak_ptr<Host> weak = weak_from_this();
-    node->onAction("AXPress", [weak, weakNode, items = std::move(items)]() -> AXError {
+    node->onAction("AXPress", [weak, weakNode, items = std::move(items), id = dialog.id, title]() -> AXError {
         auto host = weak.lock();
         auto button = weakNode.lock();
         if (!host || !button) return AXError::invalidUIElement;
@@ -245,6 +247,7 @@ MemoryAXNode::Ptr Host::addPopUp(DialogRecord& dialog, std::vector<std::string> 
         {
             Lock lock(host->mutex);
             if (childMenu(button)) return AXError::success;
+            if (!host->takePress(id, *button, !title.empty() ? title : items.empty() ? std::string() : items.front())) return AXError::success;
             menu = button->addChild(make("AXMenu"));
             std::weak_ptr<MemoryAXNode> weakMenu = menu;
             const auto at = button->getAs<AXPoint>("AXPosition").value_or(AXPoint{});

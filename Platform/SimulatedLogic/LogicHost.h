@@ -90,6 +90,13 @@ struct DialogRecord {
     bool stopsOnCommandPeriod = true;
     // The Go To Position dialog: its two position fields.
     MemoryAXNode::Ptr currentField, newField;
+    // Radio buttons by group: pressing one selects it alone in its group.
+    std::map<std::string, std::vector<std::weak_ptr<MemoryAXNode>>> radioGroups;
+    // English titles of the controls pressed (buttons, boxes, radio
+    // buttons, pop-ups), in order; greyed ones are not listed.
+    std::vector<std::string> presses;
+    // Controls whose presses are taken but change nothing.
+    std::set<std::string> stuck;
 };
 
 // A menu the host opened under a control (a tracks-area menu button, the
@@ -287,6 +294,10 @@ public:
     MemoryAXNode::Ptr addText(DialogRecord& dialog, std::string text);
     MemoryAXNode::Ptr addButton(DialogRecord& dialog, std::string title, std::function<void()> onPress, bool closes);
     MemoryAXNode::Ptr addCheckBox(DialogRecord& dialog, std::string title, bool checked);
+    MemoryAXNode::Ptr addRadioButton(DialogRecord& dialog, std::string title, std::string group, bool selected);
+    // Notes a press on a control of the dialog; false when the control is
+    // greyed out or stuck, so the press must change nothing.
+    bool takePress(int dialogId, const MemoryAXNode& control, const std::string& title);
     MemoryAXNode::Ptr addPopUp(DialogRecord& dialog, std::vector<std::string> items, std::string selected,
                                std::string title);
     MemoryAXNode::Ptr addTextField(DialogRecord& dialog, const SimulatedDialog::TextField& field);

@@ -53,6 +53,38 @@ MemoryAXNode::Ptr SimulatedDialog::addCheckBox(std::string title, bool checked) 
     });
 }
 
+MemoryAXNode::Ptr SimulatedDialog::addRadioButton(std::string title, std::string group, bool selected) {
+    return with([&](Host& host, DialogRecord& d) {
+        auto node = host.addRadioButton(d, std::move(title), std::move(group), selected);
+        host.refresh();
+        return node;
+    });
+}
+
+void SimulatedDialog::setEnabled(const MemoryAXNode::Ptr& control, bool enabled) {
+    with([&](Host& host, DialogRecord&) {
+        if (control) control->set("AXEnabled", enabled);
+        host.refresh();
+        return 0;
+    });
+}
+
+void SimulatedDialog::setStuck(std::string title) {
+    with([&](Host&, DialogRecord& d) {
+        d.stuck.insert(std::move(title));
+        return 0;
+    });
+}
+
+std::vector<std::string> SimulatedDialog::presses() const {
+    auto host = host_.lock();
+    if (!host) return {};
+    Lock lock(host->mutex);
+    if (auto* open = host->findDialog(id_)) return open->presses;
+    auto it = host->closedDialogs.find(id_);
+    return it == host->closedDialogs.end() ? std::vector<std::string>{} : it->second.presses;
+}
+
 MemoryAXNode::Ptr SimulatedDialog::addPopUp(std::vector<std::string> items, std::string selected, std::string title) {
     return with([&](Host& host, DialogRecord& d) {
         auto node = host.addPopUp(d, std::move(items), std::move(selected), std::move(title));

@@ -52,6 +52,16 @@ public:
     MemoryAXNode::Ptr addButton(std::string title, std::function<void()> onPress = {}, bool closes = true);
     // "AXValue" 1 or 0; each press flips it.
     MemoryAXNode::Ptr addCheckBox(std::string title, bool checked = false);
+    // "AXValue" 1 for the one selected button of its group, 0 for the
+    // others; a press selects it alone in its group.
+    MemoryAXNode::Ptr addRadioButton(std::string title, std::string group, bool selected = false);
+    // Greys a control out ("AXEnabled" false): presses on it change nothing.
+    void setEnabled(const MemoryAXNode::Ptr& control, bool enabled);
+    // Presses on the control (by its English title) are taken but change nothing.
+    void setStuck(std::string title);
+    // English titles of the buttons, boxes, radio buttons and pop-ups pressed,
+    // in order; presses on greyed controls are not listed.
+    std::vector<std::string> presses() const;
     // "AXValue" is the chosen item. A press opens its "AXMenu" of items
     // (posting "AXMenuOpened"); pressing an item chooses it and closes the
     // menu; "AXCancel" on the menu or the button closes it.

@@ -576,6 +576,27 @@ public:
     SimulatedDialog showSavePanel();
     SimulatedDialog startBounce(BounceSpec spec);
     SimulatedDialog startBounce();
+
+    // A sheet shaped like Bounce Regions in Place: "Destination:" with the
+    // radio buttons "New Track" and "Selected Track" and the files pop-up
+    // ("One File", "One File per Track", "One File per Region"); "Source:"
+    // with "Leave", "Mute" and "Delete"; the six check boxes; "Normalize:"
+    // with its pop-up ("Off", "Overload Protection Only", "On"); a name
+    // field; Cancel and OK, which close it (the bounce itself is not done).
+    struct BounceRegionsSheet {
+        std::string destination = "New Track";
+        std::string source = "Mute";
+        std::string files = "One File";
+        std::string normalize = "Off";
+        std::vector<std::string> ticked{"Include Audio Tail in File", "Include Volume/Pan Automation"};
+        std::vector<std::string> greyed{};   // controls shown greyed out, by English title
+        std::vector<std::string> leftOut{};  // controls the sheet does not have
+        std::vector<std::string> stuck{};    // presses taken but changing nothing
+        // The pop-ups' items, when another Logic titles them otherwise.
+        std::optional<std::vector<std::string>> fileItems{};
+        std::optional<std::vector<std::string>> normalizeItems{};
+    };
+    SimulatedDialog showBounceRegionsSheet(BounceRegionsSheet spec);
     // Open dialogs, the latest first (a save panel opened by File › Save too).
     std::vector<SimulatedDialog> dialogs() const;
 

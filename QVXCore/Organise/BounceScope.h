@@ -6,14 +6,21 @@
 
 namespace tavrel {
 
-// What a print or a stem bounce works on: whole tracks, or the regions
-// selected in Logic.
+// What a print works on: whole tracks, or the regions selected in Logic.
+// Stored and exchanged as its raw value.
 enum class BounceScope { tracks, selectedRegions };
 
 inline constexpr std::array<BounceScope, 2> allBounceScopes{BounceScope::tracks, BounceScope::selectedRegions};
 
 // "tracks", "selectedRegions".
-std::string_view rawValue(BounceScope scope);
-std::optional<BounceScope> bounceScopeFromRawValue(std::string_view raw);
+constexpr std::string_view rawValue(BounceScope scope) {
+    return scope == BounceScope::tracks ? "tracks" : "selectedRegions";
+}
+
+constexpr std::optional<BounceScope> bounceScopeFromRawValue(std::string_view raw) {
+    for (const auto scope : allBounceScopes)
+        if (rawValue(scope) == raw) return scope;
+    return std::nullopt;
+}
 
 }  // namespace tavrel
