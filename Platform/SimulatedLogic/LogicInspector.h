@@ -39,7 +39,7 @@ struct InspectorState {
 
     // The view, rebuilt only when what it shows changes, so elements a driver
     // holds stay valid.
-    std::string shownSignature;
+    std::string shownSignature, librarySignature;
     MemoryAXNode::Ptr group, browser;
     struct StripNodes {
         MemoryAXNode::Ptr setting;

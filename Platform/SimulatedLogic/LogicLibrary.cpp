@@ -62,13 +62,16 @@ void refreshLibrary(Host& host, const Geometry& g) {
     }
     std::string signature = fmt::format("{},{}", g.library->minX(), g.library->minY());
     for (const auto& entries : columns) signature += "|" + fmt::format("{}", fmt::join(entries, ";"));
-    if (state.browser && state.browser->isValid() && state.browser->getAs<std::string>("AXHelp") == signature) return;
-    if (state.browser) state.browser->destroy();
+    if (state.browser && state.browser->isValid() && state.librarySignature == signature) return;
+    state.librarySignature = signature;
     state.libraryEntries.clear();
-
-    state.browser = host.window->addChild(make("AXBrowser"));
-    // The signature rides along so an unchanged browser keeps its elements.
-    state.browser->set("AXDescription", "Library").set("AXHelp", signature).frame(*g.library);
+    // The browser stays while it shows; only its columns change.
+    if (!state.browser || !state.browser->isValid()) {
+        state.browser = host.window->addChild(make("AXBrowser"));
+        state.browser->set("AXDescription", "Library");
+    }
+    state.browser->frame(*g.library);
+    for (const auto& child : state.browser->children()) child->destroy();
     auto scroll = state.browser->addChild(make("AXScrollArea"));
     scroll->frame(*g.library);
     auto bar = scroll->addChild(make("AXScrollBar"));

@@ -105,7 +105,7 @@ public:
         // Whether the save panel shows a name set without ".cst" with it.
         bool showsExtension = false;
         // Factory categories of the Library's first column, beside "User Patches".
-        std::vector<std::string> factoryCategories{"Bass", "Drums", "Vocals"};
+        std::vector<std::string> factoryCategories{"Bass", "Drums", "Guitar"};
     };
 
     SimulatedInspector() = default;

@@ -6,6 +6,7 @@
 #include "QVXCore/Logic/SimulatedLogicTest.h"
 
 #include "Platform/SimulatedLogic/SimulatedInspector.h"
+#include "Platform/Workspace/MemoryWorkspace.h"
 
 #include <string>
 #include <vector>
@@ -26,8 +27,16 @@ public:
         for (int n = 9; n <= 40; ++n) logic.addTrack("Track " + std::to_string(n));
         logic.inspector().setInput("Verb Bus", "Bus 3");
         logic.inspector().show(true);
+        platform::setWorkspace(workspace);
+        logic.attach(*workspace);
         logic.install();
         select({"Snare"});
+    }
+
+    // The workspace goes before the base's tear-down quits the host.
+    void TearDown() override {
+        logic.quit();
+        platform::resetWorkspace();
     }
 
     // Exactly these tracks selected.
@@ -51,6 +60,8 @@ public:
     void refuseClicks() { events->setRefusing(true); }
     double slept() const { return clock->slept().count(); }
     int32_t pid() const { return logic.pid(); }
+
+    std::shared_ptr<platform::MemoryWorkspace> workspace = std::make_shared<platform::MemoryWorkspace>();
 };
 
 }  // namespace tavrel::test
