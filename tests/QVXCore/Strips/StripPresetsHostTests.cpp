@@ -121,13 +121,14 @@ TEST_F(StripPresetsHostTest, LibraryRefusalsEachLeaveTheLibraryHidden) {
     inspector().addPatch({{"Bass"}, "Cut", {"Compressor"}});
 
     EXPECT_EQ(CSP::apply(cut, pid(), false), Outcome::loaded(2, {"Channel E"}));
-    const std::pair<LogicPreset, std::string> cases[] = {
-        {empty, "Logic's Library was clicked, but the strip did not change to the patch (nothing)."},
-        {bus, "Cut is for buses; the selected track is one of the audio tracks."},
-        {twice, "Step 2 is in the Library 2 times."},
+    // An emptied strip is not a patch that holds plug-ins.
+    const std::tuple<LogicPreset, Names, std::string> cases[] = {
+        {empty, {"Limiter"}, "Logic's Library was clicked, but the strip did not change to the patch (nothing)."},
+        {bus, {}, "Cut is for buses; the selected track is one of the audio tracks."},
+        {twice, {}, "Step 2 is in the Library 2 times."},
     };
-    for (const auto& [patch, sentence] : cases) {
-        logic.trackNamed("Snare").inserts({});
+    for (const auto& [patch, before, sentence] : cases) {
+        logic.trackNamed("Snare").inserts(before);
         EXPECT_EQ(CSP::apply(patch, pid(), true), Outcome::refused(sentence));
         EXPECT_FALSE(inspector().libraryShown()) << sentence;
     }
