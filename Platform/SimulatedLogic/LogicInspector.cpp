@@ -405,7 +405,7 @@ InspectorState::StripNodes buildStrip(Host& host, const MemoryAXNode::Ptr& paren
         slot->frame({{x, y}, {width, kRowHeight}});
     }
     y = top + 62;
-    const int slots = std::max(0, state.spec.slots);
+    const int slots = std::max(0, state.spec.slotCount);
     for (std::size_t k = 0; k < inserts.size() && static_cast<int>(k) < slots; ++k) {
         auto row = strip->addChild(make("AXGroup"));
         row->set("AXDescription", shownName(state, inserts[k])).frame({{x, y}, {width, kRowHeight}});
@@ -485,6 +485,7 @@ InspectorState& inspectorState(Host& host) {
     if (!host.inspector) {
         host.inspector = std::make_shared<InspectorState>();
         host.inspector->plugins = defaultPlugins();
+        addInspectorMenus(host);
     }
     return *host.inspector;
 }
@@ -538,7 +539,7 @@ void refreshInspector(Host& host, const Geometry& g) {
         signature = fmt::format("{},{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", g.inspector->minX(), g.inspector->minY(), track->id,
                                 shownTrackName, fmt::join(track->inserts, ";"), inputOf(state, *track),
                                 static_cast<int>(track->kind), fmt::join(state.outputInserts, ";"), state.outputName,
-                                state.spec.slots, state.spec.openButtons);
+                                state.spec.slotCount, state.spec.openButtons);
         for (const auto& [from, to] : state.spec.shownNames) signature += "|" + from + "=" + to;
     } else if (g.inspector) {
         signature = fmt::format("empty {},{}", g.inspector->minX(), g.inspector->minY());
@@ -571,6 +572,8 @@ void refreshInspector(Host& host, const Geometry& g) {
 }
 
 void addInspectorMenus(Host& host) {
+    // Logic's View menu shows once a test uses the inspector or the Library.
+    if (!host.inspector || !host.menus) return;
     std::weak_ptr<Host> weak = host.weak_from_this();
     host.menus->addItem({"View"}, "Inspector", [weak]() -> AXError {
         auto h = weak.lock();

@@ -3,6 +3,7 @@
 // The simulated Logic's inspector and Library, for tests of the channel-strip
 // drivers.
 //
+// Logic's View menu (Inspector, Library) shows once a test uses this handle.
 // View › Inspector shows, right of the tracks area (the window grows by its
 // width), the selected track's channel strip and its output's side by side.
 // Each strip is a column: an "AXButton" whose help begins "Setting button",
@@ -93,7 +94,7 @@ public:
         bool showsStrips = true;   // false: the inspector never shows the strips
         bool opensWindows = true;  // an insert opens the plug-in's window
         bool openButtons = true;   // rows carry their "open" button
-        int slots = 8;
+        int slotCount = 8;
         std::map<std::string, std::string> shownNames{};       // plug-in name → what its row shows
         std::map<std::string, std::string> shownTrackNames{};  // track name → what the strip's name reads
         std::optional<std::string> alsoInserts{};  // another plug-in that comes with every insert

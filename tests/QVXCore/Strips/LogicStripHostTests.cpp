@@ -84,7 +84,7 @@ TEST_F(LogicStripHostTest, InsertsIntoTheNextEmptySlotOrSaysWhyNot) {
         {"Compressor", std::nullopt, [](auto&, Spec& s) { s.alsoInserts = "Limiter"; },
          Change::refused("After choosing Compressor, the strip reads Compressor, Limiter \u2014 not it as the next "
                          "plug-in.")},
-        {"Compressor", std::nullopt, [](auto&, Spec& s) { s.slots = 0; },
+        {"Compressor", std::nullopt, [](auto&, Spec& s) { s.slotCount = 0; },
          Change::refused("The strip has no empty effect slot.")},
         {"Compressor", std::nullopt, [](auto&, Spec& s) { s.menuDelay = platform::Seconds{5}; },
          Change::refused("The plug-in menu did not open.")},
