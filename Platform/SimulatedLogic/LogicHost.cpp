@@ -2,6 +2,7 @@
 // undo, the hidden-tracks view and mouse input.
 
 #include "Platform/SimulatedLogic/LogicHost.h"
+#include "Platform/SimulatedLogic/LogicInspector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -288,6 +289,7 @@ void Host::handleEvent(const InputEvent& event) {
     std::optional<bool> saveAsking;
     double mixerDelta = 0;
     std::optional<RowDrop> rowDrop;
+    std::function<void()> inspectorAction;
     {
         Lock lock(mutex);
         if (!installed) return;
@@ -313,7 +315,11 @@ void Host::handleEvent(const InputEvent& event) {
             const auto pressed = std::exchange(swatchPressed, std::nullopt);
             if (pressed && swatchAt(event.location) == pressed) clickSwatch(*pressed);
         }
-        if (pointed && !inProject) {
+        if (inProject) inspectorAction = inspectorClick(*this, event, g);
+        if (inspectorAction) {
+            // Clicks in the inspector and the Library are theirs alone.
+            if (event.type == InputEventType::leftMouseDown && g.window.contains(event.location)) frontmost = true;
+        } else if (pointed && !inProject) {
             if (event.type == InputEventType::leftMouseUp) {
                 pressTarget_.reset();
                 draggedRow.reset();
@@ -340,7 +346,7 @@ void Host::handleEvent(const InputEvent& event) {
             for (auto it = dialogs.rbegin(); it != dialogs.rend() && !defaultButton; ++it)
                 // Go To Position answers Return only while it has the keyboard.
                 if (it->first != gotoDialog) defaultButton = it->second.defaultButton;
-        switch (event.type) {
+        if (!inspectorAction) switch (event.type) {
             case InputEventType::leftMouseDown:
                 if (g.window.contains(event.location)) frontmost = true;
                 if (g.arrange.contains(event.location)) clickRegions(event.location, keyFlags);
@@ -380,6 +386,10 @@ void Host::handleEvent(const InputEvent& event) {
             }
             default: break;
         }
+    }
+    if (inspectorAction) {
+        inspectorAction();
+        return;
     }
     if (mixerDelta != 0) scrollMixer(mixerDelta);
     if (stopKey) stopBounceByKey();

@@ -23,6 +23,7 @@ struct Geometry {
     ScreenRect controlBar;
     ScreenRect arrange;     // the visible part of the lanes, right of the list
     std::optional<ScreenRect> mixer;  // while the mixer shows
+    std::optional<ScreenRect> inspector, library;  // while they show (LogicInspector.cpp)
     double rowHeight = 0;
     double scrollTop = 0;   // points scrolled from the top of the list
     double maxScroll = 0;
@@ -121,6 +122,8 @@ struct NameEditorState {
 };
 
 // What a saved project file holds.
+struct InspectorState;
+
 struct SavedProject {
     LogicModel model;  // without its undo history
     std::string name;
@@ -567,6 +570,8 @@ public:
     };
     std::map<int, StripNodes> stripNodes;
     std::unique_ptr<SimulatedMenuBar> menus;
+    // The inspector and the Library, made on first use (LogicInspector.h).
+    std::shared_ptr<InspectorState> inspector;
     MemoryAXNode::Ptr undoItem, redoItem, saveItem, saveAsItem, revertItem, closeItem;
     uint32_t windowID = 0;
 

@@ -1,6 +1,7 @@
 // The accessibility tree of the simulated Logic, made to follow the model.
 
 #include "Platform/SimulatedLogic/LogicHost.h"
+#include "Platform/SimulatedLogic/LogicInspector.h"
 #include "Platform/SimulatedLogic/LogicTitles.h"
 
 #include <fmt/format.h>
@@ -98,6 +99,7 @@ Geometry Host::geometry() const {
                       : 0;
     g.endHeld = std::min(count, end + static_cast<std::size_t>(std::max(0, layout.heldBelow)));
     g.firstHeld = std::min(g.firstHeld, g.endHeld);
+    placeInspector(*this, g);
     return g;
 }
 
@@ -308,6 +310,7 @@ void Host::ensureMenus() {
     bar.addSeparator({"Window"});
 
     bar.addItem({"Help"}, "Logic Pro Help");
+    addInspectorMenus(*this);
     applyLanguage();
 }
 
@@ -512,6 +515,7 @@ void Host::refreshTracks(const Geometry& g) {
     refreshLanes(g);
     refreshMixer(g);
     refreshInspector(g);
+    refreshInspector(*this, g);
 }
 
 }  // namespace tavrel::platform::simlogic

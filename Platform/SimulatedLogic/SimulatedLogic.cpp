@@ -785,6 +785,8 @@ MemoryAXNode::Ptr SimulatedLogic::rowNode(int number) const {
     return it == host_->rows.end() ? nullptr : it->second.row;
 }
 
+SimulatedInspector SimulatedLogic::inspector() { return SimulatedInspector(host_); }
+
 SimulatedMenuBar& SimulatedLogic::menus() {
     Lock lock(host_->mutex);
     host_->ensureMenus();

@@ -164,6 +164,7 @@
 #include "Platform/Input/EventPoster.h"
 #include "Platform/SimulatedLogic/LogicModel.h"
 #include "Platform/SimulatedLogic/SimulatedDialog.h"
+#include "Platform/SimulatedLogic/SimulatedInspector.h"
 #include "Platform/SimulatedLogic/SimulatedMenuBar.h"
 #include "Platform/SimulatedLogic/SimulatedWindow.h"
 #include "Platform/System/Clock.h"
@@ -762,6 +763,8 @@ public:
     MemoryAXNode::Ptr scrollAreaNode() const;
     MemoryAXNode::Ptr rowNode(int number) const;
     SimulatedMenuBar& menus();
+    // The inspector and the Library (SimulatedInspector.h).
+    SimulatedInspector inspector();
 
 private:
     SimulatedTrack handle(int id) const;
