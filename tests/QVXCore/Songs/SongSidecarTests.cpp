@@ -120,7 +120,7 @@ TEST_F(SidecarFolder, ReadsLenientlyAndWritesEveryMemberItKeeps) {
     ASSERT_EQ(sidecar.notes.size(), 1u);
     EXPECT_EQ(sidecar.notes[0], note("a", 5.25));
 
-    SongSidecar::write(sidecar, target, files);
+    SongSidecar::save(SongSidecar{}, {dir / "Song.als"}, std::nullopt, files);
     EXPECT_EQ(*Json::parse(slurp(target)), *Json::parse(R"({"format":7,"lyrics":null,"title":"Song",
         "notes":[{"at":null,"created":5.25,"done":false,"id":"a","kind":"prod","text":"","version":null}]})"));
     EXPECT_NE(slurp(target).find("\n  \"format\": 7,\n"), std::string::npos) << "pretty, keys sorted";
