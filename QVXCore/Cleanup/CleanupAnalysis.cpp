@@ -1,11 +1,13 @@
 #include "QVXCore/Cleanup/CleanupAnalysis.h"
 
 #include "Platform/Audio/AudioFile.h"
+#include "QVXCore/Cleanup/CleanupLane.h"
 #include "QVXCore/Delivery/BlankStem.h"
 
 #include <kiss_fftr.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <type_traits>
@@ -511,8 +513,9 @@ std::optional<Analysis> analyze(const std::filesystem::path& url, Kind kind, con
     const int channels = file->channels();
     const int64_t length = file->length();
     if (length < 1 || channels <= 0 || !(rate > 0)) return std::nullopt;
-    auto buffer = file->makeBuffer(readBlockFrames);
-    if (!buffer) return std::nullopt;
+    std::array<std::optional<platform::AudioBuffer>, 2> buffers{file->makeBuffer(readBlockFrames),
+                                                                 file->makeBuffer(readBlockFrames)};
+    if (!buffers[0] || !buffers[1]) return std::nullopt;
 
     const int64_t hop = hopFor(rate);
     const int64_t n = (length + hop - 1) / hop;
@@ -534,11 +537,21 @@ std::optional<Analysis> analyze(const std::filesystem::path& url, Kind kind, con
 
     std::vector<const float*> channelData(channels);
     std::vector<float> frameMax(static_cast<std::size_t>(readBlockFrames));
-    for (int64_t p = 0; p < length;) {
-        auto read = file->read(*buffer, std::min(buffer->capacity(), length - p));
+    // The next block is read while this one is measured.
+    std::optional<platform::AudioResult<int64_t>> readResult;
+    Lane reading;
+    auto readBlock = [&](int k, int64_t from) {
+        reading.run([&, k, from] { readResult = file->read(*buffers[k], std::min(readBlockFrames, length - from)); });
+    };
+    readBlock(0, 0);
+    for (int64_t p = 0, k = 0; p < length; k ^= 1) {
+        reading.wait();
+        const auto read = std::move(*readResult);
         if (!read || *read <= 0) break;
         const int64_t count = *read;
-        for (int c = 0; c < channels; ++c) channelData[c] = buffer->channel(c);
+        if (p + count < length) readBlock(static_cast<int>(k ^ 1), p + count);
+        for (int c = 0; c < channels; ++c) channelData[c] = buffers[k]->channel(c);
+        float blockLargest = 0;
         // One window's stretch of the block at a time.
         for (int64_t j0 = 0; j0 < count;) {
             const int64_t w = (p + j0) / hop;
@@ -555,7 +568,8 @@ std::optional<Analysis> analyze(const std::filesystem::path& url, Kind kind, con
                 // Two running sums each, even and odd frames, so the adds
                 // do not wait on one another; both in 64-bit.
                 double squaresSum[2] = {0, 0}, monoSum[2] = {0, 0};
-                for (int64_t j = j0; j < j1; ++j) {
+                float pieceLargest = 0;
+                auto frame = [&](int64_t j, double& squaresTo, double& monoTo) {
                     float sum = 0, squares = 0, largest = 0;
                     for (int c = 0; c < count; ++c) {
                         const float x = channelData[c][j];
@@ -565,13 +579,27 @@ std::optional<Analysis> analyze(const std::filesystem::path& url, Kind kind, con
                         largest = a > largest ? a : largest;
                     }
                     frameLargest[j] = largest;
-                    windowPeak = largest > windowPeak ? largest : windowPeak;
+                    pieceLargest = largest > pieceLargest ? largest : pieceLargest;
                     const float m = sum * inverseChannels;
                     monoOut[j] = m;
-                    squaresSum[j & 1] += static_cast<double>(squares * inverseChannels);
-                    monoSum[j & 1] += m;
+                    squaresTo += static_cast<double>(squares * inverseChannels);
+                    monoTo += m;
+                };
+                // Even frames to the first sums, odd to the second, in
+                // pairs so the sums stay in registers.
+                int64_t j = j0;
+                if (j < j1 && (j & 1)) frame(j++, squaresSum[1], monoSum[1]);
+                double evenSquares = squaresSum[0], oddSquares = squaresSum[1];
+                double evenMono = monoSum[0], oddMono = monoSum[1];
+                for (; j + 1 < j1; j += 2) {
+                    frame(j, evenSquares, evenMono);
+                    frame(j + 1, oddSquares, oddMono);
                 }
-                peak = windowPeak;
+                if (j < j1) frame(j, evenSquares, evenMono);
+                squaresSum[0] = evenSquares, squaresSum[1] = oddSquares;
+                monoSum[0] = evenMono, monoSum[1] = oddMono;
+                peak = pieceLargest > windowPeak ? pieceLargest : windowPeak;
+                blockLargest = pieceLargest > blockLargest ? pieceLargest : blockLargest;
                 windowSquares = squaresSum[0] + squaresSum[1];
                 windowSum = monoSum[0] + monoSum[1];
             };
@@ -585,21 +613,37 @@ std::optional<Analysis> analyze(const std::filesystem::path& url, Kind kind, con
             filePeak = std::max(filePeak, peak);
             j0 = j1;
         }
-        if (channels >= 2) {
+        // Only whether the first two channels ever differ by 1e-6 counts.
+        if (channels >= 2 && !(largestDifference >= 1e-6f)) {
             const float* a = channelData[0];
             const float* b = channelData[1];
-            float largest = 0;
-            for (int64_t j = 0; j < count; ++j) {
-                const float d = std::fabs(a[j] - b[j]);
-                largest = d > largest ? d : largest;
+            for (int64_t j0 = 0; j0 < count && !(largestDifference >= 1e-6f); j0 += 4096) {
+                float largest[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+                const int64_t j1 = std::min(count, j0 + 4096);
+                int64_t j = j0;
+                for (; j + 8 <= j1; j += 8) {
+                    for (int u = 0; u < 8; ++u) {
+                        const float d = std::fabs(a[j + u] - b[j + u]);
+                        largest[u] = d > largest[u] ? d : largest[u];
+                    }
+                }
+                for (; j < j1; ++j) {
+                    const float d = std::fabs(a[j] - b[j]);
+                    largest[0] = d > largest[0] ? d : largest[0];
+                }
+                for (float l : largest) largestDifference = std::max(largestDifference, l);
             }
-            largestDifference = std::max(largestDifference, largest);
         }
-        for (int64_t j = 0; j < count; ++j) {
-            if (frameMax[j] >= 0.999f) {
-                if (++currentRun == 3) ++clippedRuns;
-            } else {
-                currentRun = 0;
+        // A block without a loud enough frame only ends a run.
+        if (blockLargest < 0.999f) {
+            if (count > 0) currentRun = 0;
+        } else {
+            for (int64_t j = 0; j < count; ++j) {
+                if (frameMax[j] >= 0.999f) {
+                    if (++currentRun == 3) ++clippedRuns;
+                } else {
+                    currentRun = 0;
+                }
             }
         }
         p += count;
@@ -612,8 +656,12 @@ std::optional<Analysis> analyze(const std::filesystem::path& url, Kind kind, con
         const int64_t frames = to - from;
         const double mean = meanSquares[i] / static_cast<double>(frames);
         windows[i].db = mean > 0 ? static_cast<float>(10 * std::log10(mean)) : -200.0f;
-        int64_t crossings = 0;
-        for (int64_t k = from; k + 1 < to; ++k) crossings += (mono[k] >= 0) != (mono[k + 1] >= 0);
+        int crossings = 0;  // a window is far shorter than 2^31 frames
+        const float* m = mono.data();
+        for (int64_t k = from; k + 1 < to; ++k) {
+            const int here = m[k] >= 0.0f, next = m[k + 1] >= 0.0f;
+            crossings += here ^ next;
+        }
         windows[i].zcr = static_cast<float>(crossings) / static_cast<float>(std::max<int64_t>(1, frames - 1));
     }
 
