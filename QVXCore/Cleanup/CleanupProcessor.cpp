@@ -762,20 +762,36 @@ Written write(const Analysis& analysis, const Options& options, const fs::path& 
         // are declared after all they use, so they finish first.
         std::optional<platform::AudioResult<int64_t>> readResult;
         std::optional<platform::AudioResult<void>> cleanResult, breathsResult;
-        Lane reading, cleanLane, breathsLane;
+        Lane reading, monoLane, cleanLane, breathsLane;
         auto readBlock = [&](int k, int64_t from) {
             reading.run([&, k, from] { readResult = source->read(*inputs[k], std::min(block, analysis.frames - from)); });
         };
-        auto finishWrites = [&] {
+        auto finishLanes = [&] {
+            monoLane.wait();
             cleanLane.wait();
             breathsLane.wait();
             if (cleanResult && !*cleanResult) throw Failure{cleanResult->error().message};
             if (breathsResult && !*breathsResult) throw Failure{breathsResult->error().message};
         };
+        // Gives the block, weighed, to `buffer` and on to `writer`.
+        auto weighed = [&](const platform::AudioBuffer& input, int64_t n, const std::vector<float>& weights,
+                           platform::AudioBuffer& buffer, platform::AudioFileWriter& writer) {
+            for (int c = 0; c < format.channels; ++c) {
+                const float* src = input.channel(std::min(c, sourceChannels - 1));
+                float* out = buffer.channel(c);
+                for (int64_t j = 0; j < n; ++j) out[j] = src[j] * weights[j] * stemGain;
+            }
+            buffer.setFrameLength(n);
+            return writer.write(buffer);
+        };
+        // The next block is read while this one is weighed and written: the
+        // mono for the checks, the clean and the breaths file each on a lane
+        // of their own.
         if (analysis.frames > 0) readBlock(0, 0);
         for (int64_t p = 0, k = 0; p < analysis.frames; k ^= 1) {
             reading.wait();
             auto got = std::move(*readResult);
+            finishLanes();  // the last block's input may now be read into
             if (!got) throw Failure{got.error().message};
             const int64_t n = *got;
             if (n <= 0) break;
@@ -796,43 +812,36 @@ Written write(const Analysis& analysis, const Options& options, const fs::path& 
                     previousOut[c] = out;
                 }
             }
-            if (sourceMono && sourceMono->mono.size() + static_cast<std::size_t>(n) <= sourceMono->mono.capacity()) {
+            monoLane.run([&sourceMono, in = &input, n, sourceChannels] {
+                if (!sourceMono || sourceMono->mono.size() + static_cast<std::size_t>(n) > sourceMono->mono.capacity()) return;
                 const std::size_t at = sourceMono->mono.size();
                 sourceMono->mono.resize(at + static_cast<std::size_t>(n));
                 float* mono = sourceMono->mono.data() + at;
                 const float share = 1.0f / static_cast<float>(sourceChannels);
-                const float* first = input.channel(0);
+                const float* first = in->channel(0);
                 for (int64_t j = 0; j < n; ++j) mono[j] = 0.0f + first[j] * share;
                 for (int c = 1; c < sourceChannels; ++c) {
-                    const float* x = input.channel(c);
+                    const float* x = in->channel(c);
                     for (int64_t j = 0; j < n; ++j) mono[j] += x[j] * share;
                 }
-            }
+            });
             platform::AudioBuffer& cleanBuffer = *cleanBuffers[k];
-            platform::AudioBuffer& breathsBuffer = *breathsBuffers[k];
-            for (int c = 0; c < format.channels; ++c) {
-                const float* src = input.channel(std::min(c, sourceChannels - 1));
-                float* out = cleanBuffer.channel(c);
-                for (int64_t j = 0; j < n; ++j) out[j] = src[j] * cleanWeights[j] * stemGain;
-                if (breathsWriter) {
-                    float* breath = breathsBuffer.channel(c);
-                    for (int64_t j = 0; j < n; ++j) breath[j] = src[j] * breathWeights[j] * stemGain;
-                }
-            }
-            cleanBuffer.setFrameLength(n);
-            breathsBuffer.setFrameLength(n);
-            finishWrites();
-            cleanLane.run([&cleanResult, &cleanWriter, buffer = &cleanBuffer] { cleanResult = cleanWriter->write(*buffer); });
+            cleanLane.run([&, n, in = &input, out = &cleanBuffer] {
+                cleanResult = weighed(*in, n, cleanWeights, *out, *cleanWriter);
+            });
             if (breathsWriter) {
-                breathsLane.run([&breathsResult, &breathsWriter, buffer = &breathsBuffer] { breathsResult = breathsWriter->write(*buffer); });
+                platform::AudioBuffer& breathsBuffer = *breathsBuffers[k];
+                breathsLane.run([&, n, in = &input, out = &breathsBuffer] {
+                    breathsResult = weighed(*in, n, breathWeights, *out, *breathsWriter);
+                });
             }
             p += n;
         }
-        finishWrites();
+        finishLanes();
         // Both files reach the disk at once.
         if (breathsWriter) breathsLane.run([&] { breathsResult = breathsWriter->close(); });
         cleanResult = cleanWriter->close();
-        finishWrites();
+        finishLanes();
         // Whole files only take their names.
         fs::rename(cleanPart, cleanPath, error);
         if (error) throw Failure{error.message()};
