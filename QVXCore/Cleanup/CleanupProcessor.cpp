@@ -15,6 +15,7 @@
 #include <numbers>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace tavrel::Cleanup {
 
@@ -268,6 +269,70 @@ std::optional<std::vector<float>> GainPlan::phraseGainCurve(int64_t count) const
     return curve;
 }
 
+namespace {
+
+// Frames [from, to) of `file` into `mono`, as Audio::read mixes them; false
+// when they do not all read.
+bool mixInto(platform::AudioFile& file, int64_t from, int64_t to, float* mono) {
+    auto buffer = file.makeBuffer(std::min<int64_t>(131072, to - from));
+    if (!buffer || !file.seek(from)) return false;
+    const int channels = file.channels();
+    const float share = 1.0f / static_cast<float>(channels);
+    for (int64_t p = from; p < to;) {
+        auto got = file.read(*buffer, std::min(buffer->capacity(), to - p));
+        if (!got || *got <= 0) return false;
+        float* out = mono + (p - from);
+        const float* first = buffer->channel(0);
+        for (int64_t j = 0; j < *got; ++j) out[j] = 0.0f + first[j] * share;
+        for (int c = 1; c < channels; ++c) {
+            const float* x = buffer->channel(c);
+            for (int64_t j = 0; j < *got; ++j) out[j] += x[j] * share;
+        }
+        p += *got;
+    }
+    return true;
+}
+
+// A long file of plain samples, which reads exactly from anywhere, is read
+// in stretches side by side. False, and nothing kept, when any stretch
+// reads short or fails: the one pass then finds out where it ends.
+bool readInStretches(const fs::path& url, platform::AudioFile& file, Audio& audio) {
+    constexpr int64_t stretch = 1 << 21;
+    constexpr int64_t most = 4;
+    const auto type = file.format().fileType;
+    const bool seekable = (type == platform::AudioFileType::wav || type == platform::AudioFileType::aiff ||
+                           type == platform::AudioFileType::caf) && !file.format().isLossy();
+    const int64_t count = std::min(most, audio.frames / stretch);
+    if (!seekable || count < 2 || std::thread::hardware_concurrency() < 2) return false;
+    try {
+        audio.mono.resize(static_cast<std::size_t>(audio.frames));
+    } catch (const std::exception&) {
+        audio.mono = {};
+        return false;
+    }
+    std::vector<char> whole(static_cast<std::size_t>(count), 0);
+    auto part = [&](int64_t k) { return audio.frames * k / count; };
+    {
+        std::vector<std::jthread> threads;
+        try {
+            for (int64_t k = 1; k < count; ++k) {
+                threads.emplace_back([&, k] {
+                    auto own = platform::AudioFile::open(url);
+                    whole[k] = own && own->length() == audio.frames && own->channels() == file.channels() &&
+                               mixInto(*own, part(k), part(k + 1), audio.mono.data() + part(k));
+                });
+            }
+        } catch (const std::system_error&) {
+        }
+        whole[0] = mixInto(file, 0, part(1), audio.mono.data());
+    }
+    if (std::all_of(whole.begin(), whole.end(), [](char w) { return w != 0; })) return true;
+    audio.mono = {};
+    return false;
+}
+
+}  // namespace
+
 std::optional<Audio> Audio::read(const fs::path& url) {
     auto file = platform::AudioFile::open(url);
     if (!file) return std::nullopt;
@@ -277,6 +342,8 @@ std::optional<Audio> Audio::read(const fs::path& url) {
     if (file->format().bitDepth > 0) audio.bits = file->format().bitDepth;
     const int channels = file->channels();
     if (channels <= 0 || audio.frames < 0) return std::nullopt;
+    if (readInStretches(url, *file, audio)) return audio;
+    if (file->position() != 0 && !file->seek(0)) return std::nullopt;
     auto buffer = file->makeBuffer(131072);
     if (!buffer) return std::nullopt;
     try {
@@ -736,7 +803,7 @@ Written write(const Analysis& analysis, const Options& options, const fs::path& 
         // Three things at once: the next block is read while this one is
         // weighed, and the two files take the last one each on a thread of
         // their own.
-        constexpr int64_t block = 131072;
+        constexpr int64_t block = 262144;
         std::array<std::optional<platform::AudioBuffer>, 2> inputs, cleanBuffers, breathsBuffers;
         for (int k = 0; k < 2; ++k) {
             inputs[k] = source->makeBuffer(block);
@@ -773,30 +840,31 @@ Written write(const Analysis& analysis, const Options& options, const fs::path& 
             if (cleanResult && !*cleanResult) throw Failure{cleanResult->error().message};
             if (breathsResult && !*breathsResult) throw Failure{breathsResult->error().message};
         };
-        // Gives the block, weighed, to `buffer` and on to `writer`.
-        auto weighed = [&](const platform::AudioBuffer& input, int64_t n, const std::vector<float>& weights,
-                           platform::AudioBuffer& buffer, platform::AudioFileWriter& writer) {
+        // The block, weighed, into `buffer`.
+        auto weigh = [&](const platform::AudioBuffer& input, int64_t n, const std::vector<float>& weights,
+                         platform::AudioBuffer& buffer) {
             for (int c = 0; c < format.channels; ++c) {
                 const float* src = input.channel(std::min(c, sourceChannels - 1));
                 float* out = buffer.channel(c);
                 for (int64_t j = 0; j < n; ++j) out[j] = src[j] * weights[j] * stemGain;
             }
             buffer.setFrameLength(n);
-            return writer.write(buffer);
         };
-        // The next block is read while this one is weighed and written: the
-        // mono for the checks, the clean and the breaths file each on a lane
-        // of their own.
+        // This block is weighed while the last one is written, and the next
+        // one read; the mono for the checks and each file on a lane of its
+        // own.
         if (analysis.frames > 0) readBlock(0, 0);
         for (int64_t p = 0, k = 0; p < analysis.frames; k ^= 1) {
             reading.wait();
             auto got = std::move(*readResult);
-            finishLanes();  // the last block's input may now be read into
             if (!got) throw Failure{got.error().message};
             const int64_t n = *got;
             if (n <= 0) break;
+            monoLane.wait();  // the last block's input may now be read into
             if (p + n < analysis.frames) readBlock(static_cast<int>(k ^ 1), p + n);
             platform::AudioBuffer& input = *inputs[k];
+            platform::AudioBuffer& cleanBuffer = *cleanBuffers[k];
+            platform::AudioBuffer& breathsBuffer = *breathsBuffers[k];
             plan.fillWeights(p, n, cleanWeights.data(), breathWeights.data());
             if (dc) {
                 for (int c = 0; c < sourceChannels; ++c) {
@@ -812,6 +880,9 @@ Written write(const Analysis& analysis, const Options& options, const fs::path& 
                     previousOut[c] = out;
                 }
             }
+            weigh(input, n, cleanWeights, cleanBuffer);
+            if (breathsWriter) weigh(input, n, breathWeights, breathsBuffer);
+            finishLanes();
             monoLane.run([&sourceMono, in = &input, n, sourceChannels] {
                 if (!sourceMono || sourceMono->mono.size() + static_cast<std::size_t>(n) > sourceMono->mono.capacity()) return;
                 const std::size_t at = sourceMono->mono.size();
@@ -825,14 +896,10 @@ Written write(const Analysis& analysis, const Options& options, const fs::path& 
                     for (int64_t j = 0; j < n; ++j) mono[j] += x[j] * share;
                 }
             });
-            platform::AudioBuffer& cleanBuffer = *cleanBuffers[k];
-            cleanLane.run([&, n, in = &input, out = &cleanBuffer] {
-                cleanResult = weighed(*in, n, cleanWeights, *out, *cleanWriter);
-            });
+            cleanLane.run([&cleanResult, &cleanWriter, out = &cleanBuffer] { cleanResult = cleanWriter->write(*out); });
             if (breathsWriter) {
-                platform::AudioBuffer& breathsBuffer = *breathsBuffers[k];
-                breathsLane.run([&, n, in = &input, out = &breathsBuffer] {
-                    breathsResult = weighed(*in, n, breathWeights, *out, *breathsWriter);
+                breathsLane.run([&breathsResult, &breathsWriter, out = &breathsBuffer] {
+                    breathsResult = breathsWriter->write(*out);
                 });
             }
             p += n;

@@ -170,6 +170,29 @@ TEST(CleanupChecksTest, AShortCleanFileFailsTheLengthCheckOnly) {
               (std::vector<StemCheck>{{"The clean file reads back", false, "could not be read", false}}));
 }
 
+// A long file is read back in stretches side by side; the mono must be the
+// one pass's, frame for frame, across every stretch end.
+TEST(CleanupChecksTest, LongFilesReadBackAsInOnePass) {
+    TempDir dir;
+    const fs::path path = dir / "long.aif";
+    auto format = wavFormat(2, 16, 8000);
+    format.fileType = platform::AudioFileType::aiff;
+    constexpr int64_t frames = (int64_t{1} << 22) + 777;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> noise(-1, 1);
+    writeAudio(path, format, frames, [&](int64_t, int) { return noise(random); });
+    const auto channels = readAll(path);
+    ASSERT_EQ(channels.size(), 2u);
+    const auto audio = Processor::Audio::read(path);
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->frames, frames);
+    EXPECT_EQ(audio->bits, 16);
+    ASSERT_EQ(audio->mono.size(), static_cast<std::size_t>(frames));
+    int64_t wrong = 0;
+    for (int64_t f = 0; f < frames; ++f) wrong += audio->mono[f] != 0.0f + channels[0][f] * 0.5f + channels[1][f] * 0.5f;
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(CleanupGainPlanTest, FadesLieInTheQuieterSegment) {
     const std::vector<Segment> segments{{SegmentKind::phrase, 0, 48000},
                                         {SegmentKind::gap, 48000, 96000},
