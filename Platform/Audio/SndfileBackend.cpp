@@ -383,20 +383,23 @@ private:
         return {};
     }
 
-    // The value toInteger gives, in the stored width: rounding half to
-    // even by the 2^52 + 2^51 sum (exact below 2^51, as here), which is what
-    // nearbyint does but without a library call per sample.
+    // The value toInteger gives, in the stored width. The sample times the
+    // scale is exact; adding 2^52 + 2^51 rounds it half to even, as
+    // nearbyint does, and leaves it in the low bits of the sum: no library
+    // call and no conversion back per sample.
     template <int width, bool bigEndian>
     void storeSamples(const float* in, int64_t count, unsigned char* out, std::ptrdiff_t stride) const {
-        const double scale = scale_, top = scale_ - 1;
+        const double scale = scale_;
+        const auto top = static_cast<int64_t>(scale_) - 1;
         constexpr double magic = 6755399441055744.0;
+        constexpr auto magicBits = std::bit_cast<int64_t>(magic);
         for (int64_t i = 0; i < count; ++i, out += stride) {
             float x = in[i];
             x = x != x ? 0.0f : x;  // NaN is silence
             x = x < -1.0f ? -1.0f : x > 1.0f ? 1.0f : x;
-            double v = (static_cast<double>(x) * scale + magic) - magic;
-            v = v < -scale ? -scale : v > top ? top : v;
-            const auto u = static_cast<uint32_t>(static_cast<int32_t>(v));
+            int64_t v = std::bit_cast<int64_t>(static_cast<double>(x) * scale + magic) - magicBits;
+            v = v > top ? top : v;  // the sample is -1 at least, so the value -scale at least
+            const auto u = static_cast<uint32_t>(v);
             for (int b = 0; b < width; ++b) out[bigEndian ? width - 1 - b : b] = static_cast<unsigned char>(u >> (8 * b));
         }
     }
