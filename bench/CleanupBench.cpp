@@ -12,9 +12,13 @@
 #include <fmt/format.h>
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <vector>
 
@@ -69,6 +73,26 @@ float decode(const fs::path& path) {
     return sink;
 }
 
+// The disk's share, for scale: the take's bytes written twice (the clean
+// and breaths files are each as large) and flushed, as the clean flushes.
+double flushOfTwoCopies(const fs::path& take, const fs::path& folder) {
+    std::ifstream in(take, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    return bench::secondsOf([&] {
+        for (const char* name : {"copy 1.wav", "copy 2.wav"}) {
+            const int fd = ::open((folder / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0) std::abort();
+            for (std::size_t done = 0; done < bytes.size();) {
+                const ssize_t wrote = ::write(fd, bytes.data() + done, std::min<std::size_t>(1 << 20, bytes.size() - done));
+                if (wrote <= 0) std::abort();
+                done += static_cast<std::size_t>(wrote);
+            }
+            if (::fsync(fd) != 0) std::abort();
+            ::close(fd);
+        }
+    });
+}
+
 }  // namespace
 
 int main() {
@@ -103,9 +127,12 @@ int main() {
                 std::abort();
             }
         });
+    const double flushing = flushOfTwoCopies(take, folder);
     fs::remove_all(folder);
     fmt::print("{} frames of 24-bit stereo, one run each; writing the take itself (flushed to disk) took {:.2f} ms\n",
                kFrames, writing * 1000);
+    fmt::print("writing and flushing two plain copies of its bytes, the disk's share of a clean: {:.2f} ms\n",
+               flushing * 1000);
     bench::report(analysis, "sf_readf_float decode", "Cleanup::Analyzer::analyze (want >= 0.4)");
     bench::report(whole, "sf_readf_float decode", "analysis + write + checks (want >= 0.12)");
     return sink == 12345.0f;

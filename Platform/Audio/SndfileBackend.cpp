@@ -17,6 +17,8 @@ namespace {
 // Interleaving goes through a small scratch block, so memory does not follow
 // the caller's buffer size.
 constexpr int64_t kScratchFrames = 8192;
+// Raw writes go out in pieces of about this many bytes.
+constexpr int64_t kRawWriteBytes = 1 << 20;
 
 // sf_strerror(nullptr) reads library-wide state; opens are serialised so
 // the reason belongs to the open that failed.
@@ -296,9 +298,16 @@ double mp3CompressionLevel(int bitRate) {
 class SndfileSink final : public AudioSink {
 public:
     // `integerBits` is the stored depth of integer PCM, else 0.
-    SndfileSink(std::filesystem::path path, SNDFILE* file, int channels, int integerBits, bool clamp)
+    SndfileSink(std::filesystem::path path, SNDFILE* file, int channels, int integerBits, bool clamp, int format)
         : path_(std::move(path)), file_(file), channels_(channels), integerBits_(integerBits), clamp_(clamp),
-          scale_(std::ldexp(1.0, integerBits - 1)) {}
+          scale_(std::ldexp(1.0, integerBits - 1)) {
+        const RawSamples raw = rawSamplesOf(format);
+        if (integerBits_ > 0 && raw != RawSamples::none && raw != RawSamples::float32) {
+            rawBytes_ = bytesOf(raw);
+            const bool swapped = sf_command(file_, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE;
+            bigEndian_ = (std::endian::native == std::endian::big) != swapped;
+        }
+    }
     ~SndfileSink() override {
         if (file_) sf_close(file_);
     }
@@ -307,6 +316,7 @@ public:
         if (!file_) return std::unexpected(writeError(path_, "the file is already closed"));
         if (buffer.channels() != channels_) return std::unexpected(channelMismatch(path_, channels_, buffer.channels()));
         const int64_t frames = buffer.frameLength();
+        if (rawBytes_ > 0) return writeRaw(buffer, frames);
         for (int64_t done = 0; done < frames;) {
             const int64_t chunk = std::min(kScratchFrames, frames - done);
             scratch_.resize(static_cast<std::size_t>(chunk * channels_));
@@ -344,6 +354,56 @@ public:
     }
 
 private:
+    // Plain integer samples: rounded, clamped and laid out as stored here,
+    // in one pass, and handed over as bytes. The bytes are those libsndfile
+    // writes from toInteger's values.
+    AudioResult<void> writeRaw(const AudioBuffer& buffer, int64_t frames) {
+        const int64_t chunkFrames = std::max<int64_t>(1, kRawWriteBytes / (rawBytes_ * channels_));
+        for (int64_t done = 0; done < frames;) {
+            const int64_t chunk = std::min(chunkFrames, frames - done);
+            bytes_.resize(static_cast<std::size_t>(chunk * channels_ * rawBytes_));
+            for (int c = 0; c < channels_; ++c) {
+                unsigned char* out = bytes_.data() + c * rawBytes_;
+                const float* in = buffer.channel(c) + done;
+                const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(channels_) * rawBytes_;
+                switch (rawBytes_ * 2 + (bigEndian_ ? 1 : 0)) {
+                case 4: storeSamples<2, false>(in, chunk, out, stride); break;
+                case 5: storeSamples<2, true>(in, chunk, out, stride); break;
+                case 6: storeSamples<3, false>(in, chunk, out, stride); break;
+                case 7: storeSamples<3, true>(in, chunk, out, stride); break;
+                case 8: storeSamples<4, false>(in, chunk, out, stride); break;
+                default: storeSamples<4, true>(in, chunk, out, stride); break;
+                }
+            }
+            const auto wanted = static_cast<sf_count_t>(bytes_.size());
+            if (sf_write_raw(file_, bytes_.data(), wanted) != wanted)
+                return std::unexpected(writeError(path_, sf_strerror(file_)));
+            done += chunk;
+        }
+        return {};
+    }
+
+    // The value toInteger gives, in the stored width. The sample times the
+    // scale is exact; adding 2^52 + 2^51 rounds it half to even, as
+    // nearbyint does, and leaves it in the low bits of the sum: no library
+    // call and no conversion back per sample.
+    template <int width, bool bigEndian>
+    void storeSamples(const float* in, int64_t count, unsigned char* out, std::ptrdiff_t stride) const {
+        const double scale = scale_;
+        const auto top = static_cast<int64_t>(scale_) - 1;
+        constexpr double magic = 6755399441055744.0;
+        constexpr auto magicBits = std::bit_cast<int64_t>(magic);
+        for (int64_t i = 0; i < count; ++i, out += stride) {
+            float x = in[i];
+            x = x != x ? 0.0f : x;  // NaN is silence
+            x = x < -1.0f ? -1.0f : x > 1.0f ? 1.0f : x;
+            int64_t v = std::bit_cast<int64_t>(static_cast<double>(x) * scale + magic) - magicBits;
+            v = v > top ? top : v;  // the sample is -1 at least, so the value -scale at least
+            const auto u = static_cast<uint32_t>(v);
+            for (int b = 0; b < width; ++b) out[bigEndian ? width - 1 - b : b] = static_cast<unsigned char>(u >> (8 * b));
+        }
+    }
+
     // libsndfile truncates when it narrows floats to 16 or 24 bits, so
     // samples are rounded to the stored depth here and handed over as 32-bit
     // integers, which it narrows exactly.
@@ -361,6 +421,9 @@ private:
     double scale_;
     std::vector<float> scratch_;
     std::vector<int> integers_;
+    int rawBytes_ = 0;  // bytes of a stored sample when written raw
+    bool bigEndian_ = false;
+    std::vector<unsigned char> bytes_;
 };
 
 }  // namespace
@@ -402,7 +465,7 @@ AudioResult<std::unique_ptr<AudioSink>> createWithSndfile(const std::filesystem:
         sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
     }
     const int integerBits = format.isFloat || format.isLossy() ? 0 : format.bitDepth;
-    return std::make_unique<SndfileSink>(path, file, format.channels, integerBits, format.isLossy());
+    return std::make_unique<SndfileSink>(path, file, format.channels, integerBits, format.isLossy(), info.format);
 }
 
 }  // namespace tavrel::platform::detail

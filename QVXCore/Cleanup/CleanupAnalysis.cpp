@@ -1,13 +1,16 @@
 #include "QVXCore/Cleanup/CleanupAnalysis.h"
 
 #include "Platform/Audio/AudioFile.h"
+#include "QVXCore/Cleanup/CleanupLane.h"
 #include "QVXCore/Delivery/BlankStem.h"
 
 #include <kiss_fftr.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <type_traits>
 
 namespace tavrel::Cleanup {
@@ -503,16 +506,196 @@ Gain gain(const GainTarget& target, bool hasActive, double activeDb, double peak
     return Gain{g, false};
 }
 
+namespace {
+
+// What one stretch of a file gives, frames [from, to) from a block boundary
+// on, measured block by block exactly as a single pass over the whole file
+// would: the windows that start in it go straight to the shared tables; the
+// part of a window begun before `from` is kept apart, to be added after the
+// part before it.
+struct Stretch {
+    int64_t from = 0;
+    int64_t to = 0;
+    bool whole = false;  // every frame read
+    bool hasHead = false;
+    double headSquares = 0, headSum = 0;
+    float headPeak = 0;
+    std::vector<double> pieceSums;  // each window piece's mono sum, in order
+    float peak = 0;
+    float largestDifference = 0;
+    // Clipped frames: the run at the start, the runs counted from a clean
+    // start, and the run at the end.
+    int64_t leadingRun = 0;
+    int clippedRuns = 0;
+    int64_t currentRun = 0;
+};
+
+struct Tables {
+    int64_t length = 0;
+    int channels = 0;
+    int64_t hop = 480;
+    std::vector<float>& mono;
+    std::vector<double>& meanSquares;
+    std::vector<double>& monoSums;
+    std::vector<float>& windowPeaks;
+};
+
+void measure(platform::AudioFile& file, const Tables& t, Stretch& out) {
+    const int channels = t.channels;
+    const int64_t hop = t.hop;
+    std::array<std::optional<platform::AudioBuffer>, 2> buffers{file.makeBuffer(readBlockFrames),
+                                                                 file.makeBuffer(readBlockFrames)};
+    if (!buffers[0] || !buffers[1]) return;
+    if (out.from > 0 && !file.seek(out.from)) return;
+    const float inverseChannels = 1.0f / static_cast<float>(channels);
+    const int64_t headWindow = out.from % hop != 0 ? out.from / hop : -1;
+    bool leading = true;
+    std::vector<const float*> channelData(channels);
+    std::vector<float> frameMax(static_cast<std::size_t>(readBlockFrames));
+    // The next block is read while this one is measured.
+    std::optional<platform::AudioResult<int64_t>> readResult;
+    Lane reading;
+    auto readBlock = [&](int k, int64_t from) {
+        reading.run([&, k, from] { readResult = file.read(*buffers[k], std::min(readBlockFrames, out.to - from)); });
+    };
+    readBlock(0, out.from);
+    int64_t p = out.from;
+    for (int k = 0; p < out.to; k ^= 1) {
+        reading.wait();
+        const auto read = std::move(*readResult);
+        if (!read || *read <= 0) break;
+        const int64_t count = *read;
+        if (p + count < out.to) readBlock(k ^ 1, p + count);
+        for (int c = 0; c < channels; ++c) channelData[c] = buffers[k]->channel(c);
+        float blockLargest = 0;
+        // One window's stretch of the block at a time.
+        for (int64_t j0 = 0; j0 < count;) {
+            const int64_t w = (p + j0) / hop;
+            const int64_t j1 = std::min(count, (w + 1) * hop - p);
+            const bool head = w == headWindow;
+            float peak = head ? out.headPeak : t.windowPeaks[w];
+            double windowSquares = 0, windowSum = 0;
+            float* monoOut = t.mono.data() + p;
+            float* frameLargest = frameMax.data();
+            // The frame sums, with the channel count known to the compiler
+            // for the usual mono and stereo files.
+            auto frames = [&]<int Fixed>(std::integral_constant<int, Fixed>) {
+                const int count = Fixed > 0 ? Fixed : channels;
+                float windowPeak = peak;
+                // Two running sums each, even and odd frames, so the adds
+                // do not wait on one another; both in 64-bit.
+                double squaresSum[2] = {0, 0}, monoSum[2] = {0, 0};
+                float pieceLargest = 0;
+                auto frame = [&](int64_t j, double& squaresTo, double& monoTo) {
+                    float sum = 0, squares = 0, largest = 0;
+                    for (int c = 0; c < count; ++c) {
+                        const float x = channelData[c][j];
+                        sum += x;
+                        squares += x * x;
+                        const float a = std::fabs(x);
+                        largest = a > largest ? a : largest;
+                    }
+                    frameLargest[j] = largest;
+                    pieceLargest = largest > pieceLargest ? largest : pieceLargest;
+                    const float m = sum * inverseChannels;
+                    monoOut[j] = m;
+                    squaresTo += static_cast<double>(squares * inverseChannels);
+                    monoTo += m;
+                };
+                // Even frames to the first sums, odd to the second, in
+                // pairs so the sums stay in registers.
+                int64_t j = j0;
+                if (j < j1 && (j & 1)) frame(j++, squaresSum[1], monoSum[1]);
+                double evenSquares = squaresSum[0], oddSquares = squaresSum[1];
+                double evenMono = monoSum[0], oddMono = monoSum[1];
+                for (; j + 1 < j1; j += 2) {
+                    frame(j, evenSquares, evenMono);
+                    frame(j + 1, oddSquares, oddMono);
+                }
+                if (j < j1) frame(j, evenSquares, evenMono);
+                squaresSum[0] = evenSquares, squaresSum[1] = oddSquares;
+                monoSum[0] = evenMono, monoSum[1] = oddMono;
+                peak = pieceLargest > windowPeak ? pieceLargest : windowPeak;
+                blockLargest = pieceLargest > blockLargest ? pieceLargest : blockLargest;
+                windowSquares = squaresSum[0] + squaresSum[1];
+                windowSum = monoSum[0] + monoSum[1];
+            };
+            if (channels == 1) frames(std::integral_constant<int, 1>{});
+            else if (channels == 2) frames(std::integral_constant<int, 2>{});
+            else frames(std::integral_constant<int, 0>{});
+            if (head) {
+                out.hasHead = true;
+                out.headPeak = peak;
+                out.headSquares += windowSquares;
+                out.headSum += windowSum;
+            } else {
+                t.windowPeaks[w] = peak;
+                t.meanSquares[w] += windowSquares;
+                t.monoSums[w] += windowSum;
+            }
+            out.pieceSums.push_back(windowSum);
+            out.peak = std::max(out.peak, peak);
+            j0 = j1;
+        }
+        // Only whether the first two channels ever differ by 1e-6 counts.
+        if (channels >= 2 && !(out.largestDifference >= 1e-6f)) {
+            const float* a = channelData[0];
+            const float* b = channelData[1];
+            for (int64_t j0 = 0; j0 < count && !(out.largestDifference >= 1e-6f); j0 += 4096) {
+                float largest[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+                const int64_t j1 = std::min(count, j0 + 4096);
+                int64_t j = j0;
+                for (; j + 8 <= j1; j += 8) {
+                    for (int u = 0; u < 8; ++u) {
+                        const float d = std::fabs(a[j + u] - b[j + u]);
+                        largest[u] = d > largest[u] ? d : largest[u];
+                    }
+                }
+                for (; j < j1; ++j) {
+                    const float d = std::fabs(a[j] - b[j]);
+                    largest[0] = d > largest[0] ? d : largest[0];
+                }
+                for (float l : largest) out.largestDifference = std::max(out.largestDifference, l);
+            }
+        }
+        // A block without a loud enough frame only ends a run.
+        if (blockLargest < 0.999f) {
+            if (count > 0) out.currentRun = 0;
+            leading = false;
+        } else {
+            for (int64_t j = 0; j < count; ++j) {
+                if (frameMax[j] >= 0.999f) {
+                    if (++out.currentRun == 3) ++out.clippedRuns;
+                    if (leading) ++out.leadingRun;
+                } else {
+                    out.currentRun = 0;
+                    leading = false;
+                }
+            }
+        }
+        p += count;
+    }
+    out.whole = p == out.to;
+}
+
+// Stretches of about this many blocks each go to a thread of their own.
+constexpr int64_t stretchBlocks = 32;
+
+}  // namespace
+
 std::optional<Analysis> analyze(const std::filesystem::path& url, Kind kind, const Treatment& treatment,
                                 const Fades& fades) {
+    return analyze(url, kind, treatment, fades, static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
+}
+
+std::optional<Analysis> analyze(const std::filesystem::path& url, Kind kind, const Treatment& treatment,
+                                const Fades& fades, int threads) {
     auto file = platform::AudioFile::open(url);
     if (!file) return std::nullopt;
     const double rate = file->sampleRate();
     const int channels = file->channels();
     const int64_t length = file->length();
     if (length < 1 || channels <= 0 || !(rate > 0)) return std::nullopt;
-    auto buffer = file->makeBuffer(readBlockFrames);
-    if (!buffer) return std::nullopt;
 
     const int64_t hop = hopFor(rate);
     const int64_t n = (length + hop - 1) / hop;
@@ -527,94 +710,117 @@ std::optional<Analysis> analyze(const std::filesystem::path& url, Kind kind, con
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-    float filePeak = 0, largestDifference = 0;
-    double fileMonoSum = 0;
-    int clippedRuns = 0, currentRun = 0;
-    const float inverseChannels = 1.0f / static_cast<float>(channels);
+    const Tables tables{length, channels, hop, mono, meanSquares, monoSums, windowPeaks};
 
-    std::vector<const float*> channelData(channels);
-    std::vector<float> frameMax(static_cast<std::size_t>(readBlockFrames));
-    for (int64_t p = 0; p < length;) {
-        auto read = file->read(*buffer, std::min(buffer->capacity(), length - p));
-        if (!read || *read <= 0) break;
-        const int64_t count = *read;
-        for (int c = 0; c < channels; ++c) channelData[c] = buffer->channel(c);
-        // One window's stretch of the block at a time.
-        for (int64_t j0 = 0; j0 < count;) {
-            const int64_t w = (p + j0) / hop;
-            const int64_t j1 = std::min(count, (w + 1) * hop - p);
-            float peak = windowPeaks[w];
-            double windowSquares = 0, windowSum = 0;
-            float* monoOut = mono.data() + p;
-            float* frameLargest = frameMax.data();
-            // The frame sums, with the channel count known to the compiler
-            // for the usual mono and stereo files.
-            auto frames = [&]<int Fixed>(std::integral_constant<int, Fixed>) {
-                const int count = Fixed > 0 ? Fixed : channels;
-                float windowPeak = peak;
-                // Two running sums each, even and odd frames, so the adds
-                // do not wait on one another; both in 64-bit.
-                double squaresSum[2] = {0, 0}, monoSum[2] = {0, 0};
-                for (int64_t j = j0; j < j1; ++j) {
-                    float sum = 0, squares = 0, largest = 0;
-                    for (int c = 0; c < count; ++c) {
-                        const float x = channelData[c][j];
-                        sum += x;
-                        squares += x * x;
-                        const float a = std::fabs(x);
-                        largest = a > largest ? a : largest;
-                    }
-                    frameLargest[j] = largest;
-                    windowPeak = largest > windowPeak ? largest : windowPeak;
-                    const float m = sum * inverseChannels;
-                    monoOut[j] = m;
-                    squaresSum[j & 1] += static_cast<double>(squares * inverseChannels);
-                    monoSum[j & 1] += m;
-                }
-                peak = windowPeak;
-                windowSquares = squaresSum[0] + squaresSum[1];
-                windowSum = monoSum[0] + monoSum[1];
-            };
-            if (channels == 1) frames(std::integral_constant<int, 1>{});
-            else if (channels == 2) frames(std::integral_constant<int, 2>{});
-            else frames(std::integral_constant<int, 0>{});
-            windowPeaks[w] = peak;
-            meanSquares[w] += windowSquares;
-            monoSums[w] += windowSum;
-            fileMonoSum += windowSum;
-            filePeak = std::max(filePeak, peak);
-            j0 = j1;
+    // Plain samples can be read from anywhere exactly: long files are
+    // measured in stretches side by side. Any stretch that reads short
+    // sends the whole file through one pass, as its end is then unknown.
+    const auto type = file->format().fileType;
+    const bool seekable = (type == platform::AudioFileType::wav || type == platform::AudioFileType::aiff ||
+                           type == platform::AudioFileType::caf) && !file->format().isLossy();
+    const int64_t stretchFrames = stretchBlocks * readBlockFrames;
+    const int64_t wanted = seekable && hop <= readBlockFrames ? (length + stretchFrames - 1) / stretchFrames : 1;
+    const int64_t workers = std::max(1, threads);
+    std::vector<Stretch> stretches;
+    if (wanted > 1 && workers > 1) {
+        const int64_t count = std::min(wanted, workers);
+        for (int64_t k = 0; k < count; ++k) {
+            Stretch s;
+            s.from = (length / readBlockFrames) * k / count * readBlockFrames;
+            s.to = k + 1 == count ? length : (length / readBlockFrames) * (k + 1) / count * readBlockFrames;
+            if (s.to > s.from) stretches.push_back(std::move(s));
         }
-        if (channels >= 2) {
-            const float* a = channelData[0];
-            const float* b = channelData[1];
-            float largest = 0;
-            for (int64_t j = 0; j < count; ++j) {
-                const float d = std::fabs(a[j] - b[j]);
-                largest = d > largest ? d : largest;
+        std::vector<std::thread> threads;
+        bool failed = false;
+        try {
+            for (std::size_t k = 1; k < stretches.size(); ++k) {
+                threads.emplace_back([&, k] {
+                    auto own = platform::AudioFile::open(url);
+                    if (own && own->length() == length && own->channels() == channels) measure(*own, tables, stretches[k]);
+                });
             }
-            largestDifference = std::max(largestDifference, largest);
+        } catch (const std::system_error&) {
+            failed = true;
         }
-        for (int64_t j = 0; j < count; ++j) {
-            if (frameMax[j] >= 0.999f) {
-                if (++currentRun == 3) ++clippedRuns;
-            } else {
-                currentRun = 0;
-            }
+        measure(*file, tables, stretches[0]);
+        for (auto& thread : threads) thread.join();
+        failed = failed || std::any_of(stretches.begin(), stretches.end(), [](const Stretch& s) { return !s.whole; });
+        if (failed) {
+            stretches.clear();
+            std::fill(mono.begin(), mono.end(), 0.0f);
+            std::fill(meanSquares.begin(), meanSquares.end(), 0.0);
+            std::fill(monoSums.begin(), monoSums.end(), 0.0);
+            std::fill(windowPeaks.begin(), windowPeaks.end(), 0.0f);
+            if (!file->seek(0)) return std::nullopt;
         }
-        p += count;
+    }
+    if (stretches.empty()) {
+        stretches.emplace_back();
+        stretches[0].to = length;
+        measure(*file, tables, stretches[0]);
     }
 
+    // The stretches put together in file order, as one pass would have.
+    float filePeak = 0, largestDifference = 0;
+    double fileMonoSum = 0;
+    int clippedRuns = 0;
+    int64_t currentRun = 0;
+    for (const Stretch& s : stretches) {
+        if (s.hasHead) {
+            const int64_t w = s.from / hop;
+            meanSquares[w] += s.headSquares;
+            monoSums[w] += s.headSum;
+            windowPeaks[w] = s.headPeak > windowPeaks[w] ? s.headPeak : windowPeaks[w];
+        }
+        for (double sum : s.pieceSums) fileMonoSum += sum;
+        filePeak = std::max(filePeak, s.peak);
+        largestDifference = std::max(largestDifference, s.largestDifference);
+        const int64_t frames = s.to - s.from;
+        const bool joins = currentRun < 3 && currentRun + s.leadingRun >= 3;
+        if (s.leadingRun == frames) {
+            clippedRuns += joins ? 1 : 0;
+            currentRun += frames;
+        } else {
+            clippedRuns += s.clippedRuns - (s.leadingRun >= 3 ? 1 : 0) + (joins ? 1 : 0);
+            currentRun = s.currentRun;
+        }
+    }
+
+    // Each window on its own, so side by side too.
     std::vector<Window> windows(n);
-    for (int64_t i = 0; i < n; ++i) {
-        const int64_t from = i * hop;
-        const int64_t to = std::min(length, (i + 1) * hop);
-        const int64_t frames = to - from;
-        const double mean = meanSquares[i] / static_cast<double>(frames);
-        windows[i].db = mean > 0 ? static_cast<float>(10 * std::log10(mean)) : -200.0f;
-        int64_t crossings = 0;
-        for (int64_t k = from; k + 1 < to; ++k) crossings += (mono[k] >= 0) != (mono[k + 1] >= 0);
-        windows[i].zcr = static_cast<float>(crossings) / static_cast<float>(std::max<int64_t>(1, frames - 1));
+    auto measureWindows = [&](int64_t first, int64_t last) {
+        for (int64_t i = first; i < last; ++i) {
+            const int64_t from = i * hop;
+            const int64_t to = std::min(length, (i + 1) * hop);
+            const int64_t frames = to - from;
+            const double mean = meanSquares[i] / static_cast<double>(frames);
+            windows[i].db = mean > 0 ? static_cast<float>(10 * std::log10(mean)) : -200.0f;
+            int crossings = 0;  // a window is far shorter than 2^31 frames
+            const float* m = mono.data();
+            for (int64_t k = from; k + 1 < to; ++k) {
+                const int here = m[k] >= 0.0f, next = m[k + 1] >= 0.0f;
+                crossings += here ^ next;
+            }
+            windows[i].zcr = static_cast<float>(crossings) / static_cast<float>(std::max<int64_t>(1, frames - 1));
+        }
+    };
+    {
+        const int64_t parts = stretches.size() > 1 ? static_cast<int64_t>(stretches.size()) : 1;
+        std::vector<std::thread> threads;
+        int64_t done = 0;
+        try {
+            for (int64_t k = 1; k < parts; ++k) {
+                const int64_t first = n * k / parts, last = n * (k + 1) / parts;
+                threads.emplace_back(measureWindows, first, last);
+            }
+            done = n / parts;
+        } catch (const std::system_error&) {
+            done = n * static_cast<int64_t>(threads.size() + 1) / parts;
+            measureWindows(done, n);  // what no thread took
+            done = n / parts;
+        }
+        measureWindows(0, done);
+        for (auto& thread : threads) thread.join();
     }
 
     Analysis a;

@@ -193,6 +193,11 @@ Gain gain(const GainTarget& target, bool hasActive, double activeDb, double peak
 // None when the file cannot be read as audio, or has no frames or channels.
 std::optional<Analysis> analyze(const std::filesystem::path& url, Kind kind, const Treatment& treatment,
                                 const Fades& fades);
+// The same with a long file of plain samples measured by up to `threads`
+// threads side by side, a stretch each; the result is the same for any
+// count.
+std::optional<Analysis> analyze(const std::filesystem::path& url, Kind kind, const Treatment& treatment,
+                                const Fades& fades, int threads);
 
 }  // namespace Analyzer
 

@@ -2,15 +2,20 @@
 
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFileWriter.h"
+#include "QVXCore/Cleanup/CleanupLane.h"
 #include "QVXCore/Support/Files.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <future>
+#include <limits>
 #include <cmath>
 #include <numbers>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace tavrel::Cleanup {
 
@@ -60,6 +65,13 @@ namespace Processor {
 namespace {
 
 float factorFor(double db) { return static_cast<float>(std::pow(10.0, -db / 20)); }
+
+// On a thread of its own, or in the waiting thread when none can be had.
+template <typename Work>
+auto inParallel(Work&& work) {
+    return std::async(std::launch::async | std::launch::deferred, std::forward<Work>(work));
+}
+
 
 }  // namespace
 
@@ -186,6 +198,33 @@ float GainPlan::breathWeight(int64_t n, std::size_t s) const {
     return 0;
 }
 
+int64_t GainPlan::steadyUntil(int64_t n, std::size_t s) const {
+    const Segment& seg = segments[s];
+    int64_t limit = s + 1 < segments.size() ? seg.end : std::numeric_limits<int64_t>::max();
+    if (const auto& r = startRamps[s]; r && n < r->end) return n;
+    if (const auto& r = endRamps[s]) {
+        if (n >= r->start) return n;
+        limit = std::min(limit, r->start);
+    }
+    if (!startGains.empty()) {
+        if (seg.kind != SegmentKind::phrase) {
+            if (startGains[s] != endGains[s]) return n;
+        } else if (s > 0 && segments[s - 1].kind == SegmentKind::phrase && endGains[s - 1] != startGains[s]) {
+            if (n < seg.start + rampFrames) return n;
+        }
+    }
+    if (separate && seg.kind != SegmentKind::breath) {
+        if (s + 1 < segments.size() && segments[s + 1].kind == SegmentKind::breath && fadeInFrames > 0) {
+            if (n >= seg.end - fadeInFrames) return n;
+            limit = std::min(limit, seg.end - fadeInFrames);
+        }
+        if (s > 0 && segments[s - 1].kind == SegmentKind::breath && fadeOutFrames > 0 && n < seg.start + fadeOutFrames) {
+            return n;
+        }
+    }
+    return std::max(limit, n);
+}
+
 void GainPlan::fillWeights(int64_t first, int64_t count, float* clean, float* breath) const {
     if (segments.empty()) {
         std::fill(clean, clean + count, 1.0f);
@@ -193,13 +232,20 @@ void GainPlan::fillWeights(int64_t first, int64_t count, float* clean, float* br
         return;
     }
     std::size_t s = 0;
-    for (int64_t j = 0; j < count; ++j) {
+    for (int64_t j = 0; j < count;) {
         const int64_t n = first + j;
         while (s + 1 < segments.size() && segments[s].end <= n) ++s;
         const float o = level(n, s);
         const float g = phraseGain(n, s);
-        clean[j] = o * g;
-        breath[j] = separate ? g * breathWeight(n, s) * std::max(0.0f, 1 - o) : 0.0f;
+        const float c = o * g;
+        const float b = separate ? g * breathWeight(n, s) * std::max(0.0f, 1 - o) : 0.0f;
+        // Where nothing changes, the weights of this frame hold to the
+        // next change.
+        const int64_t until = steadyUntil(n, s);
+        const int64_t end = until > n ? std::min(count, until - first) : j + 1;
+        std::fill(clean + j, clean + end, c);
+        std::fill(breath + j, breath + end, b);
+        j = end;
     }
 }
 
@@ -207,12 +253,85 @@ std::optional<std::vector<float>> GainPlan::phraseGainCurve(int64_t count) const
     if (startGains.empty() || segments.empty()) return std::nullopt;
     std::vector<float> curve(static_cast<std::size_t>(std::max<int64_t>(0, count)), 1.0f);
     std::size_t s = 0;
-    for (int64_t n = 0; n < count; ++n) {
+    for (int64_t n = 0; n < count;) {
         while (s + 1 < segments.size() && segments[s].end <= n) ++s;
-        curve[n] = phraseGain(n, s);
+        const Segment& seg = segments[s];
+        // A phrase past its ramp, or a stretch between equal gains, keeps
+        // one gain.
+        int64_t until = n + 1;
+        const bool ramped = s > 0 && segments[s - 1].kind == SegmentKind::phrase && endGains[s - 1] != startGains[s];
+        if (seg.kind == SegmentKind::phrase ? !ramped || n >= seg.start + rampFrames : startGains[s] == endGains[s]) {
+            until = std::max(until, s + 1 < segments.size() ? seg.end : count);
+        }
+        std::fill(curve.begin() + n, curve.begin() + std::min(count, until), phraseGain(n, s));
+        n = std::min(count, until);
     }
     return curve;
 }
+
+namespace {
+
+// Frames [from, to) of `file` into `mono`, as Audio::read mixes them; false
+// when they do not all read.
+bool mixInto(platform::AudioFile& file, int64_t from, int64_t to, float* mono) {
+    auto buffer = file.makeBuffer(std::min<int64_t>(131072, to - from));
+    if (!buffer || !file.seek(from)) return false;
+    const int channels = file.channels();
+    const float share = 1.0f / static_cast<float>(channels);
+    for (int64_t p = from; p < to;) {
+        auto got = file.read(*buffer, std::min(buffer->capacity(), to - p));
+        if (!got || *got <= 0) return false;
+        float* out = mono + (p - from);
+        const float* first = buffer->channel(0);
+        for (int64_t j = 0; j < *got; ++j) out[j] = 0.0f + first[j] * share;
+        for (int c = 1; c < channels; ++c) {
+            const float* x = buffer->channel(c);
+            for (int64_t j = 0; j < *got; ++j) out[j] += x[j] * share;
+        }
+        p += *got;
+    }
+    return true;
+}
+
+// A long file of plain samples, which reads exactly from anywhere, is read
+// in stretches side by side. False, and nothing kept, when any stretch
+// reads short or fails: the one pass then finds out where it ends.
+bool readInStretches(const fs::path& url, platform::AudioFile& file, Audio& audio) {
+    constexpr int64_t stretch = 1 << 21;
+    constexpr int64_t most = 4;
+    const auto type = file.format().fileType;
+    const bool seekable = (type == platform::AudioFileType::wav || type == platform::AudioFileType::aiff ||
+                           type == platform::AudioFileType::caf) && !file.format().isLossy();
+    const int64_t count = std::min(most, audio.frames / stretch);
+    if (!seekable || count < 2 || std::thread::hardware_concurrency() < 2) return false;
+    try {
+        audio.mono.resize(static_cast<std::size_t>(audio.frames));
+    } catch (const std::exception&) {
+        audio.mono = {};
+        return false;
+    }
+    std::vector<char> whole(static_cast<std::size_t>(count), 0);
+    auto part = [&](int64_t k) { return audio.frames * k / count; };
+    {
+        std::vector<std::jthread> threads;
+        try {
+            for (int64_t k = 1; k < count; ++k) {
+                threads.emplace_back([&, k] {
+                    auto own = platform::AudioFile::open(url);
+                    whole[k] = own && own->length() == audio.frames && own->channels() == file.channels() &&
+                               mixInto(*own, part(k), part(k + 1), audio.mono.data() + part(k));
+                });
+            }
+        } catch (const std::system_error&) {
+        }
+        whole[0] = mixInto(file, 0, part(1), audio.mono.data());
+    }
+    if (std::all_of(whole.begin(), whole.end(), [](char w) { return w != 0; })) return true;
+    audio.mono = {};
+    return false;
+}
+
+}  // namespace
 
 std::optional<Audio> Audio::read(const fs::path& url) {
     auto file = platform::AudioFile::open(url);
@@ -223,7 +342,9 @@ std::optional<Audio> Audio::read(const fs::path& url) {
     if (file->format().bitDepth > 0) audio.bits = file->format().bitDepth;
     const int channels = file->channels();
     if (channels <= 0 || audio.frames < 0) return std::nullopt;
-    auto buffer = file->makeBuffer(65536);
+    if (readInStretches(url, *file, audio)) return audio;
+    if (file->position() != 0 && !file->seek(0)) return std::nullopt;
+    auto buffer = file->makeBuffer(131072);
     if (!buffer) return std::nullopt;
     try {
         audio.mono.reserve(static_cast<std::size_t>(audio.frames));
@@ -236,7 +357,9 @@ std::optional<Audio> Audio::read(const fs::path& url) {
             audio.mono.resize(at + count, 0.0f);
             float* mono = audio.mono.data() + at;
             const float share = 1.0f / static_cast<float>(channels);
-            for (int c = 0; c < channels; ++c) {
+            const float* first = buffer->channel(0);
+            for (std::size_t j = 0; j < count; ++j) mono[j] = 0.0f + first[j] * share;
+            for (int c = 1; c < channels; ++c) {
                 const float* x = buffer->channel(c);
                 for (std::size_t j = 0; j < count; ++j) mono[j] += x[j] * share;
             }
@@ -261,8 +384,12 @@ std::vector<float> removeDC(std::vector<float> signal, double sampleRate) {
     return signal;
 }
 
-EditSteps editSteps(const std::vector<float>& clean, const std::vector<float>& source, const GainPlan& plan,
-                    double gain, double sampleRate) {
+namespace {
+
+// The source as compared is `source` times `curve` (when given), frame by
+// frame, in floats; read where needed rather than copied.
+EditSteps editStepsOf(const float* clean, const float* source, const float* curve, int64_t length,
+                      const GainPlan& plan, double gain, double sampleRate) {
     std::set<int64_t> points;
     for (std::size_t i = 1; i < plan.segments.size(); ++i) points.insert(plan.segments[i].start);
     for (const auto* ramps : {&plan.startRamps, &plan.endRamps}) {
@@ -274,14 +401,14 @@ EditSteps editSteps(const std::vector<float>& clean, const std::vector<float>& s
     }
     int64_t w = static_cast<int64_t>(0.001 * sampleRate);
     if (w < 3) w = 2;
-    const auto length = static_cast<int64_t>(std::min(clean.size(), source.size()));
+    auto at = [&](int64_t k) { return curve ? source[k] * curve[k] : source[k]; };
     EditSteps result;
     result.points = static_cast<int>(points.size());
     for (int64_t p : points) {
         float cleanStep = 0, sourceStep = 0;
         for (int64_t k = std::max<int64_t>(1, p - w); k < std::min(length, p + w); ++k) {
             cleanStep = std::max(cleanStep, std::fabs(clean[k] - clean[k - 1]));
-            sourceStep = std::max(sourceStep, std::fabs(source[k] - source[k - 1]) * static_cast<float>(gain));
+            sourceStep = std::max(sourceStep, std::fabs(at(k) - at(k - 1)) * static_cast<float>(gain));
         }
         if (cleanStep > 0.0001f) {
             result.worstRatio = std::max(result.worstRatio, static_cast<double>(cleanStep) / std::max(0.000001, static_cast<double>(sourceStep)));
@@ -290,18 +417,29 @@ EditSteps editSteps(const std::vector<float>& clean, const std::vector<float>& s
     return result;
 }
 
+}  // namespace
+
+EditSteps editSteps(const std::vector<float>& clean, const std::vector<float>& source, const GainPlan& plan,
+                    double gain, double sampleRate) {
+    const auto length = static_cast<int64_t>(std::min(clean.size(), source.size()));
+    return editStepsOf(clean.data(), source.data(), nullptr, length, plan, gain, sampleRate);
+}
+
 namespace {
 
 std::vector<StemCheck> checksOf(const Analysis& analysis, const GainPlan& plan, const Options& options,
                                 const Written& written, std::optional<Audio> source, bool sourceFiltered) {
     const StemCheck unreadable{"The clean file reads back", false, "could not be read", false};
     if (!written.clean) return {unreadable};
+    // The files are read back side by side.
+    auto readingClean = inParallel([&] { return Audio::read(*written.clean); });
+    std::future<std::optional<Audio>> readingBreaths;
+    if (written.breaths) readingBreaths = inParallel([&] { return Audio::read(*written.breaths); });
     if (!source) source = Audio::read(analysis.url);
-    if (!source) return {unreadable};
-    const auto clean = Audio::read(*written.clean);
-    if (!clean) return {unreadable};
+    const auto clean = readingClean.get();
     std::optional<Audio> breaths;
-    if (written.breaths) breaths = Audio::read(*written.breaths);
+    if (readingBreaths.valid()) breaths = readingBreaths.get();
+    if (!source || !clean) return {unreadable};
 
     const Treatment& treatment = options.treatment(analysis.kind);
     const double rate = analysis.sampleRate;
@@ -316,15 +454,11 @@ std::vector<StemCheck> checksOf(const Analysis& analysis, const GainPlan& plan, 
     const int64_t withBreaths = breaths ? std::min<int64_t>(common, static_cast<int64_t>(breaths->mono.size())) : common;
     auto expected = [&](int64_t n) { return static_cast<double>(O[n]) * (P ? (*P)[n] : 1.0f) * g; };
 
-    std::vector<StemCheck> result;
-    result.push_back({"Same length as the original (still lines up)", clean->frames == source->frames,
-                      fmt::format("{} of {} frames", clean->frames, source->frames), false});
-    result.push_back({"Same sample rate and bit depth", clean->rate == source->rate && clean->bits == source->bits,
-                      fmt::format("{} Hz, {}", static_cast<int64_t>(clean->rate),
-                                  clean->bits ? fmt::format("{}-bit", *clean->bits) : std::string("float")),
-                      false});
-
-    if (treatment.space.kind == Space::silence) {
+    // The checks that pass over the signals run side by side; their
+    // results keep their order.
+    auto spaceCheck = inParallel([&] {
+        std::vector<StemCheck> out;
+        if (treatment.space.kind != Space::silence) return out;
         bool counted = false;
         float peak = 0;
         const auto shortest = static_cast<int64_t>(0.01 * rate);
@@ -338,28 +472,34 @@ std::vector<StemCheck> checksOf(const Analysis& analysis, const GainPlan& plan, 
             }
         }
         if (counted) {
-            result.push_back({"The space is silent", peak <= 0.00001f,
-                              fmt::format("loudest sample in the space {:.1f} dBFS", dbOf(peak)), false});
+            out.push_back({"The space is silent", peak <= 0.00001f,
+                           fmt::format("loudest sample in the space {:.1f} dBFS", dbOf(peak)), false});
+        }
+        return out;
+    });
+
+    const int64_t window = std::max<int64_t>(16, std::llround(0.01 * rate));
+    const double loud = analysis.referenceDb + analysis.gainDb;
+    std::vector<bool> masked(static_cast<std::size_t>(std::max<int64_t>(0, analysis.frames)), false);
+    if (treatment.breaths.kind == Breaths::lower || treatment.breaths.kind == Breaths::remove) {
+        const auto& segs = analysis.segments;
+        for (std::size_t i = 0; i < segs.size(); ++i) {
+            if (segs[i].kind != SegmentKind::breath) continue;
+            const int64_t from = std::max<int64_t>(0, i > 0 ? segs[i - 1].end - plan.fadeInFrames : segs[i].start);
+            const int64_t to = std::min(analysis.frames, segs[i].end + plan.fadeOutFrames);
+            for (int64_t n = from; n < to; ++n) masked[n] = true;
         }
     }
-
-    {
-        const int64_t window = std::max<int64_t>(16, std::llround(0.01 * rate));
-        std::vector<bool> masked(static_cast<std::size_t>(std::max<int64_t>(0, analysis.frames)), false);
-        if (treatment.breaths.kind == Breaths::lower || treatment.breaths.kind == Breaths::remove) {
-            const auto& segs = analysis.segments;
-            for (std::size_t i = 0; i < segs.size(); ++i) {
-                if (segs[i].kind != SegmentKind::breath) continue;
-                const int64_t from = std::max<int64_t>(0, i > 0 ? segs[i - 1].end - plan.fadeInFrames : segs[i].start);
-                const int64_t to = std::min(analysis.frames, segs[i].end + plan.fadeOutFrames);
-                for (int64_t n = from; n < to; ++n) masked[n] = true;
-            }
-        }
-        const double loud = analysis.referenceDb + analysis.gainDb;
-        const double floor = std::max(-60.0, loud - 20 + 1);
+    struct TakenOut {
         int count = 0;
         double loudest = -200;
-        for (int64_t start = 0; start < common; start += window) {
+    };
+    // Whole 10 ms windows from `first` to `last`; each window stands alone,
+    // so the stretches add up to the same count and loudest.
+    auto takenOut = [&](int64_t first, int64_t last) {
+        const double floor = std::max(-60.0, loud - 20 + 1);
+        TakenOut out;
+        for (int64_t start = first; start < last; start += window) {
             double sum = 0;
             bool any = false;
             for (int64_t n = start; n < std::min(common, start + window); ++n) {
@@ -371,27 +511,23 @@ std::vector<StemCheck> checksOf(const Analysis& analysis, const GainPlan& plan, 
             }
             if (!any || !(sum > 0)) continue;
             const double level = 10 * std::log10(sum / static_cast<double>(window));
-            if (level > floor) ++count;
-            loudest = std::max(loudest, level);
+            if (level > floor) ++out.count;
+            out.loudest = std::max(out.loudest, level);
         }
-        const double margin = loud - loudest;
-        StemCheck check{"Only quiet sound taken out", true, "nothing taken out", false};
-        if (loudest <= -199) {
-            check.passed = count == 0;
-        } else if (count > 0) {
-            check.passed = false;
-            check.detail = fmt::format("{} × 10 ms taken out within 20 dB of the loud parts — the loudest {}", count,
-                                       margin >= 0.5 ? fmt::format("{:.0f} dB under them", margin) : "as loud as them");
-        } else {
-            check.detail = fmt::format("the loudest 10 ms taken out is {:.0f} dB under the loud parts", margin);
-        }
-        result.push_back(check);
+        return out;
+    };
+    constexpr int64_t stretches = 4;
+    const int64_t windows = (common + window - 1) / window;
+    std::vector<std::future<TakenOut>> takenOutParts;
+    for (int64_t k = 0; k < stretches; ++k) {
+        const int64_t first = windows * k / stretches * window;
+        const int64_t last = std::min(common, windows * (k + 1) / stretches * window);
+        takenOutParts.push_back(inParallel([&takenOut, first, last] { return takenOut(first, last); }));
     }
 
     const bool anyPhraseGain =
         std::any_of(analysis.phraseGainsDb.begin(), analysis.phraseGainsDb.end(), [](double v) { return v != 0; });
-    bool phraseCheckMade = false;
-    {
+    auto phraseCheck = inParallel([&]() -> std::optional<StemCheck> {
         const int64_t edge = std::max(static_cast<int64_t>(0.005 * rate), plan.rampFrames);
         const auto phrases = analysis.phraseSegments();
         double sourceEnergy = 0, worst = 0;
@@ -408,14 +544,77 @@ std::vector<StemCheck> checksOf(const Analysis& analysis, const GainPlan& plan, 
                 worst = std::max(worst, std::fabs(10 * std::log10(ec / eo) - analysis.gainDb - gk));
             }
         }
-        if (!phrases.empty() && sourceEnergy > 0) {
-            phraseCheckMade = true;
-            result.push_back({anyPhraseGain ? "Each phrase moved by its own gain, nothing else"
-                                            : "Phrases untouched but for the gain",
-                              worst < 0.1,
-                              fmt::format("furthest phrase off by {:.2f} dB; stem gain {:.2f} dB", worst, analysis.gainDb),
-                              false});
+        if (phrases.empty() || !(sourceEnergy > 0)) return std::nullopt;
+        return StemCheck{anyPhraseGain ? "Each phrase moved by its own gain, nothing else" : "Phrases untouched but for the gain",
+                         worst < 0.1,
+                         fmt::format("furthest phrase off by {:.2f} dB; stem gain {:.2f} dB", worst, analysis.gainDb),
+                         false};
+    });
+
+    auto breathsChecks = inParallel([&] {
+        std::vector<StemCheck> out;
+        if (!breaths) return out;
+        const auto& segs = analysis.segments;
+        double largest = 0;
+        for (std::size_t i = 0; i < segs.size(); ++i) {
+            if (segs[i].kind != SegmentKind::breath) continue;
+            int64_t from = segs[i].start, to = segs[i].end;
+            if (i > 0 && segs[i - 1].kind == SegmentKind::phrase) from = std::max<int64_t>(0, from - plan.fadeInFrames);
+            if (i + 1 < segs.size() && segs[i + 1].kind == SegmentKind::phrase) {
+                to = std::min(analysis.frames, to + plan.fadeOutFrames);
+            }
+            for (int64_t n = from; n < std::min(to, withBreaths); ++n) {
+                largest = std::max(largest, std::fabs(static_cast<double>(C[n]) + breaths->mono[n] - expected(n)));
+            }
         }
+        out.push_back({"Clean vocal and breaths add up to the original", largest <= 0.0002,
+                       fmt::format("largest difference {:.1f} dBFS", dbOf(largest)), false});
+        out.push_back({"The breath file lines up", breaths->frames == source->frames,
+                       fmt::format("{} frames", breaths->frames), false});
+        return out;
+    });
+
+    auto cleanPeakOf = inParallel([&] {
+        float peak = 0;
+        for (float x : C) peak = std::max(peak, std::fabs(x));
+        return peak;
+    });
+
+    std::vector<StemCheck> result;
+    result.push_back({"Same length as the original (still lines up)", clean->frames == source->frames,
+                      fmt::format("{} of {} frames", clean->frames, source->frames), false});
+    result.push_back({"Same sample rate and bit depth", clean->rate == source->rate && clean->bits == source->bits,
+                      fmt::format("{} Hz, {}", static_cast<int64_t>(clean->rate),
+                                  clean->bits ? fmt::format("{}-bit", *clean->bits) : std::string("float")),
+                      false});
+    for (auto& check : spaceCheck.get()) result.push_back(std::move(check));
+
+    {
+        int count = 0;
+        double loudest = -200;
+        for (auto& part : takenOutParts) {
+            const TakenOut t = part.get();
+            count += t.count;
+            loudest = std::max(loudest, t.loudest);
+        }
+        const double margin = loud - loudest;
+        StemCheck check{"Only quiet sound taken out", true, "nothing taken out", false};
+        if (loudest <= -199) {
+            check.passed = count == 0;
+        } else if (count > 0) {
+            check.passed = false;
+            check.detail = fmt::format("{} × 10 ms taken out within 20 dB of the loud parts — the loudest {}", count,
+                                       margin >= 0.5 ? fmt::format("{:.0f} dB under them", margin) : "as loud as them");
+        } else {
+            check.detail = fmt::format("the loudest 10 ms taken out is {:.0f} dB under the loud parts", margin);
+        }
+        result.push_back(check);
+    }
+
+    bool phraseCheckMade = false;
+    if (auto check = phraseCheck.get()) {
+        phraseCheckMade = true;
+        result.push_back(std::move(*check));
     }
 
     if (anyPhraseGain) {
@@ -441,12 +640,8 @@ std::vector<StemCheck> checksOf(const Analysis& analysis, const GainPlan& plan, 
     }
 
     {
-        std::vector<float> compared(O.begin(), O.begin() + std::min<int64_t>(static_cast<int64_t>(O.size()), common));
-        if (P) {
-            for (std::size_t n = 0; n < compared.size(); ++n) compared[n] *= (*P)[n];
-        }
-        std::vector<float> cleanCommon(C.begin(), C.begin() + common);
-        const EditSteps steps = editSteps(cleanCommon, compared, plan, g, rate);
+        const EditSteps steps = editStepsOf(C.data(), O.data(), P ? P->data() : nullptr,
+                                            std::min<int64_t>(static_cast<int64_t>(O.size()), common), plan, g, rate);
         result.push_back({"No clicks where the level changes", steps.worstRatio <= 1.25,
                           steps.points > 0 ? fmt::format("{} edit point(s); worst step {:.2f}× the original's",
                                                          steps.points, steps.worstRatio)
@@ -454,29 +649,9 @@ std::vector<StemCheck> checksOf(const Analysis& analysis, const GainPlan& plan, 
                           false});
     }
 
-    if (breaths) {
-        const auto& segs = analysis.segments;
-        double largest = 0;
-        for (std::size_t i = 0; i < segs.size(); ++i) {
-            if (segs[i].kind != SegmentKind::breath) continue;
-            int64_t from = segs[i].start, to = segs[i].end;
-            if (i > 0 && segs[i - 1].kind == SegmentKind::phrase) from = std::max<int64_t>(0, from - plan.fadeInFrames);
-            if (i + 1 < segs.size() && segs[i + 1].kind == SegmentKind::phrase) {
-                to = std::min(analysis.frames, to + plan.fadeOutFrames);
-            }
-            for (int64_t n = from; n < std::min(to, withBreaths); ++n) {
-                largest = std::max(largest, std::fabs(static_cast<double>(C[n]) + breaths->mono[n] - expected(n)));
-            }
-        }
-        result.push_back({"Clean vocal and breaths add up to the original", largest <= 0.0002,
-                          fmt::format("largest difference {:.1f} dBFS", dbOf(largest)), false});
-        result.push_back({"The breath file lines up", breaths->frames == source->frames,
-                          fmt::format("{} frames", breaths->frames), false});
-    }
+    for (auto& check : breathsChecks.get()) result.push_back(std::move(check));
 
-    float cleanPeak = 0;
-    for (float x : C) cleanPeak = std::max(cleanPeak, std::fabs(x));
-    const double cleanPeakDb = dbOf(cleanPeak);
+    const double cleanPeakDb = dbOf(cleanPeakOf.get());
     if (std::any_of(analysis.phraseGainsDb.begin(), analysis.phraseGainsDb.end(), [](double v) { return v > 0; })) {
         result.push_back({"Raised phrases stay at or below -1 dBFS", cleanPeakDb <= -0.9,
                           fmt::format("{:.1f} dBFS", cleanPeakDb), false});
@@ -625,11 +800,17 @@ Written write(const Analysis& analysis, const Options& options, const fs::path& 
             if (!created) throw Failure{created.error().message};
             breathsWriter.emplace(std::move(*created));
         }
-        constexpr int64_t block = 32768;
-        auto input = source->makeBuffer(block);
-        auto cleanBuffer = platform::AudioBuffer::make(format.channels, block);
-        auto breathsBuffer = platform::AudioBuffer::make(format.channels, block);
-        if (!input || !cleanBuffer || !breathsBuffer) throw Failure{"There is not enough memory to write it."};
+        // Three things at once: the next block is read while this one is
+        // weighed, and the two files take the last one each on a thread of
+        // their own.
+        constexpr int64_t block = 262144;
+        std::array<std::optional<platform::AudioBuffer>, 2> inputs, cleanBuffers, breathsBuffers;
+        for (int k = 0; k < 2; ++k) {
+            inputs[k] = source->makeBuffer(block);
+            cleanBuffers[k] = platform::AudioBuffer::make(format.channels, block);
+            breathsBuffers[k] = platform::AudioBuffer::make(format.channels, block);
+            if (!inputs[k] || !cleanBuffers[k] || !breathsBuffers[k]) throw Failure{"There is not enough memory to write it."};
+        }
         const int sourceChannels = source->channels();
         // The source as the checks compare it: mono, after the same DC removal.
         sourceMono.emplace();
@@ -644,54 +825,90 @@ Written write(const Analysis& analysis, const Options& options, const fs::path& 
         std::vector<float> previousIn(sourceChannels, 0), previousOut(sourceChannels, 0);
         std::vector<float> cleanWeights(block), breathWeights(block);
         const float pole = static_cast<float>(1 - 10 * std::numbers::pi / analysis.sampleRate);
-        for (int64_t p = 0; p < analysis.frames;) {
-            auto got = source->read(*input, std::min(block, analysis.frames - p));
+        // Each lane's result is read only after waiting for it. The lanes
+        // are declared after all they use, so they finish first.
+        std::optional<platform::AudioResult<int64_t>> readResult;
+        std::optional<platform::AudioResult<void>> cleanResult, breathsResult;
+        Lane reading, monoLane, cleanLane, breathsLane;
+        auto readBlock = [&](int k, int64_t from) {
+            reading.run([&, k, from] { readResult = source->read(*inputs[k], std::min(block, analysis.frames - from)); });
+        };
+        auto finishLanes = [&] {
+            monoLane.wait();
+            cleanLane.wait();
+            breathsLane.wait();
+            if (cleanResult && !*cleanResult) throw Failure{cleanResult->error().message};
+            if (breathsResult && !*breathsResult) throw Failure{breathsResult->error().message};
+        };
+        // The block, weighed, into `buffer`.
+        auto weigh = [&](const platform::AudioBuffer& input, int64_t n, const std::vector<float>& weights,
+                         platform::AudioBuffer& buffer) {
+            for (int c = 0; c < format.channels; ++c) {
+                const float* src = input.channel(std::min(c, sourceChannels - 1));
+                float* out = buffer.channel(c);
+                for (int64_t j = 0; j < n; ++j) out[j] = src[j] * weights[j] * stemGain;
+            }
+            buffer.setFrameLength(n);
+        };
+        // This block is weighed while the last one is written, and the next
+        // one read; the mono for the checks and each file on a lane of its
+        // own.
+        if (analysis.frames > 0) readBlock(0, 0);
+        for (int64_t p = 0, k = 0; p < analysis.frames; k ^= 1) {
+            reading.wait();
+            auto got = std::move(*readResult);
             if (!got) throw Failure{got.error().message};
             const int64_t n = *got;
             if (n <= 0) break;
+            monoLane.wait();  // the last block's input may now be read into
+            if (p + n < analysis.frames) readBlock(static_cast<int>(k ^ 1), p + n);
+            platform::AudioBuffer& input = *inputs[k];
+            platform::AudioBuffer& cleanBuffer = *cleanBuffers[k];
+            platform::AudioBuffer& breathsBuffer = *breathsBuffers[k];
             plan.fillWeights(p, n, cleanWeights.data(), breathWeights.data());
             if (dc) {
                 for (int c = 0; c < sourceChannels; ++c) {
-                    float* x = input->channel(c);
+                    float* x = input.channel(c);
+                    float in = previousIn[c], out = previousOut[c];
                     for (int64_t j = 0; j < n; ++j) {
-                        const float y = x[j] - previousIn[c] + pole * previousOut[c];
-                        previousIn[c] = x[j];
-                        previousOut[c] = y;
+                        const float y = x[j] - in + pole * out;
+                        in = x[j];
+                        out = y;
                         x[j] = y;
                     }
+                    previousIn[c] = in;
+                    previousOut[c] = out;
                 }
             }
-            if (sourceMono && sourceMono->mono.size() + static_cast<std::size_t>(n) <= sourceMono->mono.capacity()) {
+            weigh(input, n, cleanWeights, cleanBuffer);
+            if (breathsWriter) weigh(input, n, breathWeights, breathsBuffer);
+            finishLanes();
+            monoLane.run([&sourceMono, in = &input, n, sourceChannels] {
+                if (!sourceMono || sourceMono->mono.size() + static_cast<std::size_t>(n) > sourceMono->mono.capacity()) return;
                 const std::size_t at = sourceMono->mono.size();
-                sourceMono->mono.resize(at + static_cast<std::size_t>(n), 0.0f);
+                sourceMono->mono.resize(at + static_cast<std::size_t>(n));
                 float* mono = sourceMono->mono.data() + at;
                 const float share = 1.0f / static_cast<float>(sourceChannels);
-                for (int c = 0; c < sourceChannels; ++c) {
-                    const float* x = input->channel(c);
+                const float* first = in->channel(0);
+                for (int64_t j = 0; j < n; ++j) mono[j] = 0.0f + first[j] * share;
+                for (int c = 1; c < sourceChannels; ++c) {
+                    const float* x = in->channel(c);
                     for (int64_t j = 0; j < n; ++j) mono[j] += x[j] * share;
                 }
-            }
-            for (int c = 0; c < format.channels; ++c) {
-                const float* src = input->channel(std::min(c, sourceChannels - 1));
-                float* out = cleanBuffer->channel(c);
-                float* breath = breathsBuffer->channel(c);
-                for (int64_t j = 0; j < n; ++j) {
-                    out[j] = src[j] * cleanWeights[j] * stemGain;
-                    breath[j] = src[j] * breathWeights[j] * stemGain;
-                }
-            }
-            cleanBuffer->setFrameLength(n);
-            breathsBuffer->setFrameLength(n);
-            if (auto written = cleanWriter->write(*cleanBuffer); !written) throw Failure{written.error().message};
+            });
+            cleanLane.run([&cleanResult, &cleanWriter, out = &cleanBuffer] { cleanResult = cleanWriter->write(*out); });
             if (breathsWriter) {
-                if (auto written = breathsWriter->write(*breathsBuffer); !written) throw Failure{written.error().message};
+                breathsLane.run([&breathsResult, &breathsWriter, out = &breathsBuffer] {
+                    breathsResult = breathsWriter->write(*out);
+                });
             }
             p += n;
         }
-        if (auto closed = cleanWriter->close(); !closed) throw Failure{closed.error().message};
-        if (breathsWriter) {
-            if (auto closed = breathsWriter->close(); !closed) throw Failure{closed.error().message};
-        }
+        finishLanes();
+        // Both files reach the disk at once.
+        if (breathsWriter) breathsLane.run([&] { breathsResult = breathsWriter->close(); });
+        cleanResult = cleanWriter->close();
+        finishLanes();
         // Whole files only take their names.
         fs::rename(cleanPart, cleanPath, error);
         if (error) throw Failure{error.message()};

@@ -60,6 +60,10 @@ struct GainPlan {
     float level(int64_t frame, std::size_t segment) const;
     float phraseGain(int64_t frame, std::size_t segment) const;
     float breathWeight(int64_t frame, std::size_t segment) const;
+    // The first frame from `n` on (in segment `s`) where level, phrase gain
+    // or breath weight may differ from frame n's; n itself when they may
+    // change from frame to frame there.
+    int64_t steadyUntil(int64_t n, std::size_t s) const;
     void fillWeights(int64_t first, int64_t count, float* clean, float* breath) const;
     std::optional<std::vector<float>> phraseGainCurve(int64_t count) const;
 };

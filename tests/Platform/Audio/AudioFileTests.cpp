@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -158,6 +160,71 @@ TEST(AudioFileWriter, IntegerSamplesAreClampedNotWrapped) {
         EXPECT_EQ(read[0][5], 0.0f);  // NaN is silence
         EXPECT_NEAR(read[0][6], top, 1e-6);
         EXPECT_EQ(read[0][7], -1.0f);
+    }
+}
+
+// Integer files are laid out by us, not by libsndfile: every byte, header
+// and samples, must still be what libsndfile writes from the rounded
+// values, over more than one piece of the write.
+TEST(AudioFileWriter, IntegerFilesAreTheBytesLibsndfileWrites) {
+    test::TempDir dir;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> noise(-1.1f, 1.1f);
+    const int64_t frames = 120011;
+    struct Kind {
+        AudioFileType type;
+        int major;
+        const char* extension;
+    };
+    auto bytesOf = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const int channels : {1, 2, 3}) {
+        Channels written(static_cast<std::size_t>(channels), std::vector<float>(frames));
+        for (auto& channel : written)
+            for (float& sample : channel) sample = noise(random);
+        // Halves, which round to even, and what cannot be stored.
+        written[0][0] = 0.5f / 32768;
+        written[0][1] = 1.5f / 32768;
+        written[0][2] = -2.5f / 8388608;
+        written[0][3] = std::nanf("");
+        written[0][4] = INFINITY;
+        written[0][5] = -INFINITY;
+        for (const Kind kind : {Kind{AudioFileType::wav, SF_FORMAT_WAV, "wav"}, Kind{AudioFileType::aiff, SF_FORMAT_AIFF, "aif"},
+                                Kind{AudioFileType::caf, SF_FORMAT_CAF, "caf"}}) {
+            for (const int bits : {16, 24, 32}) {
+                SCOPED_TRACE(testing::Message() << kind.extension << " " << bits << " " << channels);
+                const auto ours = dir / fmt::format("ours{}.{}", bits, kind.extension);
+                test::writeAudio(ours, test::pcmFormat(kind.type, bits, false, channels), written);
+
+                const double scale = std::ldexp(1.0, bits - 1);
+                std::vector<int> integers(static_cast<std::size_t>(frames * channels));
+                for (int64_t i = 0; i < frames; ++i) {
+                    for (int c = 0; c < channels; ++c) {
+                        float x = written[c][i];
+                        x = std::isnan(x) ? 0.0f : std::clamp(x, -1.0f, 1.0f);
+                        const double v = std::clamp(std::nearbyint(x * scale), -scale, scale - 1);
+                        integers[i * channels + c] = static_cast<int>(static_cast<uint32_t>(static_cast<int64_t>(v)) << (32 - bits));
+                    }
+                }
+                const auto theirs = dir / fmt::format("theirs{}.{}", bits, kind.extension);
+                SF_INFO info{};
+                info.channels = channels;
+                info.samplerate = 48000;
+                info.format = (kind.type == AudioFileType::wav ? SF_FORMAT_RF64 : kind.major) |
+                              (bits == 16 ? SF_FORMAT_PCM_16 : bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_32);
+                SNDFILE* file = sf_open(theirs.c_str(), SFM_WRITE, &info);
+                ASSERT_TRUE(file);
+                if (kind.type == AudioFileType::wav) sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+                EXPECT_EQ(sf_writef_int(file, integers.data(), frames), frames);
+                sf_close(file);
+                const std::string expected = bytesOf(theirs);
+                const std::string actual = bytesOf(ours);
+                ASSERT_EQ(actual.size(), expected.size());
+                EXPECT_TRUE(actual == expected);
+            }
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 namespace tavrel::test {
 namespace {
@@ -197,6 +198,53 @@ TEST(CleanupAnalyzerTest, ClippedRunsIdenticalChannelsAndSilence) {
     EXPECT_EQ(zero->segments, (std::vector<Segment>{{SegmentKind::gap, 0, 1000}}));
 
     EXPECT_FALSE(Analyzer::analyze(dir / "missing.wav", Kind::vocal, Treatment{}, Fades{}));
+}
+
+// A long file is measured in stretches side by side; whatever the count,
+// every figure must be the one pass's to the bit: windows split across
+// stretch ends, clipped runs across them and one stretch clipped whole,
+// channels that differ only near the end.
+TEST(CleanupAnalyzerTest, StretchesSideBySideGiveTheOnePassResult) {
+    TempDir dir;
+    constexpr int64_t block = Analyzer::readBlockFrames;
+    constexpr int64_t frames = 70 * block + 1234;
+    constexpr double rate = 8000;  // windows of 80 frames, so some straddle each block end
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-1, 1);
+    std::vector<float> left(frames);
+    for (int64_t f = 0; f < frames; ++f) {
+        const double inBar = std::fmod(static_cast<double>(f) / rate, 4.0);
+        float x = 0.0003f * noise(random) + 0.002f;
+        if (inBar < 3.0) x += sine(f, 220 + static_cast<double>(f / 40000), rate, 0.1 + 0.05 * std::sin(f / 90000.0));
+        else if (inBar >= 3.3 && inBar < 3.6) x += 0.01f * noise(random);
+        left[f] = x;
+    }
+    for (int64_t b = 1; b < 70; ++b) std::fill(left.begin() + b * block - 2, left.begin() + b * block + 1 + b % 3, 1.0f);
+    std::fill(left.begin() + 14 * block - 2, left.begin() + 28 * block + 1, -1.0f);
+    writeAudio(dir / "long.wav", wavFormat(2, 16, rate), frames,
+               [&](int64_t f, int c) { return c == 1 && f == frames - 100 ? left[f] + 0.01f : left[f]; });
+
+    const Options options;
+    const auto one = Analyzer::analyze(dir / "long.wav", Kind::vocal, options.vocal, options.fades, 1);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->clippedRuns, 55);  // 69 block ends, 15 of them inside the long run
+    EXPECT_FALSE(one->identicalChannels);
+    for (const int threads : {2, 3, 5, 8}) {
+        SCOPED_TRACE(threads);
+        const auto many = Analyzer::analyze(dir / "long.wav", Kind::vocal, options.vocal, options.fades, threads);
+        ASSERT_TRUE(many);
+        EXPECT_EQ(many->segments, one->segments);
+        EXPECT_EQ(many->envelope, one->envelope);
+        EXPECT_EQ(many->phraseLevels, one->phraseLevels);
+        EXPECT_EQ(many->phraseGainsDb, one->phraseGainsDb);
+        EXPECT_EQ(many->breathPeakDb, one->breathPeakDb);
+        EXPECT_EQ(std::tuple(many->noiseFloorDb, many->referenceDb, many->thresholdDb, many->activeRmsDb, many->peakDb,
+                             many->gainDb, many->dcOffset),
+                  std::tuple(one->noiseFloorDb, one->referenceDb, one->thresholdDb, one->activeRmsDb, one->peakDb,
+                             one->gainDb, one->dcOffset));
+        EXPECT_EQ(std::tuple(many->clippedRuns, many->identicalChannels, many->blank),
+                  std::tuple(one->clippedRuns, one->identicalChannels, one->blank));
+    }
 }
 
 TEST(BlankStemTest, VerdictsAndReasons) {

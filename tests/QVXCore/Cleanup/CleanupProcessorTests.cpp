@@ -170,6 +170,29 @@ TEST(CleanupChecksTest, AShortCleanFileFailsTheLengthCheckOnly) {
               (std::vector<StemCheck>{{"The clean file reads back", false, "could not be read", false}}));
 }
 
+// A long file is read back in stretches side by side; the mono must be the
+// one pass's, frame for frame, across every stretch end.
+TEST(CleanupChecksTest, LongFilesReadBackAsInOnePass) {
+    TempDir dir;
+    const fs::path path = dir / "long.aif";
+    auto format = wavFormat(2, 16, 8000);
+    format.fileType = platform::AudioFileType::aiff;
+    constexpr int64_t frames = (int64_t{1} << 22) + 777;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> noise(-1, 1);
+    writeAudio(path, format, frames, [&](int64_t, int) { return noise(random); });
+    const auto channels = readAll(path);
+    ASSERT_EQ(channels.size(), 2u);
+    const auto audio = Processor::Audio::read(path);
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->frames, frames);
+    EXPECT_EQ(audio->bits, 16);
+    ASSERT_EQ(audio->mono.size(), static_cast<std::size_t>(frames));
+    int64_t wrong = 0;
+    for (int64_t f = 0; f < frames; ++f) wrong += audio->mono[f] != 0.0f + channels[0][f] * 0.5f + channels[1][f] * 0.5f;
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(CleanupGainPlanTest, FadesLieInTheQuieterSegment) {
     const std::vector<Segment> segments{{SegmentKind::phrase, 0, 48000},
                                         {SegmentKind::gap, 48000, 96000},
@@ -182,6 +205,55 @@ TEST(CleanupGainPlanTest, FadesLieInTheQuieterSegment) {
     EXPECT_FLOAT_EQ(gained.phraseGain(1000, 1), 1.0f);
     EXPECT_FLOAT_EQ(gained.phraseGain(1240, 1), static_cast<float>(std::pow(10.0, 2.0 / 20)));
     EXPECT_TRUE(Processor::GainPlan::make(segments, Options{}.vocal, Curve::linear, {0, 0}, 10, 40, 48000).startGains.empty());
+}
+
+// The weights are filled a steady stretch at a time; every frame must still
+// be what the frame-by-frame level, phrase gain and breath weight give, for
+// plans with ramps, phrase gains between gaps and breaths, separated or not,
+// and from any first frame.
+TEST(CleanupGainPlanTest, WeightsFilledInStretchesMatchEveryFrame) {
+    const std::vector<Segment> segments{{SegmentKind::gap, 0, 3000},         {SegmentKind::phrase, 3000, 9000},
+                                        {SegmentKind::breath, 9000, 9700},   {SegmentKind::phrase, 9700, 15000},
+                                        {SegmentKind::phrase, 15000, 18000}, {SegmentKind::gap, 18000, 24000},
+                                        {SegmentKind::breath, 24000, 24300}, {SegmentKind::gap, 24300, 27000},
+                                        {SegmentKind::phrase, 27000, 30000}, {SegmentKind::gap, 30000, 30010},
+                                        {SegmentKind::breath, 30010, 31000}};
+    Treatment separate = Options{}.vocal;
+    separate.breaths = {Breaths::separate, 0};
+    separate.space = {Space::lower, 12};
+    Treatment lowered = separate;
+    lowered.breaths = {Breaths::lower, 9};
+    lowered.space = {Space::silence, 0};
+    struct Case {
+        const char* name;
+        Treatment treatment;
+        std::vector<double> gains;
+        Curve curve;
+    };
+    for (const Case& c : {Case{"separate, gains", separate, {2, -1.5, 0.4, 3}, Curve::equalPower},
+                          Case{"separate, even gains", separate, {1, 1, 1, 1}, Curve::linear},
+                          Case{"separate, no gains", separate, {}, Curve::equalPower},
+                          Case{"lowered, gains", lowered, {0, 3, -2, -2}, Curve::linear}}) {
+        SCOPED_TRACE(c.name);
+        const auto plan = Processor::GainPlan::make(segments, c.treatment, c.curve, c.gains, 10, 40, 48000);
+        for (const int64_t first : {int64_t{0}, int64_t{2999}, int64_t{9650}, int64_t{17000}}) {
+            const int64_t count = 31000 - first + 500;  // past the last segment too
+            std::vector<float> clean(count), breath(count);
+            plan.fillWeights(first, count, clean.data(), breath.data());
+            const auto curve = plan.phraseGainCurve(first + count);
+            std::size_t s = 0;
+            int wrong = 0;
+            for (int64_t j = 0; j < count; ++j) {
+                const int64_t n = first + j;
+                while (s + 1 < segments.size() && segments[s].end <= n) ++s;
+                const float o = plan.level(n, s), g = plan.phraseGain(n, s);
+                const float b = plan.separate ? g * plan.breathWeight(n, s) * std::max(0.0f, 1 - o) : 0.0f;
+                wrong += clean[j] != o * g || breath[j] != b || (curve && (*curve)[n] != g);
+            }
+            EXPECT_EQ(wrong, 0) << "from " << first;
+            EXPECT_EQ(curve.has_value(), !plan.startGains.empty());
+        }
+    }
 }
 
 TEST(CleanupRunTest, ItemsFromAFolderAndTheirRun) {
