@@ -24,8 +24,7 @@ test: build
 # `make test` or CI.
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_BENCH=ON -DBUILD_TESTING=OFF
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target live-set-read-bench audio-read-bench engine-transcribe-bench stem-verify-bench cleanup-bench loudness-bench rate-conversion-bench file-digest-bench
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target live-set-read-bench audio-read-bench engine-transcribe-bench stem-verify-bench cleanup-bench loudness-bench rate-conversion-bench monitor-chain-bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target live-set-read-bench audio-read-bench engine-transcribe-bench stem-verify-bench cleanup-bench loudness-bench rate-conversion-bench file-digest-bench monitor-chain-bench
 	$(BENCH_BUILD)/bench/live-set-read-bench
 	$(BENCH_BUILD)/bench/audio-read-bench
 	$(BENCH_BUILD)/bench/engine-transcribe-bench
