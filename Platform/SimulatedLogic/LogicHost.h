@@ -570,8 +570,9 @@ public:
     };
     std::map<int, StripNodes> stripNodes;
     std::unique_ptr<SimulatedMenuBar> menus;
-    // The inspector and the Library, made on first use (LogicInspector.h).
-    std::shared_ptr<InspectorState> inspector;
+    // The inspector's channel strips and the Library, made on first use
+    // (LogicInspector.h); the region part of the inspector is `inspector`.
+    std::shared_ptr<InspectorState> strips;
     MemoryAXNode::Ptr undoItem, redoItem, saveItem, saveAsItem, revertItem, closeItem;
     uint32_t windowID = 0;
 

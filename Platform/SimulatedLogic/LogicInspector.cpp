@@ -482,15 +482,15 @@ void changeStrip(Host& host, bool output, std::vector<std::string> plugins, bool
 }
 
 InspectorState& inspectorState(Host& host) {
-    if (!host.inspector) {
-        host.inspector = std::make_shared<InspectorState>();
-        host.inspector->plugins = defaultPlugins();
+    if (!host.strips) {
+        host.strips = std::make_shared<InspectorState>();
+        host.strips->plugins = defaultPlugins();
         addInspectorMenus(host);
     }
-    return *host.inspector;
+    return *host.strips;
 }
 
-const InspectorState* inspectorState(const Host& host) { return host.inspector.get(); }
+const InspectorState* inspectorState(const Host& host) { return host.strips.get(); }
 
 void placeInspector(const Host& host, Geometry& g) {
     const auto* state = inspectorState(host);
@@ -510,8 +510,8 @@ void placeInspector(const Host& host, Geometry& g) {
 }
 
 void refreshInspector(Host& host, const Geometry& g) {
-    if (!host.inspector) return;
-    auto& state = *host.inspector;
+    if (!host.strips) return;
+    auto& state = *host.strips;
 
     // The strip follows the selection, late when it lags.
     const int wanted = wantedTrack(host);
@@ -573,7 +573,7 @@ void refreshInspector(Host& host, const Geometry& g) {
 
 void addInspectorMenus(Host& host) {
     // Logic's View menu shows once a test uses the inspector or the Library.
-    if (!host.inspector || !host.menus) return;
+    if (!host.strips || !host.menus) return;
     std::weak_ptr<Host> weak = host.weak_from_this();
     host.menus->addItem({"View"}, "Inspector", [weak]() -> AXError {
         auto h = weak.lock();
@@ -598,12 +598,12 @@ void addInspectorMenus(Host& host) {
 }
 
 std::function<void()> inspectorClick(Host& host, const InputEvent& event, const Geometry& g) {
-    if (!host.inspector) return {};
+    if (!host.strips) return {};
     if (event.type != InputEventType::leftMouseDown && event.type != InputEventType::leftMouseUp) return {};
     const bool inInspector = g.inspector && g.inspector->contains(event.location);
     const bool inLibrary = g.library && g.library->contains(event.location);
     if (!inInspector && !inLibrary) return {};
-    auto& state = *host.inspector;
+    auto& state = *host.strips;
     const auto root = inInspector ? state.group : state.browser;
     const auto hit = root ? clippedHit(root, event.location) : nullptr;
     if (event.type == InputEventType::leftMouseDown) {

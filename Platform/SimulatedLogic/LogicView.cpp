@@ -515,7 +515,7 @@ void Host::refreshTracks(const Geometry& g) {
     refreshLanes(g);
     refreshMixer(g);
     refreshInspector(g);
-    refreshInspector(*this, g);
+    simlogic::refreshInspector(*this, g);
 }
 
 }  // namespace tavrel::platform::simlogic
