@@ -29,6 +29,14 @@ public:
         timeval safety{10, 0};
         ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &safety, sizeof safety);
     }
+    // Takes over an accepted socket, to play the hub's side.
+    struct Adopt {};
+    RawPeer(int fd, Adopt) {
+        fd_.reset(fd);
+        connected_ = fd >= 0;
+        timeval safety{10, 0};
+        ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &safety, sizeof safety);
+    }
     bool connected() const { return connected_; }
     int fd() const { return fd_.get(); }
 
