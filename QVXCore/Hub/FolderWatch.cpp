@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -179,7 +180,8 @@ bool FolderWatch::isWatched(std::string_view path) const {
 
 void FolderWatch::collect(const std::string& path) {
     if (!isWatched(path)) return;
-    batch_.push_back(path);
+    // A folder is named once a batch, however often it changed.
+    if (std::find(batch_.begin(), batch_.end(), path) == batch_.end()) batch_.push_back(path);
     if (batchDue_) return;
     batchDue_ = platform::clock().deadlineAfter(latency);
     readiness_->setTicking(true);
