@@ -27,7 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {"Keys", "/s/l.wav", "loop", "keys", "instrument", std::nullopt, std::nullopt, std::nullopt}};
     HubWire::Peer peer{"00000000-0000-4000-8000-000000000000", "0123456789abcdef0123456789abcdef", std::nullopt};
     // Half the inputs start authorised, so requests are reached at once.
-    if (data[0] & 1) peer.client = HubServer::Client{.id = peer.id, .product = "Snipwell", .instance = peer.id};
+    if (data[0] & 1) {
+        HubServer::Client client;
+        client.id = client.instance = peer.id;
+        client.product = "Snipwell";
+        peer.client = std::move(client);
+    }
     HubWire::Context context;
     context.token = token;
     context.catalog = &catalog;

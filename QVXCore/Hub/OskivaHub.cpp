@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "QVXCore/Audio/SoundItem.h"
 #include "QVXCore/Support/Files.h"
@@ -127,10 +128,12 @@ std::optional<platform::WallTime> readISODate(std::string_view text) {
     const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(unsigned(month)),
                                            std::chrono::day(unsigned(day))};
     if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-    const auto days = std::chrono::sys_days(date);
-    return platform::WallTime(std::chrono::duration_cast<platform::WallTime::duration>(
-        days.time_since_epoch() + std::chrono::hours(hour) + std::chrono::minutes(minute) +
-        std::chrono::seconds(second)));
+    const std::int64_t seconds = std::int64_t(std::chrono::sys_days(date).time_since_epoch().count()) * 86'400 +
+                                 hour * 3'600 + minute * 60 + second;
+    // Beyond what the clock's nanoseconds hold (about 1678 to 2262).
+    constexpr std::int64_t reach = std::numeric_limits<std::int64_t>::max() / 1'000'000'000 - 1;
+    if (seconds > reach || seconds < -reach) return std::nullopt;
+    return platform::WallTime(std::chrono::duration_cast<platform::WallTime::duration>(std::chrono::seconds(seconds)));
 }
 
 // MARK: Catalogue

@@ -63,6 +63,8 @@ TEST(HubCatalog, WrittenAndReadBack) {
          false},
         {"a fraction of a second", R"({"version":1,"writtenBy":"T","writtenAt":"2025-03-01T18:04:09.5Z","entries":[]})",
          false},
+        {"a year the clock cannot hold", R"({"version":1,"writtenBy":"T","writtenAt":"4050-04-01T18:04:09Z","entries":[]})",
+         false},
         {"no key, tempo or seconds",
          R"({"version":1,"writtenBy":"T","writtenAt":"2025-03-01T18:04:09Z","entries":[{"name":"a","path":"p","kind":"loop","role":"keys","family":"instrument","extra":1}]})",
          true},
