@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,7 +17,7 @@
 #include "Platform/System/Clock.h"
 #include "QVXCore/Support/FileDescriptor.h"
 #include "QVXCore/Support/Places.h"
-#include "QVXCore/Support/Text.h"
+#include "QVXCore/Support/PrivateSocket.h"
 
 namespace tavrel {
 
@@ -29,8 +27,6 @@ using platform::Seconds;
 namespace {
 
 constexpr std::size_t readChunk = 65'536;
-// The script writes a short token; anything much larger is not its file.
-constexpr std::size_t tokenLimit = 65'536;
 constexpr double turnPoll = 0.02;
 // A longer wait for the turn than a day is taken as a day.
 constexpr double longestTurnWait = 86'400;
@@ -52,39 +48,6 @@ bool takeTurn(double wait) {
         clock.sleep(std::min(Seconds(deadline - now), Seconds(turnPoll)));
     }
     return true;
-}
-
-// Only the user may reach the bridge: someone else's folder, token or
-// socket, or one that others may open, could be a trap for the token.
-bool isPrivate(const struct stat& info, mode_t type) {
-    return (info.st_mode & S_IFMT) == type && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
-}
-
-bool isPrivatePath(const fs::path& path, mode_t type) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && isPrivate(info, type);
-}
-
-// The token, trimmed; none when the file is missing, not a private regular
-// file, too large or not UTF-8.
-std::optional<std::string> readToken(const fs::path& file) {
-    // Non-blocking, so that a FIFO planted there cannot hold the open.
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !isPrivate(info, S_IFREG)) return std::nullopt;
-    std::string bytes;
-    char chunk[4096];
-    while (true) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(n));
-        if (bytes.size() > tokenLimit) return std::nullopt;
-    }
-    if (!Text::isValidUTF8(bytes)) return std::nullopt;
-    return Text::trimmed(bytes);
 }
 
 timeval timeoutValue(double seconds) {
@@ -172,29 +135,23 @@ AbletonBridge::Result<void> AbletonBridge::open(const fs::path& folder, double i
     if (!takeTurn(wait)) return std::unexpected(Failure::timedOut());
     holdsTurn_ = true;
 
-    if (!isPrivatePath(folder, S_IFDIR)) return std::unexpected(Failure::notRunning());
-    const auto token = readToken(folder / "live.token");
+    if (!PrivateSocket::isPrivatePath(folder, S_IFDIR)) return std::unexpected(Failure::notRunning());
+    const auto token = PrivateSocket::readToken(folder / "live.token");
     if (!token) return std::unexpected(Failure::notRunning());
 
     const fs::path socketPath = folder / "live.sock";
-    const std::string& pathBytes = socketPath.native();
-    sockaddr_un address{};
-    static_assert(sizeof address.sun_path > socketPathLimit);
-    if (pathBytes.size() > socketPathLimit) return std::unexpected(Failure::notRunning());
-    if (!isPrivatePath(socketPath, S_IFSOCK)) return std::unexpected(Failure::notRunning());
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, pathBytes.data(), pathBytes.size());
+    static_assert(socketPathLimit == PrivateSocket::pathLimit);
+    const auto address = PrivateSocket::address(socketPath);
+    if (!address) return std::unexpected(Failure::notRunning());
+    if (!PrivateSocket::isPrivatePath(socketPath, S_IFSOCK)) return std::unexpected(Failure::notRunning());
 
     FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.get() < 0) return std::unexpected(Failure::notRunning());
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
         return std::unexpected(Failure::notRunning());
 
     // The token goes only to a listener of our own user.
-    ucred peer{};
-    socklen_t peerSize = sizeof peer;
-    if (::getsockopt(socket.get(), SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 || peer.uid != ::geteuid())
-        return std::unexpected(Failure::notRunning());
+    if (!PrivateSocket::peerIsOwner(socket.get())) return std::unexpected(Failure::notRunning());
 
     const timeval timeout = timeoutValue(ioTimeout);
     if (::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0 ||
@@ -208,7 +165,7 @@ AbletonBridge::Result<void> AbletonBridge::open(const fs::path& folder, double i
     if (nonce == challenge->end() || !nonce->is_string()) return std::unexpected(Failure::malformed());
     scriptVersion_ = integerField("hello", *challenge);
 
-    if (auto sent = send(Json::Value{{"proof", proof(*token, nonce->get_ref<const std::string&>())}}); !sent)
+    if (auto sent = send(Json::Value{{"proof", PrivateSocket::proof(*token, nonce->get_ref<const std::string&>())}}); !sent)
         return std::unexpected(sent.error());
 
     auto verdict = receive();
@@ -307,21 +264,6 @@ AbletonBridge::Result<Json::Value> AbletonBridge::request(std::string_view op, J
 }
 
 // MARK: Helpers
-
-std::string AbletonBridge::hexString(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (const char byte : bytes) text += fmt::format("{:02x}", static_cast<unsigned char>(byte));
-    return text;
-}
-
-std::string AbletonBridge::proof(std::string_view token, std::string_view nonce) {
-    unsigned char code[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), token.data(), static_cast<int>(token.size()),
-         reinterpret_cast<const unsigned char*>(nonce.data()), nonce.size(), code, &length);
-    return hexString(std::string_view(reinterpret_cast<const char*>(code), length));
-}
 
 std::optional<double> AbletonBridge::numberField(std::string_view key, const Json::Value& object) {
     if (!object.is_object()) return std::nullopt;

@@ -301,10 +301,6 @@ public:
 
     // MARK: Helpers
 
-    // HMAC-SHA256 of the nonce (as received) keyed with the token, as 64
-    // lowercase hexadecimal digits.
-    static std::string proof(std::string_view token, std::string_view nonce);
-    static std::string hexString(std::string_view bytes);
     // Any JSON number, as a double.
     static std::optional<double> numberField(std::string_view key, const Json::Value& object);
     // A JSON number with a whole value that fits 64 bits.

@@ -16,6 +16,7 @@
 #include "BridgeTestPeer.h"
 #include "Platform/System/Clock.h"
 #include "QVXCore/Live/AbletonBridge.h"
+#include "QVXCore/Support/PrivateSocket.h"
 #include "QVXCore/Support/FileDescriptor.h"
 #include "TestSupport/TestSupport.h"
 
@@ -46,7 +47,7 @@ void expectTurnFree() {
 
 TEST(AbletonBridgeProof, MatchesTheKnownVectorAndIgnoresTheTokenLineBreak) {
     const std::string expected = "c85a8b12cf405a091d761218c3f9e791da97ff96d922ba10c8d3d1216b9bbcff";
-    EXPECT_EQ(AbletonBridge::proof("secret-token", "abc123"), expected);
+    EXPECT_EQ(PrivateSocket::proof("secret-token", "abc123"), expected);
 
     // The same answer reaches the script when the file holds a line break.
     test::TempDir dir;
@@ -60,9 +61,9 @@ TEST(AbletonBridgeProof, MatchesTheKnownVectorAndIgnoresTheTokenLineBreak) {
 
 TEST(AbletonBridgeProof, NonceIsUsedAsTextAndBytesAsLowercaseHex) {
     // Decoding a hexadecimal-looking nonce would give another code.
-    EXPECT_NE(AbletonBridge::proof("k", "00ff"), AbletonBridge::proof("k", std::string("\x00\xff", 2)));
-    EXPECT_EQ(AbletonBridge::hexString(std::string("\x00\xff\x0a\xab", 4)), "00ff0aab");
-    EXPECT_EQ(AbletonBridge::proof("k", "n").size(), 64u);
+    EXPECT_NE(PrivateSocket::proof("k", "00ff"), PrivateSocket::proof("k", std::string("\x00\xff", 2)));
+    EXPECT_EQ(PrivateSocket::hexString(std::string("\x00\xff\x0a\xab", 4)), "00ff0aab");
+    EXPECT_EQ(PrivateSocket::proof("k", "n").size(), 64u);
 }
 
 TEST(AbletonBridgeFailure, DescriptionsAndEquality) {

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "QVXCore/Live/AbletonBridge.h"
+#include "QVXCore/Support/PrivateSocket.h"
 #include "QVXCore/Support/Text.h"
 
 namespace tavrel::test {
@@ -112,7 +113,7 @@ bool BridgePeer::Connection::handshake(std::optional<Json::Value> hello) {
     if (hello) challenge["hello"] = *hello;
     sendObject(challenge);
     const auto answer = readObject();
-    const std::string expected = AbletonBridge::proof(Text::trimmed(token), "abc123");
+    const std::string expected = PrivateSocket::proof(Text::trimmed(token), "abc123");
     const bool right = answer && *answer == Json::Value{{"proof", expected}};
     sendObject(right ? Json::Value{{"ok", true}} : Json::Value{{"ok", false}});
     return right;
