@@ -41,48 +41,19 @@ std::vector<float> phaseFilter(std::span<const float> samples, std::pair<double,
 
 }  // namespace
 
-std::vector<float> render(std::span<const float> source, std::span<const RenderRow> rows, bool layer, bool wrap,
-                          const LaneGains& gains, bool align, double sampleRate) {
-    std::vector<float> out = layer ? std::vector<float>(source.begin(), source.end())
-                                   : std::vector<float>(source.size(), 0.0f);
-    for (const auto& row : rows) {
-        const auto found = gains.find(row.lane);
-        const float gain = found != gains.end() ? found->second : 1.0f;
-        auto shot = OneShotSwap::resample(row.oneShot, row.oneShotSampleRate, sampleRate);
-        std::vector<Hit> hits = row.hits;
-        if (const auto struck = strike(shot, row.lane, sampleRate)) {
-            const float correction = gainCorrection(struck->envelope, row.lane, struck->level);
-            const float peak = largestMagnitude(shot);
-            if (correction > 0 && peak > 0)
-                hits = capToSource(hits, source, samplesFor(OneShotSwap::punchSeconds, sampleRate), struck->envelope, peak,
-                                   correction);
-        }
-        for (auto& hit : hits) hit.level *= gain;
-        if (layer && align) {
-            std::vector<float> levels;
-            for (const auto& hit : hits) levels.push_back(hit.level);
-            const auto angle = phaseAngle(shot, row.lane, hits, levels, source, sampleRate);
-            if (angle && *angle != 0) shot = rotatePhase(shot, *angle);
-        }
-        const auto placed = placeOneShot(shot, row.lane, hits, lengthOf(source), wrap, sampleRate, sampleRate);
-        for (std::size_t i = 0; i < out.size(); ++i) out[i] += placed[i];
-    }
-    return out;
-}
+namespace {
 
-std::vector<float> placeOneShot(std::span<const float> oneShot, Lane lane, std::span<const Hit> hits,
-                                int64_t length, bool wrap, double oneShotSampleRate, double sampleRate) {
+// Places the shot with the onset and gains of a given strike.
+std::vector<float> placeStruck(std::span<const float> shot, const Strike& struck, Lane lane, std::span<const Hit> hits,
+                               int64_t length, bool wrap) {
     std::vector<float> out(static_cast<std::size_t>(std::max<int64_t>(0, length)), 0.0f);
     if (length <= 0) return out;
-    const auto shot = OneShotSwap::resample(oneShot, oneShotSampleRate, sampleRate);
-    const auto struck = strike(shot, lane, sampleRate);
-    if (!struck) return out;
-    const float correction = gainCorrection(struck->envelope, lane, struck->level);
+    const float correction = gainCorrection(struck.envelope, lane, struck.level);
     for (const auto& hit : hits) {
-        const float e = envelopeAt(struck->envelope, hit.window);
+        const float e = envelopeAt(struck.envelope, hit.window);
         const float gain = e > 0 ? hit.level / e * correction : 0.0f;
         for (int64_t j = 0; j < lengthOf(shot); ++j) {
-            int64_t at = hit.frame + j - struck->onset;
+            int64_t at = hit.frame + j - struck.onset;
             if (at < 0 || at >= length) {
                 if (!wrap) {
                     if (at < 0) continue;
@@ -95,6 +66,48 @@ std::vector<float> placeOneShot(std::span<const float> oneShot, Lane lane, std::
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<float> render(std::span<const float> source, std::span<const RenderRow> rows, bool layer, bool wrap,
+                          const LaneGains& gains, bool align, double sampleRate) {
+    std::vector<float> out = layer ? std::vector<float>(source.begin(), source.end())
+                                   : std::vector<float>(source.size(), 0.0f);
+    for (const auto& row : rows) {
+        const auto found = gains.find(row.lane);
+        const float gain = found != gains.end() ? found->second : 1.0f;
+        auto shot = OneShotSwap::resample(row.oneShot, row.oneShotSampleRate, sampleRate);
+        // A row whose one-shot does not strike in its lane adds nothing.
+        const auto struck = strike(shot, row.lane, sampleRate);
+        if (!struck) continue;
+        std::vector<Hit> hits = row.hits;
+        const float correction = gainCorrection(struck->envelope, row.lane, struck->level);
+        const float peak = largestMagnitude(shot);
+        if (correction > 0 && peak > 0)
+            hits = capToSource(hits, source, samplesFor(OneShotSwap::punchSeconds, sampleRate), struck->envelope, peak,
+                               correction);
+        for (auto& hit : hits) hit.level *= gain;
+        if (layer && align) {
+            std::vector<float> levels;
+            for (const auto& hit : hits) levels.push_back(hit.level);
+            const auto angle = phaseAngle(shot, row.lane, hits, levels, source, sampleRate);
+            if (angle && *angle != 0) shot = rotatePhase(shot, *angle);
+        }
+        // Placed by the strike the angle and the cap were measured with: the
+        // turned shot's own strike lies elsewhere, and would undo the turn.
+        const auto placed = placeStruck(shot, *struck, row.lane, hits, lengthOf(source), wrap);
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] += placed[i];
+    }
+    return out;
+}
+
+std::vector<float> placeOneShot(std::span<const float> oneShot, Lane lane, std::span<const Hit> hits,
+                                int64_t length, bool wrap, double oneShotSampleRate, double sampleRate) {
+    const auto shot = OneShotSwap::resample(oneShot, oneShotSampleRate, sampleRate);
+    const auto struck = strike(shot, lane, sampleRate);
+    if (!struck) return std::vector<float>(static_cast<std::size_t>(std::max<int64_t>(0, length)), 0.0f);
+    return placeStruck(shot, *struck, lane, hits, length, wrap);
 }
 
 float gainCorrection(std::span<const float> strikeEnvelope, Lane lane, float broadbandLevel) {
