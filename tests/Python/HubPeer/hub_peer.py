@@ -2,7 +2,7 @@
 from the application's own client: plays Snipwell (settings and meters) or
 Dovetone (answers one "load").
 
-    python3 hub_peer.py <hub folder> snipwell|dovetone
+    python3 hub_peer.py <hub folder> snipwell|dovetone [hold fifo]
 
 Prints "ready" once the hub accepted it, then one line per outcome.
 """
@@ -69,6 +69,10 @@ def main():
         say(json.dumps(peer.request("state", params={"drive": 2.5, "label": "x"}, track="Lead Vox")))
         say(json.dumps(peer.request("meters", cut=1.5, blame=[["Lead Vox", 0.75]])))
         say(json.dumps(peer.request("offerAnswer", answer="Applied")))
+        # Stay connected until the test has looked at the hub's client list.
+        if len(sys.argv) > 3:
+            with open(sys.argv[3]) as hold:
+                hold.read()
     else:
         peer = Peer(folder, "Dovetone")
         say("ready")

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <future>
 
@@ -14,9 +18,10 @@ namespace fs = std::filesystem;
 // The stand-in plug-in, a separate python3 process; its lines on standard output.
 class ScriptPeer {
 public:
-    ScriptPeer(const fs::path& folder, const char* role) {
+    ScriptPeer(const fs::path& folder, const char* role, const std::string& hold = {}) {
         const std::string command = std::string("/usr/bin/python3 ") + TAVREL_SOURCE_DIR +
-                                    "/tests/Python/HubPeer/hub_peer.py '" + folder.string() + "' " + role;
+                                    "/tests/Python/HubPeer/hub_peer.py '" + folder.string() + "' " + role +
+                                    (hold.empty() ? "" : " '" + hold + "'");
         pipe_ = ::popen(command.c_str(), "r");
     }
     ~ScriptPeer() { finish(); }
@@ -46,12 +51,31 @@ TEST(HubPeerScript, SnipwellReportsAndDovetoneLoads) {
     HubServer server(folder);
     server.start();
 
-    ScriptPeer snipwell(folder, "snipwell");
+    // The peer holds its connection until this FIFO is opened and closed.
+    const fs::path hold = temp / "hold";
+    ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0);
+    ScriptPeer snipwell(folder, "snipwell", hold.string());
+    // Lets the peer go however the test ends (declared after it: runs first).
+    struct Release {
+        fs::path fifo;
+        bool done = false;
+        // Waits for the peer to hold the FIFO open, then lets it go.
+        void now() {
+            if (!done) ::close(::open(fifo.c_str(), O_WRONLY));
+            done = true;
+        }
+        ~Release() {
+            if (done) return;
+            if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+        }
+    } release{hold};
     ASSERT_EQ(snipwell.line(), "ready");
     EXPECT_EQ(Json::parse(snipwell.line()), (Json::Value{{"id", 1}, {"result", {{"noted", true}}}}));
     EXPECT_EQ(Json::parse(snipwell.line()), (Json::Value{{"id", 2}, {"result", {{"noted", true}}}}));
     EXPECT_EQ(Json::parse(snipwell.line()), (Json::Value{{"id", 3}, {"error", "no answer"}}));
-    const auto client = server.clients().at(0);
+    const auto clients = server.clients();
+    ASSERT_EQ(clients.size(), 1u);
+    const auto client = clients.at(0);
     EXPECT_EQ(client.product, "Snipwell");
     EXPECT_EQ(client.instance, "snipwell-1");
     EXPECT_EQ(client.host, "Stub DAW");
@@ -59,6 +83,7 @@ TEST(HubPeerScript, SnipwellReportsAndDovetoneLoads) {
     EXPECT_EQ(client.track, "Lead Vox");
     ASSERT_TRUE(client.meters);
     EXPECT_EQ(client.meters->blame, (std::vector<HubServer::Culprit>{{"Lead Vox", 0.75}}));
+    release.now();
     EXPECT_EQ(snipwell.finish(), 0);
 
     ScriptPeer dovetone(folder, "dovetone");
