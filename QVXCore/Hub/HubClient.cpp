@@ -110,31 +110,15 @@ HubClient::~HubClient() {
 }
 
 HubClient::Result<Json::Value> HubClient::readMessage() {
-    std::size_t lineEnd = buffer_.find('\n');
-    while (lineEnd == std::string::npos) {
-        // The hub never writes a longer line; a listener that does is not one.
-        if (buffer_.size() > OskivaHub::lineLimit) {
-            buffer_.clear();
-            return std::unexpected(Failure::malformed());
-        }
-        const std::size_t searchFrom = buffer_.size();
-        std::string chunk(OskivaHub::readChunk, '\0');
-        ssize_t n;
-        do {
-            n = ::recv(fd_, chunk.data(), chunk.size(), 0);
-        } while (n < 0 && errno == EINTR);
-        if (n == 0) return std::unexpected(Failure::notRunning());
-        if (n < 0) return std::unexpected(Failure::timedOut());
-        buffer_.append(chunk.data(), static_cast<std::size_t>(n));
-        lineEnd = buffer_.find('\n', searchFrom);
-        if (lineEnd != std::string::npos && lineEnd > OskivaHub::lineLimit) {
-            buffer_.erase(0, lineEnd + 1);
-            return std::unexpected(Failure::malformed());
-        }
+    // The hub never writes a longer line; a listener that does is not one.
+    auto line = PrivateSocket::readLine(fd_, buffer_, OskivaHub::lineLimit);
+    if (!line) {
+        using Error = PrivateSocket::LineError;
+        return std::unexpected(line.error() == Error::closed   ? Failure::notRunning()
+                               : line.error() == Error::failed ? Failure::timedOut()
+                                                               : Failure::malformed());
     }
-    const std::string line = buffer_.substr(0, lineEnd);
-    buffer_.erase(0, lineEnd + 1);
-    auto object = Json::parse(line);
+    auto object = Json::parse(*line);
     if (!object || !object->is_object()) return std::unexpected(Failure::malformed());
     return std::move(*object);
 }

@@ -26,7 +26,6 @@ using platform::Seconds;
 
 namespace {
 
-constexpr std::size_t readChunk = 65'536;
 constexpr double turnPoll = 0.02;
 // A longer wait for the turn than a day is taken as a day.
 constexpr double longestTurnWait = 86'400;
@@ -198,25 +197,15 @@ AbletonBridge::Result<void> AbletonBridge::write(std::string_view bytes) {
 }
 
 AbletonBridge::Result<Json::Value> AbletonBridge::receive() {
-    std::size_t lineEnd = buffer_.find('\n');
-    while (lineEnd == std::string::npos) {
-        const std::size_t searchFrom = buffer_.size();
-        std::string chunk(readChunk, '\0');
-        ssize_t n;
-        do {
-            n = ::recv(fd_, chunk.data(), chunk.size(), 0);
-        } while (n < 0 && errno == EINTR);
-        if (n == 0) return std::unexpected(Failure::notRunning());
-        if (n < 0) return std::unexpected(Failure::timedOut());
-        buffer_.append(chunk.data(), static_cast<std::size_t>(n));
-        lineEnd = buffer_.find('\n', searchFrom);
-        // The cap is on bytes held without a line end: a misbehaving script
-        // cannot make the client hold more than that.
-        if (lineEnd == std::string::npos && buffer_.size() > bufferLimit) return std::unexpected(Failure::malformed());
+    // A misbehaving script cannot make the client hold more than the cap.
+    auto line = PrivateSocket::readLine(fd_, buffer_, bufferLimit);
+    if (!line) {
+        using Error = PrivateSocket::LineError;
+        return std::unexpected(line.error() == Error::closed   ? Failure::notRunning()
+                               : line.error() == Error::failed ? Failure::timedOut()
+                                                               : Failure::malformed());
     }
-    const std::string line = buffer_.substr(0, lineEnd);
-    buffer_.erase(0, lineEnd + 1);
-    return Replies::line(line);
+    return Replies::line(*line);
 }
 
 AbletonBridge::Result<Json::Value> AbletonBridge::Replies::line(std::string_view line) {

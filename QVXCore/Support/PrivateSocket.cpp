@@ -158,4 +158,32 @@ bool peerIsOwner(int fd) {
 
 void setServedUserForTests(std::optional<uid_t> user) { servedUser = user ? static_cast<long long>(*user) : -1; }
 
+std::expected<std::string, LineError> readLine(int fd, std::string& buffer, std::size_t limit) {
+    std::size_t lineEnd = buffer.find('\n');
+    std::string chunk;
+    while (lineEnd == std::string::npos) {
+        if (buffer.size() > limit) {
+            buffer.clear();
+            return std::unexpected(LineError::tooLong);
+        }
+        const std::size_t searchFrom = buffer.size();
+        chunk.resize(65'536);
+        ssize_t n;
+        do {
+            n = ::recv(fd, chunk.data(), chunk.size(), 0);
+        } while (n < 0 && errno == EINTR);
+        if (n == 0) return std::unexpected(LineError::closed);
+        if (n < 0) return std::unexpected(LineError::failed);
+        buffer.append(chunk.data(), static_cast<std::size_t>(n));
+        lineEnd = buffer.find('\n', searchFrom);
+    }
+    if (lineEnd > limit) {
+        buffer.erase(0, lineEnd + 1);
+        return std::unexpected(LineError::tooLong);
+    }
+    std::string line = buffer.substr(0, lineEnd);
+    buffer.erase(0, lineEnd + 1);
+    return line;
+}
+
 }  // namespace tavrel::PrivateSocket

@@ -53,6 +53,14 @@ bool sameProof(std::string_view expected, std::string_view received);
 // The address for a socket path; none when the path does not fit.
 std::optional<sockaddr_un> address(const std::filesystem::path& path);
 
+// One line from a connected socket that sends a line at a time: reads in
+// 64 KiB pieces until `buffer` holds a line end, then takes the line (without
+// it) out of the buffer; what follows stays for the next call. A line longer
+// than `limit` bytes, or as many bytes without a line end, fails `tooLong`
+// and is dropped, so a peer cannot make the caller hold more than that.
+enum class LineError { closed, failed, tooLong };
+std::expected<std::string, LineError> readLine(int fd, std::string& buffer, std::size_t limit);
+
 // Whether the process at the other end of a connected local socket runs as
 // the user this process serves (SO_PEERCRED).
 bool peerIsOwner(int fd);
