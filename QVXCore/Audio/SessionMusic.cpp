@@ -111,11 +111,24 @@ std::vector<std::string> SessionMusic::projectTuners(const fs::path& project) {
     return findTuners(*data);
 }
 
+std::optional<MusicAnalysis::Tempo> SessionMusic::sessionTempo(
+    const std::vector<std::pair<MusicAnalysis::Tempo, TrackRole::Family>>& heard) {
+    if (heard.empty()) return std::nullopt;
+    std::vector<std::pair<double, double>> candidates;
+    for (const auto& [tempo, family] : heard)
+        candidates.emplace_back(tempo.bpm, family == TrackRole::Family::drums ? 2 * tempo.strength : tempo.strength);
+    auto bpm = MusicAnalysis::combineTempos(candidates);
+    if (!bpm) return std::nullopt;
+    double strongest = candidates.front().second;
+    for (const auto& candidate : candidates) strongest = std::max(strongest, candidate.second);
+    return MusicAnalysis::Tempo{*bpm, strongest};
+}
+
 SessionMusic SessionMusic::analyze(const std::vector<Track>& tracks, const std::optional<fs::path>& project,
                                    bool estimateTempo) {
     SessionMusic result;
     MusicAnalysis::Profile chromaSum{}, tunedNotes{};
-    std::vector<std::pair<double, double>> candidates;
+    std::vector<std::pair<MusicAnalysis::Tempo, TrackRole::Family>> heardTempos;
     std::vector<float> mix;
     const bool withModel = useKeyModel() && KeyModel::isAvailable();
     const bool plain = plainChroma();
@@ -125,9 +138,7 @@ SessionMusic SessionMusic::analyze(const std::vector<Track>& tracks, const std::
         if (!signal) continue;
         const TrackRole::Family family = track.role.family();
         if (estimateTempo) {
-            if (auto heard = MusicAnalysis::tempo(*signal))
-                candidates.emplace_back(heard->bpm,
-                                        family == TrackRole::Family::drums ? 2 * heard->strength : heard->strength);
+            if (auto heard = MusicAnalysis::tempo(*signal)) heardTempos.emplace_back(*heard, family);
         }
         if (family != TrackRole::Family::drums && family != TrackRole::Family::fx) {
             if (withModel) KeyModel::accumulate(mix, track.file, 120);
@@ -152,13 +163,7 @@ SessionMusic SessionMusic::analyze(const std::vector<Track>& tracks, const std::
         }
     }
 
-    if (!candidates.empty()) {
-        if (auto bpm = MusicAnalysis::combineTempos(candidates)) {
-            double strongest = candidates.front().second;
-            for (const auto& candidate : candidates) strongest = std::max(strongest, candidate.second);
-            result.tempo = MusicAnalysis::Tempo{*bpm, strongest};
-        }
-    }
+    result.tempo = sessionTempo(heardTempos);
     result.key = MusicAnalysis::keyOfProfile(chromaSum);
     if (withModel) {
         if (auto scores = KeyModel::probabilities(KeyModel::trimTrailingZeros(std::move(mix))))

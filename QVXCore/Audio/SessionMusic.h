@@ -44,6 +44,12 @@ struct SessionMusic {
     static SessionMusic analyze(const std::vector<Track>& tracks, const std::optional<std::filesystem::path>& project,
                                 bool estimateTempo);
 
+    // The session's tempo from each track's tempo and family: drum tracks
+    // weigh double, the heaviest group of tempos within 1.5 bpm wins and the
+    // strength is the heaviest single weight. None without a group of weight.
+    static std::optional<MusicAnalysis::Tempo> sessionTempo(
+        const std::vector<std::pair<MusicAnalysis::Tempo, TrackRole::Family>>& heard);
+
     // The tuners named in the first alternative's "ProjectData"; empty on
     // any failure.
     static std::vector<std::string> projectTuners(const std::filesystem::path& project);
