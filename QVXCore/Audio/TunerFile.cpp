@@ -71,28 +71,53 @@ std::optional<Tuners::Setting> settingInState(std::string_view state) {
 
 std::vector<Tuners::Setting> settingsInProjectData(std::string_view data) {
     std::vector<Tuners::Setting> found;
+    // The search position only moves on, so the next "</plist>" and state key
+    // found stay the first ones after it; keeping them (and what the state
+    // between them held) makes a file full of markers cost one pass.
+    struct Next {
+        bool known = false;
+        std::size_t at = std::string_view::npos;
+    };
+    Next nextEnd, nextKey;
+    auto following = [&](Next& next, std::string_view needle, std::size_t from) {
+        if (!next.known || (next.at != std::string_view::npos && next.at < from)) {
+            next.at = data.find(needle, from);
+            next.known = true;
+        }
+        return next.at;
+    };
+    std::size_t readKey = std::string_view::npos, readEnd = std::string_view::npos;
+    std::optional<Tuners::Setting> read;
+
     std::size_t position = 0;
     while (true) {
         const std::size_t at = data.find(marker, position);
         if (at == std::string_view::npos) return found;
         position = at + marker.size();
         if (data.substr(position, headerWindow).find(header) == std::string_view::npos) continue;
-        const std::size_t end = data.find(plistEnd, position);
+        const std::size_t end = following(nextEnd, plistEnd, position);
         if (end == std::string_view::npos) continue;
-        const std::string_view head = data.substr(position, end - position);
-        const std::size_t keyAt = head.find(stateKey);
-        if (keyAt == std::string_view::npos) continue;
-        const std::string_view body = head.substr(keyAt + stateKey.size());
-        const std::size_t opens = body.find(dataOpen);
-        const std::size_t closes = body.find(dataClose);
-        if (opens == std::string_view::npos || closes == std::string_view::npos || closes < opens + dataOpen.size())
-            continue;
-        auto block = withoutWhiteSpace(body.substr(opens + dataOpen.size(), closes - opens - dataOpen.size()));
-        if (!block) continue;
-        auto state = Base64::decodeStrict(*block);
-        if (!state) continue;
-        if (auto setting = settingInState(*state)) {
-            found.push_back(std::move(*setting));
+        const std::size_t keyAt = following(nextKey, stateKey, position);
+        if (keyAt == std::string_view::npos || keyAt + stateKey.size() > end) continue;
+        if (keyAt != readKey || end != readEnd) {
+            readKey = keyAt;
+            readEnd = end;
+            read.reset();
+            const std::size_t bodyStart = keyAt + stateKey.size();
+            const std::string_view body = data.substr(bodyStart, end - bodyStart);
+            const std::size_t opens = body.find(dataOpen);
+            const std::size_t closes = body.find(dataClose);
+            if (opens == std::string_view::npos || closes == std::string_view::npos ||
+                closes < opens + dataOpen.size())
+                continue;
+            auto block = withoutWhiteSpace(body.substr(opens + dataOpen.size(), closes - opens - dataOpen.size()));
+            if (!block) continue;
+            auto state = Base64::decodeStrict(*block);
+            if (!state) continue;
+            read = settingInState(*state);
+        }
+        if (read) {
+            found.push_back(*read);
             position = end + plistEnd.size();
         }
     }
