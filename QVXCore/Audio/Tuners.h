@@ -195,3 +195,12 @@ struct std::hash<tavrel::Tuners::Setting> {
         return tonic * 131 + scale;
     }
 };
+template <>
+struct std::hash<tavrel::Tuners::Parameters> {
+    std::size_t operator()(const tavrel::Tuners::Parameters& parameters) const noexcept {
+        if (const auto* together = std::get_if<tavrel::Tuners::Parameters::Together>(&parameters.layout))
+            return together->position * 2 + 1;
+        const auto& apart = std::get<tavrel::Tuners::Parameters::Apart>(parameters.layout);
+        return (apart.key * 1000003 + (apart.scale ? *apart.scale + 1 : 0)) * 2;
+    }
+};

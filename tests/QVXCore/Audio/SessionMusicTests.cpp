@@ -94,6 +94,14 @@ TEST_F(SessionMusicTest, DrumsMakeTheTempoTonalTracksTheKeyVocalsTheTuning) {
     EXPECT_TRUE(untuned.tuned.empty());
     EXPECT_FALSE(untuned.tunedKey);
     EXPECT_EQ(SessionMusic::analyze({}, std::nullopt, true), SessionMusic{});
+
+    // Effects count for the tempo only; routing and unknown tracks make a key.
+    EXPECT_FALSE(SessionMusic::analyze({{5, tonal, TrackRole::fx}}, std::nullopt, false).key);
+    for (TrackRole role : {TrackRole::bus, TrackRole::unknown}) {
+        const auto routed = SessionMusic::analyze({{6, tonal, role}}, std::nullopt, false);
+        ASSERT_TRUE(routed.key) << role.rawValue();
+        EXPECT_EQ(routed.clearest->number, 6);
+    }
 }
 
 TEST(SessionMusic, DrumTempoWeighsDouble) {

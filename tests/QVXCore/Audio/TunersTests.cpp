@@ -158,6 +158,9 @@ TEST(TunerLayouts, FindsKeyAndScaleParameters) {
     }
     // Melodyne has no key to set, whatever it shows.
     EXPECT_EQ(kindForPlugin("Melodyne")->parameters({"Key", "Scale"}, {"C", "Major"}), std::nullopt);
+    std::unordered_set<Parameters> layouts{Parameters{Parameters::Apart{1, 2}}, Parameters{Parameters::Apart{1, 2}},
+                                           Parameters{Parameters::Apart{1, std::nullopt}}, Parameters{Parameters::Together{1}}};
+    EXPECT_EQ(layouts.size(), 3u);
     // A position from other lists reads as nothing.
     EXPECT_EQ((Parameters{Parameters::Apart{3, 4}}.setting({"C", "Major"})), std::nullopt);
 }
