@@ -19,7 +19,6 @@ void to_json(Json::Value& json, const AudioAnalysis& analysis) {
     json = Json::Value::object();
     json["role"] = analysis.role;
     json["confidence"] = analysis.confidence;
-    json["labels"] = analysis.labels;
     Json::setOptional(json, "spectralCentroidHz", analysis.spectralCentroidHz);
     Json::setOptional(json, "zeroCrossingRate", analysis.zeroCrossingRate);
     Json::setOptional(json, "peakDb", analysis.peakDb);
@@ -33,7 +32,6 @@ void from_json(const Json::Value& json, AudioAnalysis& analysis) {
     AudioAnalysis read;
     read.role = json.at("role").get<TrackRole>();
     read.confidence = json.at("confidence").get<double>();
-    read.labels = json.at("labels").get<std::vector<AudioAnalysis::Label>>();
     Json::readOptional(json, "spectralCentroidHz", read.spectralCentroidHz);
     Json::readOptional(json, "zeroCrossingRate", read.zeroCrossingRate);
     Json::readOptional(json, "peakDb", read.peakDb);

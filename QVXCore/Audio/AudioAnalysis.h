@@ -20,8 +20,8 @@ struct AudioAnalysis {
     };
 
     TrackRole role = TrackRole::unknown;  // unknown when nothing could be identified
-    double confidence = 0;                // 0 to 1
-    std::vector<Label> labels;
+    double confidence = 0;                // 0 to 0.95
+    std::vector<Label> labels;            // the classifier's best, at most 6; never stored
     std::optional<double> spectralCentroidHz;
     std::optional<double> zeroCrossingRate;
     std::optional<double> peakDb;
@@ -29,11 +29,16 @@ struct AudioAnalysis {
     std::vector<std::string> evidence;  // sentences explaining the finding
     std::optional<std::string> error;
 
-    bool operator==(const AudioAnalysis&) const = default;
+    // Two hearings are the same when they say the same role as surely.
+    bool operator==(const AudioAnalysis& other) const {
+        return role == other.role && confidence == other.confidence;
+    }
 };
 
-// A label is {"label", "score"}. Absent optionals are left out and read as
-// absent when missing or null; every other key is required.
+// A label is {"label", "score"}. An analysis is stored without its labels
+// and reads back with none, whatever "labels" a file carries. Absent
+// optionals are left out and read as absent when missing or null; "role",
+// "confidence" and "evidence" are required.
 void to_json(Json::Value& json, const AudioAnalysis::Label& label);
 void from_json(const Json::Value& json, AudioAnalysis::Label& label);
 void to_json(Json::Value& json, const AudioAnalysis& analysis);

@@ -3,6 +3,9 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // Key estimation from a twelve-bin pitch-class profile (index 0 = C). Pure
 // functions; any thread.
@@ -28,6 +31,11 @@ struct Key {
           runnerUpTonic(runnerUpTonic),
           runnerUpMinor(runnerUpMinor) {}
 
+    // "Eb minor"; the runner-up's name when there is one; the relative key's.
+    std::string name() const;
+    std::optional<std::string> runnerUpName() const;
+    std::string relativeName() const;
+
     bool operator==(const Key&) const = default;
 };
 
@@ -50,5 +58,24 @@ Profile rotated(const Profile& profile, int by);
 // sum, and none when the best correlation is below 0.4. Equal scores keep the
 // lower tonic first, major before minor.
 std::optional<Key> keyOfProfile(std::span<const double> profile);
+
+// The best major or minor correlation over the 24 keys, from -1 up.
+double keyClarity(const Profile& profile);
+
+// Note names by pitch class: "C", "C#", "D", "Eb", ... "Bb", "B".
+extern const std::array<std::string_view, 12> noteNames;
+
+// "Db major", "C# minor"; any whole number is wrapped into 0...11.
+std::string keyName(int tonic, bool minor);
+// "b" and "#" right after a note letter (A to G, either case) of the input
+// become the music flat and sharp signs; walked by user-perceived character.
+std::string prettyAccidentals(std::string_view text);
+// The seven notes of the key's scale, tonic first, spelled with flats for
+// the flat keys and with sharps otherwise.
+std::vector<std::string> scaleNotes(int tonic, bool minor);
+// The tonic of the relative key (tonic 0 to 11).
+int relativeTonic(int tonic, bool minor);
+// Whether the key's scale is spelled with flats.
+bool usesFlats(int tonic, bool minor);
 
 }  // namespace tavrel::MusicAnalysis

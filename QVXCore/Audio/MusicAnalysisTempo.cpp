@@ -20,11 +20,8 @@ constexpr int64_t readBlockFrames = 32768;
 constexpr int envelopeWindow = 1024;
 constexpr int tempoHop = 128;
 
-// Walks the signal in frames of `window` samples every `hop` samples and
-// hands each frame's window / 2 magnitudes to `handler`. The frame is
-// Hann-windowed (periodic, scaled to unit mean square) and the magnitudes are
-// twice those of the plain transform: the onset compression below is not
-// scale-free, so these conventions are part of the result. Entry 0 is unused.
+}  // namespace
+
 void spectra(const std::vector<float>& samples, int window, int hop,
              const std::function<void(const std::vector<float>&)>& handler) {
     if (window < 2 || window % 2 != 0 || hop < 1) return;
@@ -49,8 +46,6 @@ void spectra(const std::vector<float>& samples, int window, int hop,
         handler(magnitudes);
     }
 }
-
-}  // namespace
 
 Signal downsample(std::vector<float> samples, double rate) {
     const double factor = std::round(rate / analysisRate);

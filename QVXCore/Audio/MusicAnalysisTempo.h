@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -35,6 +36,17 @@ std::optional<Signal> loadSignal(const std::filesystem::path& file, double maxSe
 // factor is 2 or more (a trailing partial block is dropped) and divides the
 // rate by it; otherwise gives the samples unchanged.
 Signal downsample(std::vector<float> samples, double rate);
+
+// Walks the signal in frames of `window` samples (a power of two, also the
+// transform length) every `hop` samples and hands each frame's window / 2
+// magnitudes to `handler`, in order. The frame is Hann-windowed (periodic,
+// scaled to unit mean square) and the magnitudes are twice those of the
+// plain transform: the onset compression is not scale-free, so these
+// conventions are part of every result. Entry k belongs to k × rate /
+// window; entry 0 mixes the zero and half-rate terms and is not used. No
+// frame for a signal shorter than the window.
+void spectra(const std::vector<float>& samples, int window, int hop,
+             const std::function<void(const std::vector<float>&)>& handler);
 
 // The spectral flux of the signal in frames of 1024 samples every `hop`
 // samples, one value a frame, at rate / hop frames a second.

@@ -31,6 +31,9 @@ enum class Trim {
     blanks,         // horizontal white space (u_isblank); line breaks stay
 };
 std::string trimmed(std::string_view text, Trim what = Trim::whiteSpace);
+// Only the letters, marks and numbers of any script; everything else
+// (spaces, punctuation, symbols, malformed bytes) is dropped.
+std::string alphanumericsOnly(std::string_view text);
 // The text's user-perceived characters, as views into it.
 std::vector<std::string_view> characters(std::string_view text);
 // Collation in the file browser's order (root locale, numbers compared by

@@ -383,7 +383,7 @@ TEST(AudioAnalysis, JsonLeavesOutAbsentOptionals) {
     analysis.peakDb = -3.5;
     const Json::Value json = analysis;
     EXPECT_EQ(json.at("role"), "bass_808");
-    EXPECT_EQ(json.at("labels").at(0).at("label"), "808");
+    EXPECT_FALSE(json.contains("labels"));
     EXPECT_EQ(json.at("peakDb"), -3.5);
     for (const char* absent : {"spectralCentroidHz", "zeroCrossingRate", "durationSeconds", "error"})
         EXPECT_FALSE(json.contains(absent)) << absent;
