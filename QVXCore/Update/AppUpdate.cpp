@@ -2,9 +2,8 @@
 
 #include "QVXCore/Support/FileDescriptor.h"
 #include "QVXCore/Support/Files.h"
+#include "QVXCore/Support/SafeUnpack.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <openssl/evp.h>
@@ -58,14 +57,6 @@ std::string nameSafe(std::string_view text) {
 void removeQuietly(const fs::path& path) {
     std::error_code ignored;
     fs::remove_all(path, ignored);
-}
-
-// Whether a relative archive path stays inside the folder it is unpacked in.
-bool staysInside(const fs::path& relative) {
-    if (relative.empty() || relative.is_absolute() || relative.has_root_name()) return false;
-    for (const auto& part : relative)
-        if (part == "..") return false;
-    return true;
 }
 
 }  // namespace
@@ -160,75 +151,15 @@ Result<> checkSignature(const fs::path& file, const fs::path& signatureFile, std
 }
 
 Result<> unpack(const fs::path& archivePath, const fs::path& folder) {
-    using Reader = std::unique_ptr<archive, int (*)(archive*)>;
-    Reader reader(archive_read_new(), archive_read_free);
-    Reader writer(archive_write_disk_new(), archive_write_free);
-    if (!reader || !writer) return std::unexpected(Failure::system("the download could not be unpacked"));
-    archive_read_support_filter_all(reader.get());
-    archive_read_support_format_tar(reader.get());
-    archive_read_support_format_zip(reader.get());
-    // No owners, no set-id bits, nothing through links or above the folder;
-    // the checks below refuse those entries before libarchive sees them.
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS);
-    // Entries are written under the folder's real path, so the link check
-    // above meets no link on the way to it.
-    std::error_code ec;
-    const fs::path root = fs::canonical(folder, ec);
-    if (ec) return std::unexpected(Failure::system(errnoText(folder, ec.value())));
-    if (archive_read_open_filename(reader.get(), archivePath.c_str(), 1 << 16) != ARCHIVE_OK)
-        return std::unexpected(Failure::tool(fmt::format("the download could not be unpacked: {}",
-                                                         archive_error_string(reader.get()) ?: "not an archive")));
-    auto refuse = [](std::string_view name, std::string_view why) {
-        return std::unexpected(Failure::tool(fmt::format("the download holds \"{}\", {}; nothing was installed", name, why)));
-    };
-    archive_entry* entry = nullptr;
-    for (;;) {
-        const int status = archive_read_next_header(reader.get(), &entry);
-        if (status == ARCHIVE_EOF) break;
-        if (status < ARCHIVE_WARN)
-            return std::unexpected(Failure::tool(fmt::format("the download could not be unpacked: {}",
-                                                             archive_error_string(reader.get()) ?: "damaged")));
-        const char* rawName = archive_entry_pathname(entry);
-        const std::string name = rawName ? rawName : "";
-        fs::path relative = fs::path(name).lexically_normal();
-        if (relative == ".") continue;  // the archive's own top
-        if (!staysInside(fs::path(name))) return refuse(name, "which points outside");
-        if (archive_entry_hardlink(entry)) return refuse(name, "a hard link");
-        const auto type = archive_entry_filetype(entry);
-        if (type == AE_IFLNK) {
-            const char* rawTarget = archive_entry_symlink(entry);
-            const fs::path target = rawTarget ? rawTarget : "";
-            if (target.empty() || target.is_absolute() ||
-                !staysInside((relative.parent_path() / target).lexically_normal()))
-                return refuse(name, "a link leading out");
-        } else if (type != AE_IFREG && type != AE_IFDIR) {
-            return refuse(name, "which is not a file or a folder");
-        }
-        const std::string destination = (root / relative).string();
-        archive_entry_set_pathname(entry, destination.c_str());
-        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
-            return std::unexpected(Failure::tool(fmt::format("the download could not be unpacked: {}",
-                                                             archive_error_string(writer.get()) ?: name)));
-        if (type == AE_IFREG && archive_entry_size(entry) > 0) {
-            const void* block = nullptr;
-            size_t size = 0;
-            la_int64_t offset = 0;
-            for (;;) {
-                const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
-                if (read == ARCHIVE_EOF) break;
-                if (read < ARCHIVE_WARN || archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN)
-                    return std::unexpected(Failure::tool(fmt::format("the download could not be unpacked: {}",
-                                                                     archive_error_string(reader.get()) ?: name)));
-            }
-        }
-        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
-            return std::unexpected(Failure::tool(fmt::format("the download could not be unpacked: {}",
-                                                             archive_error_string(writer.get()) ?: name)));
-    }
-    if (archive_write_close(writer.get()) < ARCHIVE_WARN)
-        return std::unexpected(Failure::tool("the download could not be unpacked"));
-    return {};
+    auto unpacked = SafeUnpack::unpack(archivePath, folder);
+    if (unpacked) return {};
+    const auto& refusal = unpacked.error();
+    using Kind = SafeUnpack::Refusal::Kind;
+    if (refusal.kind == Kind::unsafeEntry)
+        return std::unexpected(Failure::tool(
+            fmt::format("the download holds \"{}\", {}; nothing was installed", refusal.entry, refusal.detail)));
+    return std::unexpected(Failure::tool(fmt::format("the download could not be unpacked: {}",
+                                                     refusal.detail.empty() ? refusal.entry : refusal.detail)));
 }
 
 Result<> checkBundle(const fs::path& folder, std::string_view identifier, std::string_view version) {

@@ -173,6 +173,31 @@ TEST_F(UpdateModelTest, FromTheFirstCheckToTheSwapAndTheQuit) {
     EXPECT_TRUE(std::holds_alternative<UpdateModel::Ready>(model.phase()));
 }
 
+TEST_F(UpdateModelTest, ScheduledChecksComeEverySixHoursWithTheDAWNames) {
+    auto env = environment();
+    env.current = "2.2";  // nothing newer: the phase stays open to checks
+    UpdateModel model(env);
+    model.start();
+    model.start();  // only the first call acts
+    auto dawRequests = [&] {
+        std::size_t n = 0;
+        for (const auto& seen : server.seen()) n += seen.path == "/feed/daw.json";
+        return n;
+    };
+    advance(3);
+    settle();
+    EXPECT_EQ(latestRequests(), 1u);
+    EXPECT_EQ(dawRequests(), 1u);
+    EXPECT_TRUE(std::holds_alternative<UpdateModel::UpToDate>(model.phase()));
+    advance(6 * 3600 - 0.5);
+    settle();
+    EXPECT_EQ(latestRequests(), 1u);
+    advance(0.5);
+    settle();
+    EXPECT_EQ(latestRequests(), 2u);
+    EXPECT_EQ(dawRequests(), 2u);
+}
+
 TEST_F(UpdateModelTest, ChecksThatFailOrFindNothing) {
     struct Case {
         const char* what;
