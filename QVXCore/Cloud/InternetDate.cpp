@@ -30,15 +30,23 @@ struct Cursor {
     }
 };
 
+std::optional<platform::WallTime> parse(std::string_view text, bool fraction);
+
 }  // namespace
 
-std::optional<platform::WallTime> read(std::string_view text) {
+std::optional<platform::WallTime> read(std::string_view text) { return parse(text, true); }
+std::optional<platform::WallTime> readWhole(std::string_view text) { return parse(text, false); }
+
+namespace {
+
+std::optional<platform::WallTime> parse(std::string_view text, bool fraction) {
     Cursor cursor{text};
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!cursor.digits(4, year) || !cursor.literal('-') || !cursor.digits(2, month) || !cursor.literal('-') ||
         !cursor.digits(2, day) || !cursor.literal('T') || !cursor.digits(2, hour) || !cursor.literal(':') ||
-        !cursor.digits(2, minute) || !cursor.literal(':') || !cursor.digits(2, second) || !cursor.literal('.'))
+        !cursor.digits(2, minute) || !cursor.literal(':') || !cursor.digits(2, second))
         return std::nullopt;
+    if (fraction != cursor.literal('.')) return std::nullopt;
     // The fraction: at least one digit; nanoseconds are as fine as it goes.
     std::int64_t nanoseconds = 0;
     std::size_t fractionDigits = 0;
@@ -47,7 +55,7 @@ std::optional<platform::WallTime> read(std::string_view text) {
         ++fractionDigits;
         ++cursor.at;
     }
-    if (fractionDigits == 0) return std::nullopt;
+    if (fraction && fractionDigits == 0) return std::nullopt;
     for (std::size_t i = fractionDigits; i < 9; ++i) nanoseconds *= 10;
 
     int offsetMinutes = 0;
@@ -74,5 +82,7 @@ std::optional<platform::WallTime> read(std::string_view text) {
                        std::chrono::minutes(offsetMinutes);
     return std::chrono::time_point_cast<platform::WallTime::duration>(local);
 }
+
+}  // namespace
 
 }  // namespace tavrel::InternetDate
