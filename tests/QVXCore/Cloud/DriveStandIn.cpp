@@ -118,7 +118,9 @@ Json::Value DriveStandIn::resource(const std::string& id) const {
     const Entry& e = entries_.at(id);
     Json::Value out = {{"id", id}, {"name", e.name}, {"mimeType", e.mimeType}, {"parents", e.parents},
                        {"modifiedTime", e.modifiedTime}};
-    if (e.mimeType != folderType) out["size"] = std::to_string(e.content.size());
+    if (e.listedSize) out["size"] = *e.listedSize;
+    else if (e.mimeType != folderType && !e.mimeType.starts_with("application/vnd.google-apps."))
+        out["size"] = std::to_string(e.content.size());
     if (e.webLink) out["webViewLink"] = "https://drive.example/open?id=" + id;
     return out;
 }
@@ -213,6 +215,8 @@ Answer DriveStandIn::files(const LoopbackHTTPServer::Seen& seen) {
             keep = [parent = *parent](const std::string&, const Entry& e) {
                 return !e.trashed && std::find(e.parents.begin(), e.parents.end(), parent) != e.parents.end();
             };
+        } else if (q == "sharedWithMe = true and trashed = false") {
+            keep = [](const std::string&, const Entry& e) { return !e.trashed && e.sharedWithMe; };
         } else if (q == "trashed = false") {
             keep = [](const std::string&, const Entry& e) { return !e.trashed; };
         } else if (q.starts_with("trashed = false and not mimeType contains 'audio/'")) {
@@ -246,6 +250,7 @@ Answer DriveStandIn::files(const LoopbackHTTPServer::Seen& seen) {
     }
     // "/<id>" or "/<id>/permissions"
     std::string id = rest.substr(1);
+    if (id == "root" && seen.method == "GET") return json({{"id", "root"}});
     const bool permissions = id.ends_with("/permissions");
     if (permissions) id.resize(id.size() - std::string_view("/permissions").size());
     auto found = entries_.find(id);
@@ -262,7 +267,22 @@ Answer DriveStandIn::files(const LoopbackHTTPServer::Seen& seen) {
         order_.erase(std::find(order_.begin(), order_.end(), id));
         return {204, "", "text/plain"};
     }
-    if (seen.method == "GET" && queryValue(seen, "alt") == "media") return {200, found->second.content, "audio/wav"};
+    if (seen.method == "GET" && queryValue(seen, "alt") == "media") {
+        const std::string& content = found->second.content;
+        auto range = seen.headers.find("range");
+        long long first = 0, last = 0;
+        if (!honourRanges || range == seen.headers.end() ||
+            std::sscanf(range->second.c_str(), "bytes=%lld-%lld", &first, &last) != 2)
+            return {200, content, "audio/wav"};
+        const auto total = static_cast<long long>(content.size());
+        if (first >= total || last < first)
+            return Answer(416, "", "text/plain").withHeader("Content-Range", "bytes */" + std::to_string(total));
+        last = std::min(last, total - 1);
+        return Answer(206, content.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first + 1)),
+                      "audio/wav")
+            .withHeader("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                                             std::to_string(total));
+    }
     if (seen.method == "GET") {
         Json::Value full = resource(id);
         Json::Value out = Json::Value::object();

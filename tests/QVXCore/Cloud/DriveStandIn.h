@@ -31,6 +31,8 @@ public:
         std::string content = {};
         std::string modifiedTime = "2024-05-01T10:20:30.000Z";
         bool webLink = true;
+        std::optional<std::string> listedSize = {};  // "size" as listed, when not the content's
+        bool sharedWithMe = false;
     };
     struct Fault {
         std::string pathPart;  // requests whose path contains this
@@ -62,6 +64,8 @@ public:
     int losePieces = 0;
     int halvePieces = 0;
     int finishedStatus = 200;
+    // Content answers honour "Range" (206 with "Content-Range") unless false.
+    bool honourRanges = true;
 
 private:
     using Answer = LoopbackHTTPServer::Answer;
