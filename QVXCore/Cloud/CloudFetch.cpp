@@ -162,7 +162,8 @@ GoogleDriveClient::Range GoogleDriveClient::readRange(const CloudFile& file, std
     }
     const auto wanted = static_cast<std::uint64_t>(last - first) + 1;
     Range out;
-    if (response.status == 206) {
+    // A 206, or any answer that says which range it holds.
+    if (response.status == 206 || response.header("content-range")) {
         out.bytes = std::move(response.body);
         if (out.bytes.size() > wanted) out.bytes.resize(wanted);
         out.total = CloudAudioLoader::totalFromContentRange(response.header("content-range"));

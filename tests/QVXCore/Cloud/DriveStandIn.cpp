@@ -267,22 +267,9 @@ Answer DriveStandIn::files(const LoopbackHTTPServer::Seen& seen) {
         order_.erase(std::find(order_.begin(), order_.end(), id));
         return {204, "", "text/plain"};
     }
-    if (seen.method == "GET" && queryValue(seen, "alt") == "media") {
-        const std::string& content = found->second.content;
-        auto range = seen.headers.find("range");
-        long long first = 0, last = 0;
-        if (!honourRanges || range == seen.headers.end() ||
-            std::sscanf(range->second.c_str(), "bytes=%lld-%lld", &first, &last) != 2)
-            return {200, content, "audio/wav"};
-        const auto total = static_cast<long long>(content.size());
-        if (first >= total || last < first)
-            return Answer(416, "", "text/plain").withHeader("Content-Range", "bytes */" + std::to_string(total));
-        last = std::min(last, total - 1);
-        return Answer(206, content.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first + 1)),
-                      "audio/wav")
-            .withHeader("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
-                                             std::to_string(total));
-    }
+    // The server cuts the content to a "Range" and adds "Content-Range" by itself.
+    if (seen.method == "GET" && queryValue(seen, "alt") == "media")
+        return {seen.headers.contains("range") ? 206 : 200, found->second.content, "audio/wav"};
     if (seen.method == "GET") {
         Json::Value full = resource(id);
         Json::Value out = Json::Value::object();

@@ -17,8 +17,8 @@ namespace tavrel::test {
 
 // Google Drive as far as the client needs it, on 127.0.0.1: token, revoke,
 // userinfo and tokeninfo; a files collection over a small identifier tree
-// that understands the queries the client sends, with pages, permissions and
-// DELETE; and an upload host with resumable sessions. Faults queued with
+// that understands the queries the client sends, with pages, permissions,
+// DELETE and ranged content; and an upload host with resumable sessions. Faults queued with
 // `inject` answer the next matching requests first.
 class DriveStandIn {
 public:
@@ -64,8 +64,6 @@ public:
     int losePieces = 0;
     int halvePieces = 0;
     int finishedStatus = 200;
-    // Content answers honour "Range" (206 with "Content-Range") unless false.
-    bool honourRanges = true;
 
 private:
     using Answer = LoopbackHTTPServer::Answer;
