@@ -170,13 +170,13 @@ void resetForTests() {
     installedReader = nullptr;
 }
 
-std::expected<Arrangement, std::string> readLiveSet(std::string_view data) {
-    auto set = AbletonSetReader::readData(data);
+std::expected<Arrangement, std::string> readLiveSet(std::string_view data, std::size_t limit) {
+    auto set = AbletonSetReader::readData(data, limit);
     if (!set) return std::unexpected(std::string("The set could not be read."));
     std::string inflated;
     std::string_view xml = data;
     if (Gzip::hasMagic(data)) {
-        auto plain = Gzip::gunzip(data, Gzip::setSizeLimit);
+        auto plain = Gzip::gunzip(data, limit);
         if (!plain) return std::unexpected(std::string("The set could not be read."));
         inflated = std::move(*plain);
         xml = inflated;

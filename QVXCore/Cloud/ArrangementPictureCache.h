@@ -3,6 +3,7 @@
 #include "QVXCore/DAW/ArrangementPicture.h"
 #include "QVXCore/DAW/DAWKind.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -58,7 +59,8 @@ void resetForTests();
 
 // The arrangement clips of a Live set's tracks (returns aside), in track
 // order, from its whole data (gzip-compressed or plain XML).
-std::expected<Arrangement, std::string> readLiveSet(std::string_view data);
+// `limit` caps the inflated text, as for the set reader.
+std::expected<Arrangement, std::string> readLiveSet(std::string_view data, std::size_t limit = 536'870'912);
 // Through the installed reader; fails while none is installed.
 std::expected<Arrangement, std::string> readProToolsSession(std::string_view data);
 // Through the installed renderer; none while none is installed.
