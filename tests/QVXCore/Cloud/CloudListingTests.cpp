@@ -228,8 +228,11 @@ TEST(DropboxFolderListing, ACursorOfferedTwiceEndsTheListing) {
     EXPECT_EQ(s.http->sent().size(), 2u);
 }
 
-TEST(InternetDate, DropboxDatesHaveNoFraction) {
+TEST(InternetDate, DropboxDatesHaveNoFractionAndNoDateLiesBeyondTheClock) {
     EXPECT_EQ(InternetDate::readWhole("2015-05-12T15:50:38Z"), InternetDate::read("2015-05-12T15:50:38.000Z"));
+    EXPECT_TRUE(InternetDate::readWhole("2200-01-01T00:00:00Z"));
+    for (const char* far : {"4547-05-01T10:20:30.123Z", "9999-12-31T23:59:59.9-23:59", "1000-01-01T00:00:00.0Z"})
+        EXPECT_EQ(InternetDate::read(far), std::nullopt) << far;
     EXPECT_EQ(InternetDate::readWhole("2015-05-12T15:50:38.5Z"), std::nullopt);
     EXPECT_EQ(InternetDate::readWhole("2015-02-30T15:50:38Z"), std::nullopt);
 }
