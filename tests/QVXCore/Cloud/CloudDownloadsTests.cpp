@@ -242,7 +242,12 @@ TEST(DropboxProjectDownload, AFileOfTheSameNameThatAppearsMeanwhileIsKept) {
 TEST(DriveProjectDownload, HoldingFolderTreeWithProgress) {
     DriveRun run;
     const std::string holding = run.folder("Song Project", "root");
-    const std::string set = run.file("Song.als", holding, std::string(100, 's'));
+    // Listed in two folders: the first is the one that holds it.
+    test::DriveStandIn::Entry song;
+    song.name = "Song.als";
+    song.parents = {holding, "root"};
+    song.content = std::string(100, 's');
+    const std::string set = run.drive.add(song);
     const std::string samples = run.folder("Samples", holding);
     run.file("kick.wav", samples, std::string(250, 'k'));
     run.folder("Empty", samples);
