@@ -1,5 +1,6 @@
-// Dropbox's JSON replies (and error bodies): every reader of the client gives
-// a value or a CloudError with a sentence, never anything else.
+// Dropbox's JSON replies (and error bodies; listings, search pages and
+// temporary links among them): every reader of the client gives a value or a
+// CloudError with a sentence, never anything else, and paging ends.
 
 #include "CloudReplyFake.h"
 #include "FuzzCheck.h"
@@ -18,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string reason = DropboxClient::errorText(input);
     check(Text::isValidUTF8(reason));
     if (auto json = Json::parse(input)) {
+        for (const auto& entry : DropboxClient::entriesInPage(*json, "/p")) check(!entry.id.empty() && entry.parent == "/p");
+        for (const auto& file : DropboxClient::filesInSearchPage(*json)) {
+            check(file.kind != CloudFile::Kind::other && !file.folder.empty() && file.folder.front() == '/');
+            check(file.web && file.web->starts_with("https://www.dropbox.com/home"));
+        }
         if (auto file = CloudFile::fromJSON(*json)) check(CloudFile::fromJSON(file->toJSON()).has_value());
         if (auto choice = CloudFolderChoice::fromJSON(*json)) check(CloudFolderChoice::fromJSON(choice->toJSON()) == choice);
         (void)DropboxClient::apiArg(*json);
@@ -40,5 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     attempt([&] { (void)client.listNames("/Tavrel"); });
     attempt([&] { check(client.sharedLink("/Tavrel/x.wav").starts_with("http")); });
     attempt([&] { (void)client.rpc("users/get_current_account"); });
+    attempt([&] { (void)client.listFolder("/Tavrel"); });
+    attempt([&] { (void)client.searchFiles(2); });
+    attempt([&] { check(client.temporaryLink("/Tavrel/x.wav").starts_with("http")); });
     return 0;
 }

@@ -1,5 +1,5 @@
 // Google's token answers and Drive's replies (listings, folders, uploads,
-// error bodies, dates): every reader of the Drive client gives a value or a
+// ranged content, error bodies, dates): every reader of the Drive client gives a value or a
 // CloudError with a sentence, and sends nothing with an identifier that is
 // not a Drive one.
 
@@ -42,8 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto json = Json::parse(input)) {
         for (const auto& project : GoogleDriveClient::projectsInPage(*json)) check(!project.id.empty());
         if (auto media = GoogleDriveClient::mediaFromFile(*json)) check(media->kind != CloudFile::Kind::other);
+        for (const auto& entry : GoogleDriveClient::entriesInPage(*json, "p")) check(!entry.id.empty() && entry.parent == "p");
     }
     (void)GoogleDriveClient::chainOf(input);
+    (void)CloudAudioLoader::totalFromContentRange(std::string(input));
+    check(!CloudAudioLoader::sniffContentType(input).empty());
+    check(CloudAudioLoader::assetURL(input).starts_with("oskivacloud://audio/"));
     check(GoogleDriveClient::quoted(input).size() >= input.size() + 2);
     if (CloudAudioLoader::isDriveID(input))
         check(CloudAudioLoader::driveFilesURL("https://drive.example/", "/" + std::string(input), {}).find('?') != std::string::npos);
@@ -71,6 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     attempt([&] { (void)client.listFiles(2); });
     attempt([&] { (void)client.listMedia(2); });
     attempt([&] { (void)client.inventory(1); });
+    attempt([&] { (void)client.listFolder("root"); });
+    attempt([&] {
+        const CloudFile file{"abc", CloudFolders::Service::googleDrive, "a.wav", CloudFile::Kind::audio, "", std::nullopt,
+                             std::nullopt, std::nullopt, std::nullopt};
+        check(client.readRange(file, 4, 9).bytes.size() <= 6);
+    });
     attempt([&] { (void)client.refresh(true); });
     client.signOut();
     check(!client.isConnected());

@@ -2,6 +2,7 @@
 // or plain, whole or cut, they must give a set or a failure, never a crash,
 // and a set that is given must keep the model's invariants.
 
+#include "QVXCore/Cloud/ArrangementPictureCache.h"
 #include "QVXCore/Live/AbletonSetReader.h"
 
 #include <cstddef>
@@ -44,5 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!tavrel::Gzip::hasMagic(bytes)) check(Reader::parse(bytes) == set);
     }
     if (const auto quick = Reader::quick(bytes, fuzzLimit)) check(quick->arrangementTracks <= quick->tracks);
+    // The picture cache's reading of the arrangement's clips.
+    if (const auto arrangement = tavrel::ArrangementPicture::readLiveSet(bytes, fuzzLimit))
+        for (const auto& lane : arrangement->lanes)
+            for (const auto& clip : lane.clips) check(!(clip.length < 0));
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "QVXCore/Support/Json.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,15 @@ struct CloudFile {
     Json::Value toJSON() const;
     // None when a required key is missing or a value is of the wrong kind.
     static std::optional<CloudFile> fromJSON(const Json::Value& json);
+
+    // Unpacks a fetched zip beside itself: a zip of one folder gives that
+    // folder, anything else a folder named after the zip. The zip goes only
+    // once the result is in place; one that cannot be unpacked is kept and
+    // CloudError::file says so.
+    static std::filesystem::path unpackZip(const std::filesystem::path& zip);
+    // The first ".logicx", ".als" or ".ptx" item in the folder, else in its
+    // folders without an extension, `depth` levels down. Never fails.
+    static std::optional<std::filesystem::path> findProject(const std::filesystem::path& folder, int depth);
 };
 
 struct CloudEntry {

@@ -3,6 +3,7 @@
 #include "Platform/System/Clock.h"
 #include "QVXCore/Cloud/CloudHTTP.h"
 #include "QVXCore/Cloud/CloudRetry.h"
+#include "QVXCore/Cloud/CloudValues.h"
 #include "QVXCore/Cloud/OAuthPKCE.h"
 #include "QVXCore/Cloud/SecretStore.h"
 #include "QVXCore/Support/Json.h"
@@ -104,6 +105,25 @@ public:
 
     void setChosenRoot(std::optional<std::string> root);
     std::optional<std::string> chosenRoot() const;
+
+    // --- listings, search and fetching
+    // Where search results open: "<webHost>/home" and the folder.
+    static constexpr std::string_view webHost = "https://www.dropbox.com";
+    // Every row of a folder ("" for the top), over all its pages, in entry order.
+    std::vector<CloudEntry> listFolder(const std::string& path);
+    // The rows of one listing answer; "deleted" rows and rows without a
+    // name or path are left out.
+    static std::vector<CloudEntry> entriesInPage(const Json::Value& page, const std::string& parent);
+    // Zips and audio anywhere in the account: one search per extension, at
+    // most `pages` answer pages each (below 2: one), each file once, newest first.
+    std::vector<CloudFile> searchFiles(int pages);
+    // The zip and audio files of one search answer, in answer order.
+    static std::vector<CloudFile> filesInSearchPage(const Json::Value& page);
+    // Downloads the file into `folder` under a free, cleaned name; a zip is
+    // unpacked there (CloudFile::unpackZip). Gives what was placed.
+    std::filesystem::path fetch(const CloudFile& file, const std::filesystem::path& folder);
+    // A link to the file's content that works for a while.
+    std::string temporaryLink(const std::string& path);
 
 private:
     std::string appKey_;

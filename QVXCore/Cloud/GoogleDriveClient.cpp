@@ -323,12 +323,15 @@ std::vector<GoogleDriveClient::Item> GoogleDriveClient::children(const std::stri
                 auto id = text(file, "id");
                 auto name = text(file, "name");
                 if (!id || !name) continue;
-                Item item{*id, *name, text(file, "mimeType").value_or(""), 0};
+                Item item{*id, *name, text(file, "mimeType").value_or(""), 0, false};
                 if (auto size = text(file, "size")) {
                     try {
                         std::size_t used = 0;
                         const long long value = std::stoll(*size, &used, 10);
-                        if (used == size->size()) item.size = value;
+                        if (used == size->size() && value >= 0) {
+                            item.size = value;
+                            item.sizeListed = true;
+                        }
                     } catch (const std::exception&) {
                     }
                 }

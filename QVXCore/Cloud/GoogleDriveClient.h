@@ -82,6 +82,7 @@ public:
     struct Item {
         std::string id, name, mimeType;
         std::int64_t size = 0;
+        bool sizeListed = false;  // the listing gave "size"
         bool operator==(const Item&) const = default;
     };
 
@@ -172,6 +173,32 @@ public:
     static std::optional<CloudFile> mediaFromFile(const Json::Value& file);
     DriveInventory inventory(int pages);
     static const std::vector<std::string>& inventoryEndings();
+
+    // --- folder listings, fetching and streaming
+    // The pseudo-folder of the files shared with the user.
+    static constexpr std::string_view sharedWithMe = "shared-with-me";
+    // A folder's rows in entry order, every page; "root" has "Shared with me" first.
+    std::vector<CloudEntry> listFolder(const std::string& folderID);
+    // The rows of one listing answer: the service's own documents left out.
+    static std::vector<CloudEntry> entriesInPage(const Json::Value& page, const std::string& parent);
+    // Downloads the file into `folder` under a free, cleaned name; a zip is
+    // unpacked there (CloudFile::unpackZip). Gives what was placed.
+    std::filesystem::path fetch(const CloudFile& file, const std::filesystem::path& folder);
+
+    struct StreamAddress {
+        std::string url;
+        std::map<std::string, std::string> headers;  // "Authorization" only
+    };
+    // The content address of a file and the header a player sends with it.
+    StreamAddress streamAddress(const std::string& fileID);
+
+    struct Range {
+        std::string bytes;
+        std::optional<std::int64_t> total;  // the file's whole length, when the answer says
+    };
+    // Bytes `first` to `last` (inclusive) of the file's content. An answer
+    // that ignores the range is cut to it; a range past the end gives none.
+    Range readRange(const CloudFile& file, std::int64_t first, std::int64_t last, std::stop_token stop = {});
 
 private:
     std::string clientID_;

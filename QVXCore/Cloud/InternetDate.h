@@ -14,4 +14,8 @@ namespace tavrel::InternetDate {
 // years, no second 60). Anything else is none.
 std::optional<platform::WallTime> read(std::string_view text);
 
+// The same without a fraction, as Dropbox writes "server_modified":
+// "2015-05-12T15:50:38Z". A fraction makes it none.
+std::optional<platform::WallTime> readWhole(std::string_view text);
+
 }  // namespace tavrel::InternetDate

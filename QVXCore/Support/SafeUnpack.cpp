@@ -23,7 +23,8 @@ std::string textOf(const char* text, const char* fallback) { return text ? text 
 
 }  // namespace
 
-std::expected<void, Refusal> unpack(const fs::path& archivePath, const fs::path& folder, const Limits& limits) {
+std::expected<void, Refusal> unpack(const fs::path& archivePath, const fs::path& folder, const Limits& limits,
+                                    const Skip& skip) {
     using Handle = std::unique_ptr<archive, int (*)(archive*)>;
     Handle reader(archive_read_new(), archive_read_free);
     Handle writer(archive_write_disk_new(), archive_write_free);
@@ -75,6 +76,11 @@ std::expected<void, Refusal> unpack(const fs::path& archivePath, const fs::path&
                 return refuse(Refusal::Kind::unsafeEntry, name, "a link leading out");
         } else if (type != AE_IFREG && type != AE_IFDIR) {
             return refuse(Refusal::Kind::unsafeEntry, name, "not a file or a folder");
+        }
+        if (skip && skip(relative)) {
+            if (archive_read_data_skip(reader.get()) < ARCHIVE_WARN)
+                return refuse(Refusal::Kind::damaged, name, textOf(archive_error_string(reader.get()), "damaged"));
+            continue;
         }
         const std::string destination = (root / relative).string();
         archive_entry_set_pathname(entry, destination.c_str());

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -20,6 +21,10 @@ struct Limits {
     double maxRatio = 0;
 };
 
+// Entries it answers true for (by their relative path) are not written;
+// they still count against maxEntries and are checked like the rest.
+using Skip = std::function<bool(const std::filesystem::path& relative)>;
+
 struct Refusal {
     enum class Kind {
         notAnArchive,  // it does not open as one
@@ -35,6 +40,6 @@ struct Refusal {
 };
 
 std::expected<void, Refusal> unpack(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                                    const Limits& limits = {});
+                                    const Limits& limits = {}, const Skip& skip = {});
 
 }  // namespace tavrel::SafeUnpack

@@ -2,7 +2,11 @@
 
 #include "QVXCore/Support/Files.h"
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <fstream>
+#include <set>
 
 namespace tavrel::test {
 
@@ -75,6 +79,44 @@ std::vector<ScriptedCloudHTTP::Sent> ScriptedCloudHTTP::sent() const {
 
 CloudResponse jsonAnswer(const Json::Value& body, std::int64_t status) { return {status, body.dump(), {}}; }
 
+std::string zipBytes(const std::vector<ZipEntry>& entries) {
+    std::string out;
+    archive* writer = archive_write_new();
+    archive_write_set_format_zip(writer);
+    archive_write_open(
+        writer, &out, nullptr,
+        [](archive*, void* data, const void* buffer, size_t length) -> la_ssize_t {
+            static_cast<std::string*>(data)->append(static_cast<const char*>(buffer), length);
+            return static_cast<la_ssize_t>(length);
+        },
+        nullptr);
+    for (const auto& e : entries) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, e.path.c_str());
+        if (e.type == ZipEntry::file) {
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_perm(entry, 0644);
+            archive_entry_set_size(entry, la_int64_t(e.contents.size()));
+        } else if (e.type == ZipEntry::folder) {
+            archive_entry_set_filetype(entry, AE_IFDIR);
+            archive_entry_set_perm(entry, 0755);
+        } else {
+            archive_entry_set_filetype(entry, AE_IFLNK);
+            archive_entry_set_symlink(entry, e.target.c_str());
+        }
+        archive_write_header(writer, entry);
+        if (e.type == ZipEntry::file) archive_write_data(writer, e.contents.data(), e.contents.size());
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+    return out;
+}
+
+void writeZip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries) {
+    if (auto written = Files::writeAtomically(path, zipBytes(entries)); !written) throw std::runtime_error(written.error());
+}
+
 DropboxStandIn::DropboxStandIn()
     : server_(std::make_unique<LoopbackHTTPServer>([this](const LoopbackHTTPServer::Seen& seen) { return handle(seen); })) {}
 
@@ -126,9 +168,36 @@ LoopbackHTTPServer::Answer DropboxStandIn::handle(const LoopbackHTTPServer::Seen
     if (path == "/2/users/get_current_account")
         return json({{"name", {{"display_name", "Ann Lee"}}}, {"email", "ann@example.com"}});
     if (path == "/2/files/list_folder") {
+        const std::string folder = argument().value("path", "");
         Json::Value entries = Json::Value::array();
-        for (const auto& [name, bytes] : files) entries.push_back({{"name", name.substr(name.rfind('/') + 1)}});
+        std::set<std::string> folders;
+        for (const auto& [file, bytes] : files) {
+            if (!file.starts_with(folder + "/")) continue;
+            const std::string rest = file.substr(folder.size() + 1);
+            const auto slash = rest.find('/');
+            const std::string name = rest.substr(0, slash);
+            if (slash == std::string::npos)
+                entries.push_back({{".tag", "file"}, {"name", name}, {"path_display", folder + "/" + name},
+                                   {"size", bytes.size()}, {"server_modified", "2024-05-01T10:20:30Z"}});
+            else if (folders.insert(name).second)
+                entries.push_back({{".tag", "folder"}, {"name", name}, {"path_display", folder + "/" + name}});
+        }
         return json({{"entries", entries}, {"has_more", false}});
+    }
+    if (path == "/2/files/download_zip") {
+        const std::string folder = argument().value("path", "");
+        const std::string top = folder.substr(folder.rfind('/') + 1);
+        std::vector<ZipEntry> members = {{top + "/", "", ZipEntry::folder}};
+        for (const auto& [file, bytes] : files)
+            if (file.starts_with(folder + "/")) members.push_back({top + file.substr(folder.size()), bytes});
+        if (members.size() == 1) return summary(409, "path/not_found/");
+        if (whileDownloading) whileDownloading(folder);
+        return {200, zipBytes(members), "application/zip"};
+    }
+    if (path == "/2/files/get_temporary_link") {
+        const std::string target = argument().value("path", "");
+        if (!files.contains(target)) return summary(409, "path/not_found/");
+        return json({{"link", "https://dl.example.com/t" + target}});
     }
     if (path == "/2/files/upload") {
         const std::string target = argument().value("path", "");
@@ -159,6 +228,7 @@ LoopbackHTTPServer::Answer DropboxStandIn::handle(const LoopbackHTTPServer::Seen
         const std::string target = argument().value("path", "");
         auto file = files.find(target);
         if (file == files.end()) return summary(409, "path/not_found/");
+        if (whileDownloading) whileDownloading(target);
         return {200, file->second, "application/octet-stream"};
     }
     if (path == "/2/sharing/create_shared_link_with_settings") {

@@ -77,9 +77,21 @@ CloudError failureOf(Call&& call) {
 
 CloudResponse jsonAnswer(const Json::Value& body, std::int64_t status = 200);
 
+// One member of a zip made for a test; paths are written as given.
+struct ZipEntry {
+    enum Type { file, folder, link };
+    std::string path;
+    std::string contents = {};
+    Type type = file;
+    std::string target = {};  // a link's
+};
+std::string zipBytes(const std::vector<ZipEntry>& entries);
+void writeZip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries);
+
 // Dropbox as far as the client needs it, on 127.0.0.1: tokens (refresh
-// tokens rotate) and revoke, the account, list_folder, uploads and upload
-// sessions that check offsets, downloads and shared links. Faults queued with
+// tokens rotate) and revoke, the account, list_folder (the folders a path's
+// files lie in), uploads and upload sessions that check offsets, downloads,
+// zips of folders, temporary links and shared links. Faults queued with
 // `inject` answer the next matching requests first.
 class DropboxStandIn {
 public:
@@ -100,6 +112,8 @@ public:
     std::string currentAccess = "access-1";
     std::string currentRefresh = "refresh-1";
     int tokenRequests = 0;
+    // Called while a download is answered, with the path asked for.
+    std::function<void(const std::string& path)> whileDownloading;
 
 private:
     LoopbackHTTPServer::Answer handle(const LoopbackHTTPServer::Seen& seen);

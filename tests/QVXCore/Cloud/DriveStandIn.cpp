@@ -118,7 +118,9 @@ Json::Value DriveStandIn::resource(const std::string& id) const {
     const Entry& e = entries_.at(id);
     Json::Value out = {{"id", id}, {"name", e.name}, {"mimeType", e.mimeType}, {"parents", e.parents},
                        {"modifiedTime", e.modifiedTime}};
-    if (e.mimeType != folderType) out["size"] = std::to_string(e.content.size());
+    if (e.listedSize) out["size"] = *e.listedSize;
+    else if (e.mimeType != folderType && !e.mimeType.starts_with("application/vnd.google-apps."))
+        out["size"] = std::to_string(e.content.size());
     if (e.webLink) out["webViewLink"] = "https://drive.example/open?id=" + id;
     return out;
 }
@@ -213,6 +215,8 @@ Answer DriveStandIn::files(const LoopbackHTTPServer::Seen& seen) {
             keep = [parent = *parent](const std::string&, const Entry& e) {
                 return !e.trashed && std::find(e.parents.begin(), e.parents.end(), parent) != e.parents.end();
             };
+        } else if (q == "sharedWithMe = true and trashed = false") {
+            keep = [](const std::string&, const Entry& e) { return !e.trashed && e.sharedWithMe; };
         } else if (q == "trashed = false") {
             keep = [](const std::string&, const Entry& e) { return !e.trashed; };
         } else if (q.starts_with("trashed = false and not mimeType contains 'audio/'")) {
@@ -246,6 +250,7 @@ Answer DriveStandIn::files(const LoopbackHTTPServer::Seen& seen) {
     }
     // "/<id>" or "/<id>/permissions"
     std::string id = rest.substr(1);
+    if (id == "root" && seen.method == "GET") return json({{"id", "root"}});
     const bool permissions = id.ends_with("/permissions");
     if (permissions) id.resize(id.size() - std::string_view("/permissions").size());
     auto found = entries_.find(id);
@@ -262,7 +267,9 @@ Answer DriveStandIn::files(const LoopbackHTTPServer::Seen& seen) {
         order_.erase(std::find(order_.begin(), order_.end(), id));
         return {204, "", "text/plain"};
     }
-    if (seen.method == "GET" && queryValue(seen, "alt") == "media") return {200, found->second.content, "audio/wav"};
+    // The server cuts the content to a "Range" and adds "Content-Range" by itself.
+    if (seen.method == "GET" && queryValue(seen, "alt") == "media")
+        return {seen.headers.contains("range") ? 206 : 200, found->second.content, "audio/wav"};
     if (seen.method == "GET") {
         Json::Value full = resource(id);
         Json::Value out = Json::Value::object();

@@ -17,8 +17,8 @@ namespace tavrel::test {
 
 // Google Drive as far as the client needs it, on 127.0.0.1: token, revoke,
 // userinfo and tokeninfo; a files collection over a small identifier tree
-// that understands the queries the client sends, with pages, permissions and
-// DELETE; and an upload host with resumable sessions. Faults queued with
+// that understands the queries the client sends, with pages, permissions,
+// DELETE and ranged content; and an upload host with resumable sessions. Faults queued with
 // `inject` answer the next matching requests first.
 class DriveStandIn {
 public:
@@ -31,6 +31,8 @@ public:
         std::string content = {};
         std::string modifiedTime = "2024-05-01T10:20:30.000Z";
         bool webLink = true;
+        std::optional<std::string> listedSize = {};  // "size" as listed, when not the content's
+        bool sharedWithMe = false;
     };
     struct Fault {
         std::string pathPart;  // requests whose path contains this

@@ -372,7 +372,7 @@ TEST(GoogleDriveRequests, ChildrenGoOverEveryPageWithTheIdentifierEscaped) {
     };
     const auto items = s.client.children("fo'l\\der");
     EXPECT_EQ(items, (std::vector<GoogleDriveClient::Item>{
-                         {"1", "a.wav", "audio/wav", 12}, {"3", "b", "", 0}, {"4", "c", "", 0}}));
+                         {"1", "a.wav", "audio/wav", 12, true}, {"3", "b", "", 0}, {"4", "c", "", 0}}));
     ASSERT_EQ(queries.size(), 3u);
     EXPECT_EQ(queries[0], CloudAudioLoader::driveFilesURL(
                               "https://drive.example/", "",
