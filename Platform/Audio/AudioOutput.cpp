@@ -77,9 +77,11 @@ void ManualAudioOutput::render(int64_t frames) {
     for (auto& [id, session] : shared_->running) {
         AudioEngine& engine = *session.engine;
         if (!engine.isPrepared()) continue;
-        auto scratch = AudioBuffer::make(engine.channels(), std::max(frames, int64_t{1}));
+        // Device-sized blocks, as a sound server asks for them.
+        auto scratch = AudioBuffer::make(engine.channels(), blockFrames);
         if (!scratch) continue;
-        OfflineSink(engine).render(*scratch, frames);
+        for (int64_t done = 0; done < frames; done += blockFrames)
+            OfflineSink(engine).render(*scratch, std::min(blockFrames, frames - done));
     }
 }
 

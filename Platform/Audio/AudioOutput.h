@@ -38,12 +38,14 @@ public:
 // the injected clock's time.
 class ManualAudioOutput final : public AudioOutput {
 public:
+    static constexpr int64_t blockFrames = 256;
+
     ManualAudioOutput();
     // Starting fails with this sentence while set; empty lets it start.
     void setFailure(std::string failure);
     void setLatency(double seconds);
-    // Renders `frames` frames of every running session, in blocks of at most
-    // the engine's maximum; each block's host time is the clock's now.
+    // Renders `frames` frames of every running session in blocks of 256;
+    // each block's host time is the clock's now.
     void render(int64_t frames);
     // The device changed: every running session stops and is told.
     void changeConfiguration();
