@@ -52,12 +52,16 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder) {
 }  // namespace
 
 Manifest readManifest(const std::filesystem::path& folder) {
-    Manifest manifest;
     const auto path = DeliveryNotes::reportsFolder(manifestName, folder);
-    if (!path) return manifest;
+    if (!path) return {};
     auto bytes = Files::read(*path);
-    if (!bytes) return manifest;
-    const auto json = nlohmann::json::parse(*bytes, nullptr, false);
+    if (!bytes) return {};
+    return parseManifest(*bytes);
+}
+
+Manifest parseManifest(std::string_view text) {
+    Manifest manifest;
+    const auto json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object()) return manifest;
     if (const auto project = json.find("project"); project != json.end() && project->is_string())
         manifest.projectName = project->get<std::string>();

@@ -71,6 +71,8 @@ struct Manifest {
 // Never fails: what cannot be read is left out.
 StemFolderContents load(const std::filesystem::path& folder);
 Manifest readManifest(const std::filesystem::path& folder);
+// The manifest's text; what is not as expected is left out.
+Manifest parseManifest(std::string_view text);
 // The audio files directly inside the folder, by name in the file
 // browser's order.
 std::vector<std::filesystem::path> audioFiles(const std::filesystem::path& folder);
