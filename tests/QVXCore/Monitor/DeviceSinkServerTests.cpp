@@ -67,7 +67,8 @@ TEST(DeviceSinkServerTest, AToneThroughTheOutputReachesTheNullSinkAndItsRemovalI
     std::atomic<int> changes{0};
     std::mutex changeMutex;
     std::condition_variable changed;
-    PulseAudioOutput output({.blockFrames = 256, .ringFrames = 2048, .wait = 5.0, .device = "tavrel_null"});
+    // A deep ring, so a slow (sanitized) build still renders without gaps.
+    PulseAudioOutput output({.blockFrames = 512, .ringFrames = 16384, .wait = 5.0, .device = "tavrel_null"});
     auto session = output.start(engine, [&] {
         std::lock_guard lock(changeMutex);
         changes.fetch_add(1);

@@ -24,16 +24,17 @@ using namespace tavrel::test;
 
 namespace {
 
-// One second of a 1 kHz tone at half scale, then three of silence.
+// Three seconds of a 1 kHz tone at half scale (a slow capture start still
+// hears it), then three of silence.
 std::filesystem::path writeTone(const test::TempDir& dir) {
     const auto path = dir / "tone.wav";
     AudioFormat format{AudioFileType::wav, 48000, 2, 0, true, std::nullopt};
     format.bitDepth = 32;
     auto writer = AudioFileWriter::create(path, format);
     auto buffer = AudioBuffer::make(2, 48000);
-    for (int second = 0; second < 4; ++second) {
+    for (int second = 0; second < 6; ++second) {
         for (int i = 0; i < 48000; ++i) {
-            const float v = second == 0 ? static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 1000 * i / 48000)) : 0;
+            const float v = second < 3 ? static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 1000 * i / 48000)) : 0;
             buffer->channel(0)[i] = v;
             buffer->channel(1)[i] = v;
         }
