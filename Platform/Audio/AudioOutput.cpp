@@ -112,7 +112,8 @@ namespace {
 class PulseSession final : public AudioOutputSession {
 public:
     PulseSession(AudioEngine& engine, AudioOutput::ConfigurationChange changed, const PulseAudioOutput::Options& options)
-        : engine_(engine),
+        : serverFrames_(std::max<int64_t>(options.serverFrames, 2 * options.blockFrames)),
+          engine_(engine),
           clock_(clock()),
           changed_(std::move(changed)),
           block_(std::clamp(options.blockFrames, 16, std::min(engine.maximumFrames(), audioMaximumFrames))),
@@ -184,7 +185,7 @@ public:
             pa_stream_set_moved_callback(stream_, onMoved, this);
             pa_buffer_attr attributes{};
             attributes.maxlength = static_cast<uint32_t>(-1);
-            attributes.tlength = static_cast<uint32_t>(pa_frame_size(&spec_) * static_cast<std::size_t>(2 * block_));
+            attributes.tlength = static_cast<uint32_t>(pa_frame_size(&spec_) * static_cast<std::size_t>(serverFrames_));
             attributes.prebuf = static_cast<uint32_t>(-1);
             attributes.minreq = static_cast<uint32_t>(pa_frame_size(&spec_) * static_cast<std::size_t>(block_));
             attributes.fragsize = static_cast<uint32_t>(-1);
@@ -314,6 +315,7 @@ private:
         else if (!pa_sample_spec_equal(&*self.sinkSpec_, &info->sample_spec)) self.tellChanged();
     }
 
+    int64_t serverFrames_;
     AudioEngine& engine_;
     Clock& clock_;
     AudioOutput::ConfigurationChange changed_;

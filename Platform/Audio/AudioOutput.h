@@ -69,6 +69,8 @@ public:
         int blockFrames = 256;
         // The ring between the render thread and the server, in frames.
         int64_t ringFrames = 2048;
+        // What the server keeps queued ahead of the device, in frames.
+        int64_t serverFrames = 2048;
         // Bounds connecting, on platform::clock().
         double wait = 2.0;
         // The sink to play to; the server's default when empty.

@@ -67,8 +67,9 @@ TEST(DeviceSinkServerTest, AToneThroughTheOutputReachesTheNullSinkAndItsRemovalI
     std::atomic<int> changes{0};
     std::mutex changeMutex;
     std::condition_variable changed;
-    // A deep ring, so a slow (sanitized) build still renders without gaps.
-    PulseAudioOutput output({.blockFrames = 512, .ringFrames = 16384, .wait = 5.0, .device = "tavrel_null"});
+    // Deep buffers, so a slow (sanitized or busy) machine still plays without gaps.
+    PulseAudioOutput output(
+        {.blockFrames = 512, .ringFrames = 16384, .serverFrames = 9600, .wait = 5.0, .device = "tavrel_null"});
     auto session = output.start(engine, [&] {
         std::lock_guard lock(changeMutex);
         changes.fetch_add(1);
