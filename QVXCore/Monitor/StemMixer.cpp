@@ -84,7 +84,10 @@ std::optional<bool> StemMixer::isInternal(const std::filesystem::path& path) {
     return std::nullopt;
 }
 
-void StemMixer::setOnConfigurationChange(std::function<void()> changed) { *changed_ = std::move(changed); }
+void StemMixer::setOnConfigurationChange(std::function<void()> changed) {
+    std::lock_guard lock(changed_->mutex);
+    changed_->handler = std::move(changed);
+}
 
 void StemMixer::stopEngine() {
     if (output_) output_->stop();
@@ -145,9 +148,16 @@ std::expected<void, std::string> StemMixer::play(double seconds) {
     if (!engine_->isPrepared())
         if (engine_->prepare() != audioNoError) return std::unexpected(std::string("The audio engine cannot be prepared."));
     if (!offline_ && !output_) {
-        std::weak_ptr<std::function<void()>> changed = changed_;
+        std::weak_ptr<ChangeHandler> changed = changed_;
         auto started = audioOutput().start(*engine_, [changed] {
-            if (auto tell = changed.lock(); tell && *tell) (*tell)();
+            const auto tell = changed.lock();
+            if (!tell) return;
+            std::function<void()> handler;
+            {
+                std::lock_guard lock(tell->mutex);
+                handler = tell->handler;
+            }
+            if (handler) handler();
         });
         if (!started) return std::unexpected(started.error());
         output_ = std::move(*started);

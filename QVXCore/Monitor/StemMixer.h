@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -103,7 +104,12 @@ private:
     double startLead_ = baseLead;
     bool offline_ = false;
     std::unique_ptr<platform::AudioOutputSession> output_;
-    std::shared_ptr<std::function<void()>> changed_ = std::make_shared<std::function<void()>>();
+    // Set on the owner's thread, called on the output's.
+    struct ChangeHandler {
+        std::mutex mutex;
+        std::function<void()> handler;
+    };
+    std::shared_ptr<ChangeHandler> changed_ = std::make_shared<ChangeHandler>();
 };
 
 }  // namespace tavrel
