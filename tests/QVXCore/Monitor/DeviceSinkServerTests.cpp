@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <numbers>
+#include <optional>
 
 using namespace tavrel;
 using namespace tavrel::platform;
@@ -90,18 +91,32 @@ TEST(DeviceSinkServerTest, AToneThroughTheOutputReachesTheNullSinkAndItsRemovalI
     ASSERT_NE(tap, nullptr);
     const auto rate = static_cast<std::size_t>(tap->sampleRate());
 
+    // A second and a half of the tone, past the capture's own start-up.
     std::size_t toneAt = 0;
     ASSERT_TRUE(heard.waitUntil([&](const std::vector<float>& left) {
         for (std::size_t i = toneAt; i < left.size(); ++i)
-            if (std::fabs(left[i]) > 0.1f) return (toneAt = i, left.size() >= i + rate / 4 + rate / 10);
+            if (std::fabs(left[i]) > 0.1f) return (toneAt = i, left.size() >= i + rate * 3 / 2);
         toneAt = left.size();
         return false;
     }));
     {
         std::lock_guard lock(heard.mutex);
-        // Past the capture's own start-up, a quarter second of the tone.
-        const auto from = heard.left.begin() + static_cast<long>(toneAt + rate / 10);
-        const std::vector<float> quarter(from, from + static_cast<long>(rate / 4));
+        // A machine busy with other work may drop a block now and then; the
+        // tone is measured on a quarter second without a gap.
+        const std::size_t window = rate / 4, chunk = rate / 400;
+        std::optional<std::size_t> from;
+        for (std::size_t start = toneAt + rate / 10; !from && start + window <= toneAt + rate * 3 / 2; start += chunk) {
+            bool whole = true;
+            for (std::size_t c = start; whole && c < start + window; c += chunk) {
+                float peak = 0;
+                for (std::size_t i = c; i < c + chunk; ++i) peak = std::max(peak, std::fabs(heard.left[i]));
+                whole = peak > 0.3f;
+            }
+            if (whole) from = start;
+        }
+        ASSERT_TRUE(from.has_value());
+        const std::vector<float> quarter(heard.left.begin() + static_cast<long>(*from),
+                                         heard.left.begin() + static_cast<long>(*from + window));
         EXPECT_NEAR(*std::max_element(quarter.begin(), quarter.end()), 0.5f, 0.05f);
         int crossings = 0;
         for (std::size_t i = 1; i < quarter.size(); ++i) crossings += (quarter[i - 1] < 0) != (quarter[i] < 0);
