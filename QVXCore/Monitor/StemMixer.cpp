@@ -127,23 +127,30 @@ std::expected<void, std::string> StemMixer::play(double seconds) {
     std::vector<std::shared_ptr<const AudioBuffer>> heads;
     if (!offline_ && readAhead.load() && files_.size() >= readAheadMinimum) heads = readHeads();
     std::vector<StemStream::Lane> lanes;
+    std::vector<std::size_t> segments;
     for (std::size_t i = 0; i < files_.size(); ++i) {
         StemFile& file = *files_[i];
-        AudioPlayerNode& player = *players_[i];
         const auto start = static_cast<int64_t>(startSeconds_ * file.sampleRate());
         if (start >= file.length()) continue;  // shorter than the position
         if (i < heads.size() && heads[i]) {
-            player.scheduleBuffer(heads[i]);
+            players_[i]->scheduleBuffer(heads[i]);
             lanes.push_back({players_[i], files_[i], file.sampleRate(), start + heads[i]->frameLength(), heads[i]->frameLength()});
-            continue;
+        } else {
+            segments.push_back(i);
         }
-        // The segment to the end, read now.
+    }
+    // The other stems from the position to their ends, read a few at once;
+    // each player and file is touched by one worker.
+    forEachBounded(segments.size(), headReaders, [&](std::size_t k) {
+        const std::size_t i = segments[k];
+        StemFile& file = *files_[i];
+        const auto start = static_cast<int64_t>(startSeconds_ * file.sampleRate());
         const int64_t frames = file.length() - start;
         auto buffer = AudioBuffer::make(file.channels(), frames);
-        if (!buffer) continue;
-        if (const auto got = file.read(start, *buffer, frames); !got || buffer->frameLength() < 1) continue;
-        player.scheduleBuffer(std::make_shared<const AudioBuffer>(std::move(*buffer)));
-    }
+        if (!buffer) return;
+        if (const auto got = file.read(start, *buffer, frames); !got || buffer->frameLength() < 1) return;
+        players_[i]->scheduleBuffer(std::make_shared<const AudioBuffer>(std::move(*buffer)));
+    });
 
     if (!engine_->isPrepared())
         if (engine_->prepare() != audioNoError) return std::unexpected(std::string("The audio engine cannot be prepared."));
