@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <numeric>
+#include <vector>
 
 namespace tavrel::platform {
 
@@ -32,6 +34,42 @@ void mixInto(const float* const* from, int fromChannels, float* const* to, int t
     }
 }
 
+// The converter's buffers grow on first use; one large call of silence
+// here, on the owner's thread, grows them once beyond what rendering needs,
+// so that the render thread never allocates. The silence is a whole number
+// of frames at both rates, and the frames it still owes are dropped when
+// they come out, so the input's timeline is kept. Gives the frames owed.
+int64_t prime(soxr_t converter, double inputRate, double outputRate, int channels, int64_t room) {
+    const auto in = static_cast<int64_t>(inputRate), out = static_cast<int64_t>(outputRate);
+    if (static_cast<double>(in) != inputRate || static_cast<double>(out) != outputRate || in <= 0 || out <= 0) return 0;
+    const int64_t divisor = std::gcd(in, out);
+    const int64_t inStep = in / divisor, outStep = out / divisor;
+    if (inStep > (1 << 20)) return 0;
+    const int64_t steps = std::max<int64_t>(1, (8 * room + 32768 + inStep - 1) / inStep);
+    const int64_t frames = steps * inStep;
+    const int64_t made = steps * outStep;
+    std::vector<float> silence(static_cast<std::size_t>(frames), 0.0f);
+    std::vector<float> sink(static_cast<std::size_t>(made + 64) * static_cast<std::size_t>(channels));
+    const float* from[maximumChannels];
+    float* to[maximumChannels];
+    for (int c = 0; c < channels; ++c) {
+        from[c] = silence.data();
+        to[c] = sink.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(made + 64);
+    }
+    std::size_t used = 0, got = 0;
+    int64_t taken = 0;
+    if (soxr_process(converter, from, static_cast<std::size_t>(frames), &used, to, static_cast<std::size_t>(made + 64), &got))
+        return 0;
+    taken += static_cast<int64_t>(got);
+    // Whatever it can give without more input.
+    for (int turn = 0; turn < 16; ++turn) {
+        got = 0;
+        if (soxr_process(converter, from, 0, &used, to, static_cast<std::size_t>(made + 64), &got) || got == 0) break;
+        taken += static_cast<int64_t>(got);
+    }
+    return std::max<int64_t>(made - taken, 0);
+}
+
 }  // namespace
 
 struct AudioMixerNode::Input {
@@ -46,6 +84,7 @@ struct AudioMixerNode::Input {
     int64_t sampleTime = 0;                // the input's own timeline
     int64_t pending = 0;                   // pulled frames the converter has not taken
     int64_t pendingAt = 0;
+    int64_t owed = 0;                      // primed silence still to come out of the converter
 
     ~Input() { drop(); }
     void drop() {
@@ -121,6 +160,7 @@ AudioStatus AudioMixerNode::allocateRenderResources(int maximumFrames) {
             soxr_error_t error = nullptr;
             input->converter = soxr_create(inputRate, rate_, static_cast<unsigned>(channels), &error, &io, &quality, nullptr);
             if (!input->converter || error) return audioNoConnection;
+            input->owed = prime(input->converter, inputRate, rate_, channels, room);
         }
     }
     return audioNoError;
@@ -190,6 +230,13 @@ AudioStatus AudioMixerNode::render(const RenderContext& when, int frames, AudioC
             if (soxr_process(input.converter, in, static_cast<std::size_t>(input.pending), &used, into,
                              static_cast<std::size_t>(frames - made), &got))
                 failed = true;
+            if (input.owed > 0 && got > 0) {
+                // The primed silence is not part of the input.
+                const auto drop = static_cast<std::size_t>(std::min<int64_t>(input.owed, static_cast<int64_t>(got)));
+                for (int c = 0; c < channels; ++c) std::memmove(into[c], into[c] + drop, (got - drop) * sizeof(float));
+                got -= drop;
+                input.owed -= static_cast<int64_t>(drop);
+            }
             input.pending -= static_cast<int64_t>(used);
             input.pendingAt += static_cast<int64_t>(used);
             made += static_cast<int64_t>(got);

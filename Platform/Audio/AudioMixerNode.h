@@ -18,7 +18,7 @@ public:
 
     double outputRate() const override { return rate_; }
     int outputChannels() const override { return channels_; }
-    int maximumInputs() const override { return 64; }
+    int maximumInputs() const override { return 1024; }
     bool acceptsInput(const AudioNode& source) const override;
     void connectInputs(std::span<const AudioInput> inputs) override;
     AudioStatus allocateRenderResources(int maximumFrames) override;

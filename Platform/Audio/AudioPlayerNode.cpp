@@ -70,6 +70,8 @@ void AudioPlayerNode::play(MonoTime hostTime) {
 }
 
 void AudioPlayerNode::stop() {
+    stopOrder_.store(nextOrder_, std::memory_order_relaxed);
+    stops_.fetch_add(1, std::memory_order_acq_rel);
     requestStart(StartKind::none, 0);
     // What the render thread has not taken yet is dropped here.
     for (auto& item : items_) {
@@ -107,9 +109,19 @@ AudioStatus AudioPlayerNode::render(const RenderContext& when, int frames, Audio
                 std::chrono::duration<double>(MonoTime(MonoTime::duration(value)) - when.hostTime).count();
             start = when.sampleTime + std::llround(ahead * rate_);
         }
-        if (kind == StartKind::none) {
-            for (int i = 0; i < activeCount_; ++i) items_[static_cast<std::size_t>(active_[i])].state.store(Slot::done, std::memory_order_release);
-            activeCount_ = 0;
+        // A stop since the last block, even one a new play followed at once,
+        // ends what was playing.
+        const uint64_t stops = stops_.load(std::memory_order_acquire);
+        if (kind == StartKind::none || stops != seenStops_) {
+            seenStops_ = stops;
+            const uint64_t stopOrder = stopOrder_.load(std::memory_order_relaxed);
+            int kept = 0;
+            for (int i = 0; i < activeCount_; ++i) {
+                Item& item = items_[static_cast<std::size_t>(active_[i])];
+                if (kind == StartKind::none || item.order < stopOrder) item.state.store(Slot::done, std::memory_order_release);
+                else active_[kept++] = active_[i];
+            }
+            activeCount_ = kept;
             queueEnd_ = 0;
         }
         startSample_.store(start, std::memory_order_release);

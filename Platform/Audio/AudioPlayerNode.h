@@ -71,8 +71,11 @@ private:
     std::atomic<int64_t> startValue_{0};
     std::atomic<uint64_t> startGeneration_{0};
     std::atomic<int64_t> startSample_{INT64_MIN};
+    std::atomic<uint64_t> stops_{0};
+    std::atomic<uint64_t> stopOrder_{0};  // items scheduled before the last stop are older
     // The render thread's own.
     uint64_t seenGeneration_ = 0;
+    uint64_t seenStops_ = 0;
     uint64_t takenOrder_ = 0;
     int64_t queueEnd_ = 0;
     std::array<int, maximumScheduled> active_{};

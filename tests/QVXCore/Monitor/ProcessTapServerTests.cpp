@@ -7,14 +7,10 @@
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/Audio/ProcessCapture.h"
 #include "Platform/Audio/SoundingProcesses.h"
+#include "PrivateSoundServer.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <condition_variable>
@@ -22,60 +18,14 @@
 #include <mutex>
 #include <numbers>
 
-extern char** environ;
-
 using namespace tavrel;
 using namespace tavrel::platform;
+using namespace tavrel::test;
 
 namespace {
 
-bool onPath(const char* program) {
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-pid_t spawn(std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
-    return pid;
-}
-
-int waitFor(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The daemon daemonizes once it is ready, so starting it waits for nothing else.
-class PrivateServer {
-public:
-    explicit PrivateServer(const test::TempDir& dir) : dir_(dir) {
-        socket_ = (dir / "native").string();
-        runtime_ = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : dir.path().string();
-        const pid_t starter = spawn({"pulseaudio", "-n", "--daemonize=yes", "--exit-idle-time=-1", "--log-target=stderr",
-                                     "--log-level=error", "--load=module-null-sink sink_name=tavrel_null",
-                                     "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_});
-        ready_ = starter > 0 && waitFor(starter) == 0;
-        if (ready_) setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
-    }
-    ~PrivateServer() {
-        unsetenv("PULSE_SERVER");
-        std::ifstream pidFile(std::filesystem::path(runtime_) / "pulse" / "pid");
-        pid_t pid = 0;
-        if (pidFile >> pid && pid > 0) kill(pid, SIGTERM);
-    }
-    bool ready() const { return ready_; }
-
-private:
-    const test::TempDir& dir_;
-    std::string socket_, runtime_;
-    bool ready_ = false;
-};
-
-// Three seconds of a 1 kHz tone at half scale, then three of silence: the
-// capture may start a while after the player on a busy machine.
+// Three seconds of a 1 kHz tone at half scale (a slow capture start still
+// hears it), then three of silence.
 std::filesystem::path writeTone(const test::TempDir& dir) {
     const auto path = dir / "tone.wav";
     AudioFormat format{AudioFileType::wav, 48000, 2, 0, true, std::nullopt};
@@ -104,7 +54,7 @@ struct Captured {
     template <class Done>
     bool waitUntil(Done done) {
         std::unique_lock lock(mutex);
-        return arrived.wait_for(lock, std::chrono::seconds(60), [&] { return done(left); });
+        return arrived.wait_for(lock, std::chrono::seconds(15), [&] { return done(left); });
     }
 };
 
