@@ -123,6 +123,7 @@ struct NameEditorState {
 
 // What a saved project file holds.
 struct InspectorState;
+struct BounceState;
 
 struct SavedProject {
     LogicModel model;  // without its undo history
@@ -573,6 +574,8 @@ public:
     // The inspector's channel strips and the Library, made on first use
     // (LogicInspector.h); the region part of the inspector is `inspector`.
     std::shared_ptr<InspectorState> strips;
+    // The bounces in place (LogicBouncing.h), made on first use.
+    std::shared_ptr<BounceState> bouncing;
     MemoryAXNode::Ptr undoItem, redoItem, saveItem, saveAsItem, revertItem, closeItem;
     uint32_t windowID = 0;
 

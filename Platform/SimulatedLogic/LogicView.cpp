@@ -1,6 +1,7 @@
 // The accessibility tree of the simulated Logic, made to follow the model.
 
 #include "Platform/SimulatedLogic/LogicHost.h"
+#include "Platform/SimulatedLogic/LogicBouncing.h"
 #include "Platform/SimulatedLogic/LogicInspector.h"
 #include "Platform/SimulatedLogic/LogicTitles.h"
 
@@ -455,6 +456,7 @@ void Host::refresh() {
     SimulatedMenuBar::setEnabled(revertItem, projectOpen && !blocked && edited && file && files.contains(*file));
 
     if (projectOpen) refreshTracks(g);
+    if (bouncing) refreshBounceMenus(*this);
     if (editor && (!editor->node->isValid() || !rows.contains(editor->trackId))) {
         // Its row went (scrolled away, or the list was rebuilt): so did the editor.
         editor->node->destroy();

@@ -190,6 +190,8 @@ using SimulatedTrackKind = simlogic::TrackKind;
 using SimulatedRegion = simlogic::Region;
 using SimulatedChannel = simlogic::Channel;
 
+class SimulatedBounces;
+
 // A handle to one track of the simulated session. It follows the track
 // when numbers change; once the track is removed, setters do nothing and
 // number() reads 0.
@@ -765,6 +767,8 @@ public:
     SimulatedMenuBar& menus();
     // The inspector and the Library (SimulatedInspector.h).
     SimulatedInspector inspector();
+    // Bouncing in place (SimulatedBounces.h).
+    SimulatedBounces bounces();
 
 private:
     SimulatedTrack handle(int id) const;

@@ -31,6 +31,11 @@ struct DialogControl {
 
     bool operator==(const DialogControl&) const = default;
 
+    // One line for a dialog's inventory: the role, then title="…",
+    // desc="…" and value="…" (the value's first 60 characters) for those
+    // present and not empty, then "disabled" when it reads not enabled.
+    std::string inventoryLine() const;
+
     // Reads the snapshot of an element whose role is already known.
     static DialogControl read(const platform::AXElement& element, std::string path, std::string role);
 

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "QVXCore/Export/DAWAnswerer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tavrel {
+
+// Waiting for a bounce Logic is writing: the project's new audio files are
+// polled every 0.5 s and count as finished once their names and sizes have
+// held for 1.5 s while no bounce progress shows. A writer that pauses with
+// its progress window still up is not finished. Shared by every bounce.
+namespace BounceWait {
+
+inline constexpr double pollSeconds = 0.5;
+inline constexpr double settleSeconds = 1.5;
+inline constexpr double progressGoneSeconds = 2.0;
+
+enum class End {
+    settled,        // `newFiles` is the bounce's output
+    timedOut,       // the limit passed (also with files still changing)
+    stuck,          // the answerer holds a question nobody may answer
+    stoppedItself,  // the progress window went and no file is left
+    stopPressed,    // the same, after the user's Esc or Stop
+};
+
+struct Outcome {
+    End end = End::timedOut;
+    std::vector<std::string> newFiles;  // ascending, as last seen
+    std::optional<std::string> stuckText;
+};
+
+struct Options {
+    double limitSeconds = 300;
+    // Logic's Undo item must be readable before files count as finished.
+    bool needsUndoItem = true;
+};
+
+// The answerer (when given) gets a turn every poll; its lines go to `answered`.
+Outcome wait(int32_t pid, const std::filesystem::path& project, const std::set<std::string>& before,
+             const Options& options, DAWAnswerer* answerer, std::vector<std::string>& answered);
+
+// "<relative path>:<size in bytes>", 0 when the size cannot be read.
+std::string fileSignature(const std::filesystem::path& project, const std::string& relative);
+// The files' signatures joined with "|".
+std::string signature(const std::filesystem::path& project, const std::vector<std::string>& files);
+
+// The project's audio files now less those before, ascending.
+std::vector<std::string> newFiles(const std::filesystem::path& project, const std::set<std::string>& before);
+
+// Whether a file's name ends in wav, aif, aiff or caf, in any case.
+bool isMeasurable(const std::string& relative);
+// Measured at -70 dB and not silent.
+bool hasSound(const std::filesystem::path& project, const std::string& relative);
+
+}  // namespace BounceWait
+}  // namespace tavrel
