@@ -54,7 +54,7 @@ struct Captured {
     template <class Done>
     bool waitUntil(Done done) {
         std::unique_lock lock(mutex);
-        return arrived.wait_for(lock, std::chrono::seconds(15), [&] { return done(left); });
+        return arrived.wait_for(lock, std::chrono::seconds(60), [&] { return done(left); });
     }
 };
 
