@@ -1180,8 +1180,10 @@ void SessionPage::refresh() {
     listColumn_->layout()->invalidate();
     // The bar and its panel give way to the last run's result.
     const bool bar = tracks && !SessionRules::canTidyAgain(s.lastRun, model_.tidyPlan().changeCount());
+    const bool barWasHidden = tidyBar_->isHidden();
     tidyBar_->setVisible(bar);
-    if (bar) tidyBar_->refresh();
+    // While shown the bar follows the model itself.
+    if (bar && barWasHidden) tidyBar_->refresh();
     gap(barGap_, bar ? 10 : 0);
     actions_->setVisible(readable);
     if (readable) actions_->refresh(accessibilityOn_);

@@ -216,6 +216,7 @@ TidyPartBar::TidyPartBar(ScanViewModel& model, QWidget* parent)
       column_(new QVBoxLayout(this)),
       firstRow_(new QHBoxLayout),
       secondLayout_(new QHBoxLayout(secondRow_)) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(10);
     firstRow_->setSpacing(8);
@@ -244,6 +245,9 @@ TidyPartBar::TidyPartBar(ScanViewModel& model, QWidget* parent)
             s.included = TidyRules::afterTickAll(s.included, tickable, seen);
             s.toggleAnchor.reset();
         });
+    });
+    connect(&model_, &ScanViewModel::changed, this, [this] {
+        if (isVisibleTo(parentWidget()) || !parentWidget()) refresh();
     });
     connect(order_, &QAbstractButton::clicked, this,
             [this] { model_.update([](ScanViewModel::State& s) { s.isOrderSheetPresented = true; }); });

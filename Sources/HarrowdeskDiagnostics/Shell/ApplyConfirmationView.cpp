@@ -333,6 +333,12 @@ void ApplyConfirmationHost::resizeEvent(QResizeEvent*) {
 void ApplyConfirmationHost::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(0, 0, 0, 90));
+    if (!sheet_) return;
+    // A hairline keeps the sheet apart from the page behind it.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Theme::lineStrong.color(), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(sheet_->geometry()).adjusted(-0.5, -0.5, 0.5, 0.5));
 }
 
 }  // namespace tavrel::app
