@@ -217,6 +217,9 @@ TidyPartBar::TidyPartBar(ScanViewModel& model, QWidget* parent)
       firstRow_(new QHBoxLayout),
       secondLayout_(new QHBoxLayout(secondRow_)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // The bar picks its arrangement from the width it gets, so the one-row
+    // form must not hold it wide.
+    column_->setSizeConstraint(QLayout::SetNoConstraint);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(10);
     firstRow_->setSpacing(8);
@@ -503,6 +506,8 @@ void TidyPartBar::arrange() {
     const int medium = fixed + 8 + style_->sizeHint().width();
     const int wide = medium + 8 + caption_->sizeHint().width();
     const auto arrangement = TidyRules::arrangementFor(width() > 0 ? width() : wide, wide, medium);
+    if (placed_ && arrangement == arrangement_) return;
+    placed_ = true;
     arrangement_ = arrangement;
     // Take both out and put them back where the arrangement wants them.
     firstRow_->removeWidget(caption_);
@@ -519,8 +524,14 @@ void TidyPartBar::arrange() {
         firstRow_->addWidget(style_);
         style_->setToolTip(TidyRules::styleHelp);
     }
+    // Moving between rows reparents them, which hides them: show them again.
     caption_->setVisible(arrangement != TidyRules::Arrangement::medium);
+    style_->show();
     secondRow_->setVisible(narrow);
+}
+
+QSize TidyPartBar::minimumSizeHint() const {
+    return {10 + 24 + 8 + chipRow_->sizeHint().width(), QWidget::minimumSizeHint().height()};
 }
 
 void TidyPartBar::resizeEvent(QResizeEvent*) {

@@ -82,6 +82,8 @@ public:
     QStringList panelTexts() const;
     QList<QLineEdit*> groupFields() const;
     KindColourPicker* colourPicker() const;
+    // As narrow as the chips alone.
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -108,6 +110,7 @@ private:
     QHBoxLayout* firstRow_;
     QHBoxLayout* secondLayout_;
     TidyRules::Arrangement arrangement_ = TidyRules::Arrangement::wide;
+    bool placed_ = false;
     std::vector<TidyRules::Chip> shownChips_;
     std::string shownPanelKey_;
 };

@@ -2,6 +2,7 @@
 // button, the notes, the menus' titles, the bar's chips and the group panel.
 #include <gtest/gtest.h>
 
+#include "Sources/HarrowdeskDiagnostics/Session/SessionRules.h"
 #include "Sources/HarrowdeskDiagnostics/Session/TidyRules.h"
 #include "TestSupport/AppState.h"
 
@@ -16,6 +17,14 @@ TEST_F(TidyRulesTest, TheTidyButtonsTitleAndHelp) {
     EXPECT_EQ(tidyTitle(false, 5), "tidy 5");
     EXPECT_EQ(tidyTitle(true, 5), "tidy again");
     EXPECT_EQ(tidyTitle(false, 0), "tidy");
+    // "tidy again" only after a whole run that applied as many as the plan counts now.
+    auto again = [](std::int64_t applied, bool halted, int changes) {
+        std::optional<RenameRun> run = RenameRun({}, applied, halted, std::nullopt, {}, 1);
+        return tidyTitle(SessionRules::canTidyAgain(run, changes), changes);
+    };
+    EXPECT_EQ(again(5, false, 5), "tidy again");
+    EXPECT_EQ(again(4, false, 5), "tidy 5");
+    EXPECT_EQ(again(5, true, 5), "tidy 5");
 
     // The first sentence that applies, in order.
     struct Case {

@@ -161,6 +161,17 @@ TEST_F(TidyViewsTest, TheNamesOptionAndTheStyleMenu) {
     ASSERT_GE(style.size(), 2);
     EXPECT_EQ(style.last(), "Edit Naming Styles…");
     EXPECT_EQ(style[style.size() - 2], "—");
+    // The style menu keeps its place as the bar narrows: beside the chips,
+    // then without its caption, then on a row of its own.
+    bar.setOptions(std::nullopt);
+    bar.show();
+    for (const auto& [width, arrangement] :
+         {std::pair{1200, TidyRules::Arrangement::wide}, std::pair{260, TidyRules::Arrangement::narrow}}) {
+        bar.resize(width, 80);
+        EXPECT_EQ(bar.arrangement(), arrangement) << width;
+        EXPECT_TRUE(bar.styleMenu()->isVisible()) << width;
+        EXPECT_EQ(bar.styleMenu()->toolTip().isEmpty(), arrangement == TidyRules::Arrangement::narrow);
+    }
     entry(bar.styleEntries(), "Edit Naming Styles…")->action();
     EXPECT_EQ(model->screen, AppScreen::naming);
 }
