@@ -39,6 +39,7 @@ public:
     const std::vector<OpenProject>& projects() const { return projects_; }
     const std::optional<std::string>& switching() const { return switching_; }
     const std::optional<std::string>& pressed() const { return pressed_; }
+    void clearPressed() { pressed_.reset(); }
     const std::optional<std::string>& note() const { return note_; }
     const std::vector<DAWKind>& recent() const { return recent_; }
     std::int64_t tick() const { return tick_; }

@@ -301,8 +301,12 @@ std::set<int> ScanViewModel::defaultIncluded() const {
 }
 
 std::vector<int> ScanViewModel::tickableRows() const {
-    // The tidy plan decides which rows it would touch; until it exists none is.
-    return {};
+    const auto plan = tidyPlan();
+    std::vector<int> tickable;
+    for (const auto& row : state_.rows)
+        if (auto it = plan.rows.find(row.id()); it != plan.rows.end() && it->second.touchable)
+            tickable.push_back(row.id());
+    return tickable;
 }
 
 void ScanViewModel::setIncluded(int track, bool extend) {

@@ -108,6 +108,8 @@ ScanViewModel::ScanViewModel(QObject* parent)
     s.openFoldersWhileScanning = boolSetting("openFoldersWhileScanning", true);
     s.nameRegionsAfterTracks = boolSetting("nameRegionsAfterTracks", false);
     s.kindColours = readStoredJSON<KindColours>("kindColours").value_or(KindColours{});
+    if (auto stored = settingValue(std::string(BounceOptions::settingsKey)); stored && stored->is_object())
+        s.bounceOptions = BounceOptions::fromJson(*stored);
     s.orviHelps = boolSetting("orviHelps", false);
     s.sessionPart = readStoredJSON<SessionPart>("sessionPart").value_or(SessionPart::tracks);
     s.sessionDAW = edition.dawScope().onlyDAW().value_or(DAWKind::logic);
@@ -138,6 +140,7 @@ void ScanViewModel::update(const std::function<void(State&)>& change) {
     const auto groupKind = s.groupKind;
     const auto bounceLength = s.bounceLength;
     const auto kindColours = s.kindColours;
+    const auto bounceOptions = s.bounceOptions;
     const auto libraryFolders = s.libraryFolders;
     const auto cloudShown = s.cloudShown;
     const auto collapsedFolders = s.collapsedFolders;
@@ -169,6 +172,8 @@ void ScanViewModel::update(const std::function<void(State&)>& change) {
     if (bounceLength != s.bounceLength)
         setSettingValue("bounceLength", s.bounceLength == BounceLength::regionsOnly ? "regionsOnly" : "wholeTrack");
     if (!(kindColours == s.kindColours)) setSettingValue("kindColours", Json::Value(s.kindColours));
+    if (bounceOptions != s.bounceOptions)
+        setSettingValue(std::string(BounceOptions::settingsKey), s.bounceOptions.toJson());
     if (libraryFolders != s.libraryFolders) setSettingValue("libraryFolders", folderListJSON(s.libraryFolders));
     if (cloudShown != s.cloudShown) setSettingValue("cloudShown", servicesJSON(s.cloudShown));
     if (collapsedFolders != s.collapsedFolders) setSettingValue("collapsedFolders", Json::Value(s.collapsedFolders));
@@ -202,6 +207,11 @@ bool ScanViewModel::isIdle() const {
              s.isPuttingColoursBack || s.isColouring || s.isOrviNaming || s.isFindingEmpty || s.isDeletingEmpty ||
              s.isLoadingPreview || s.isApplyConfirmationPresented || s.isBounceSheetPresented ||
              s.isPrepPresented || s.emptyPlan.has_value());
+}
+
+bool ScanViewModel::canCloseProject() const {
+    const State& s = state_;
+    return s.scan && !s.isScanning && !isBusy() && !s.isClosing;
 }
 
 bool ScanViewModel::canChangeSession() const {

@@ -16,6 +16,10 @@
 #include "QVXCore/Naming/NamingProfile.h"
 #include "QVXCore/Naming/NamingTemplate.h"
 #include "QVXCore/Naming/ProfileStore.h"
+#include "QVXCore/Organise/BounceOptions.h"
+#include "QVXCore/Organise/SessionBoard.h"
+#include "QVXCore/Organise/SessionPrep.h"
+#include "QVXCore/Logic/ReturnPoint.h"
 #include "QVXCore/Plugins/MissingPluginPlan.h"
 #include "QVXCore/Projects/CloudService.h"
 #include "QVXCore/Projects/LogicArrangement.h"
@@ -125,6 +129,9 @@ public:
         std::optional<Written> tidyWritten;
         std::optional<std::string> tidyCheck;
         bool isCheckingTidy = false;
+        std::optional<SessionPrep::Outcome> lastPrep;
+        std::vector<ProjectSafety::ReturnOption> prepReturns;
+        BounceOptions bounceOptions;
         std::function<void()> afterScan;
         std::optional<std::string> tidyNeedsSave;
         std::set<int> included;
@@ -234,6 +241,8 @@ public:
     bool isBusy() const;
     // Nothing runs and no sheet or plan waits.
     bool isIdle() const;
+    // A scan is held and nothing runs, a close included.
+    bool canCloseProject() const;
     // Whether an operation may change the session now.
     bool canChangeSession() const;
     // Forgets the read session; the DAW, link states, flags, profile,
@@ -296,9 +305,44 @@ public:
     void takeInRenamedNames(const std::vector<RenameOutcome>& outcomes);
     bool orviDecisionStands(int track) const;
 
+    // --- Tidy plan (ScanTidy.cpp) ----------------------------------------------
+    // What drives the DAW for a tidy outside Logic. A starter answers false
+    // when it refuses; then its completion never runs. The defaults refuse
+    // and do nothing: the drivers arrive with their own parts.
+    struct TidyDrivers {
+        using RenameDone = std::function<void(const RenameRun&)>;
+        std::function<bool(RenameDone)> applyNamesInProTools;
+        std::function<bool(RenameDone)> applyNamesInLive;
+        std::function<void(std::set<int>)> colourByKind;
+        // The Logic steps after the plan's checks.
+        std::function<void()> tidyInLogic;
+    };
+    void setTidyDrivers(TidyDrivers drivers);
+    // The plan tidy would carry out now; built afresh on every call.
+    SessionBoard tidyPlan() const;
+    SessionBoard::Parts tidyParts() const;
+    std::vector<SessionBoard::Track> boardTracks(const std::vector<ReviewRow>& rows) const;
+    // Starts tidy for the session shown.
+    void applyTidy();
+    // The confirmed apply; the Pro Tools and Live branch of tidy.
+    void askToApply();
+    // Tidy only that part; clears it again when nothing would run.
+    void applyTidyPart(TidyPart part);
+    void setTidyNames(bool on);
+    void setTidyColours(bool on);
+    void setTidyGroups(bool on);
+    // The print switch was flipped from `was`: finds the bounceable tracks
+    // the first time it goes on.
+    void didSwitchBounce(bool was);
+    // The demo session tidied in the model, as if Logic had done it.
+    void tidyDemo();
+    void clearTidyResult();
+    static constexpr const char* demoApplyNote =
+        "In the demo that stays here. Open one of your projects in Logic to do it for real.";
+
     // --- Ticks ----------------------------------------------------------------
     std::set<int> defaultIncluded() const;
-    // The rows the tidy plan would touch; none until the tidy plan exists.
+    // The rows the tidy plan would touch, in row order.
     std::vector<int> tickableRows() const;
     void setIncluded(int track, bool extend);
     enum class Inclusion { none, some, all };
@@ -389,6 +433,7 @@ private:
     std::unique_ptr<ProfileStore> profileStore_;
     std::unique_ptr<AuditLog> auditLog_;
     bool inObservers_ = false;
+    TidyDrivers drivers_;
 };
 
 // A switch stored in JSON form: the text "true" or "false". A plain Boolean

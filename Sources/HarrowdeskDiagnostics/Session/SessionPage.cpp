@@ -1,5 +1,7 @@
 #include "Sources/HarrowdeskDiagnostics/Session/SessionPage.h"
 
+#include "Sources/HarrowdeskDiagnostics/Session/TidyViews.h"
+
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -887,7 +889,11 @@ SessionPage::SessionPage(ScanViewModel& model, QWidget* pageSwitch, QWidget* par
       switchGap_(new QSpacerItem(0, 16)),
       bannerGap_(new QSpacerItem(0, 16)),
       demoGap_(new QSpacerItem(0, 18)),
-      questionGap_(new QSpacerItem(0, 10)) {
+      questionGap_(new QSpacerItem(0, 10)),
+      actions_(new SessionActions(model, OpenProjectsWatcher::shared(), listColumn_)),
+      notes_(new SessionNotes(model, listColumn_)),
+      tidyBar_(new TidyPartBar(model, listColumn_)),
+      barGap_(new QSpacerItem(0, 10)) {
     // Top row: the status capsule, then the toolbar.
     auto* tools = new QWidget;
     auto* toolRow = new QHBoxLayout(tools);
@@ -926,6 +932,7 @@ SessionPage::SessionPage(ScanViewModel& model, QWidget* pageSwitch, QWidget* par
     titleBlock->addWidget(details_);
     header->addLayout(titleBlock, 1);
     header->addSpacing(16);
+    header->addWidget(actions_, 0, Qt::AlignVCenter);
     column->addLayout(header);
     column->addItem(switchGap_);
     auto* switchRow = new QHBoxLayout;
@@ -937,6 +944,7 @@ SessionPage::SessionPage(ScanViewModel& model, QWidget* pageSwitch, QWidget* par
     column->addWidget(keyTempo_, 1);
     column->addItem(bannerGap_);
     column->addWidget(banner_);
+    column->addWidget(notes_);
     auto bar = [this](QWidget* box, KitLabel* text, std::string symbol,
                       std::vector<std::pair<QString, std::function<void()>>> buttons) {
         auto* row = new QHBoxLayout(box);
@@ -959,6 +967,9 @@ SessionPage::SessionPage(ScanViewModel& model, QWidget* pageSwitch, QWidget* par
     column->addWidget(demoBar_);
     column->addItem(questionGap_);
     column->addWidget(questionBar_);
+    column->addSpacing(12);
+    column->addWidget(tidyBar_);
+    column->addItem(barGap_);
     column->addWidget(scroll_, 1);
     // Centred, with at least 32 points above and below.
     auto* startArea = new QWidget(listColumn_);
@@ -1044,16 +1055,15 @@ void SessionPage::rebuildRows() {
         }
         empty_->setVisible(tracks.empty());
     }
-    // What every row needs from the page: the plan stands in for the board
-    // until the tidy plan exists.
-    static const std::optional<SessionRules::Board> board;
-    int changeCount = 0;
-    for (const auto& r : model_->rows)
-        if (model_->included.contains(r.id()) &&
-            RenamePlanner::willChange(RenamePlanner::Row(r.id(), r.track.name, r.suggestion.suggestedName),
-                                      model_->edits))
-            ++changeCount;
-    const bool result = SessionRules::canTidyAgain(model_->lastRun, changeCount);
+    // What every row needs from the page: the tidy plan's row for it.
+    const auto plan = model_.tidyPlan();
+    SessionRules::Board rowsOfPlan;
+    for (const auto& [number, row] : plan.rows)
+        rowsOfPlan.emplace(number, SessionRules::BoardRow{number, row.renames, row.colour, row.group, row.bounce,
+                                                          row.touchable});
+    board_ = std::move(rowsOfPlan);
+    const auto& board = board_;
+    const bool result = SessionRules::canTidyAgain(model_->lastRun, plan.changeCount());
     const auto written = SessionRules::lastRunChanges(model_->lastRun);
     int position = 0;
     for (int track : tracks) {
@@ -1168,6 +1178,26 @@ void SessionPage::refresh() {
     gap(demoGap_, tracks && s.isDemo ? 18 : 0);
     gap(questionGap_, tracks && s.pendingLike ? 10 : 0);
     listColumn_->layout()->invalidate();
+    // The bar and its panel give way to the last run's result.
+    const bool bar = tracks && !SessionRules::canTidyAgain(s.lastRun, model_.tidyPlan().changeCount());
+    const bool barWasHidden = tidyBar_->isHidden();
+    tidyBar_->setVisible(bar);
+    // While shown the bar follows the model itself.
+    if (bar && barWasHidden) tidyBar_->refresh();
+    gap(barGap_, bar ? 10 : 0);
+    actions_->setVisible(readable);
+    if (readable) actions_->refresh(accessibilityOn_);
+    std::vector<RenamePlanner::Row> planned;
+    for (const auto& r : s.rows) planned.emplace_back(r.id(), r.track.name, r.suggestion.suggestedName);
+    TidyRules::NoteFacts facts;
+    facts.clashes = RenamePlanner::clashingNames(planned, s.edits, s.included);
+    facts.openedHere = s.scan && s.scan->projectURL &&
+                       std::ranges::any_of(s.openedHere, [&](const std::string& path) {
+                           return isScannedProject(model_, std::filesystem::path(path)).value_or(false);
+                       });
+    facts.productName = Edition::currentProductName();
+    if (s.pendingLike) facts.likeThisQuestion = SessionRules::likeThisQuestion(*s.pendingLike);
+    notes_->refresh(facts);
     startCard_->parentWidget()->setVisible(!readable);
     startCard_->setVisible(!readable);
     useWatcher(!readable);

@@ -24,8 +24,11 @@ class ProjectTitleMenu;
 class ScanViewModel;
 class Segmented;
 class SessionPicture;
+class SessionActions;
+class SessionNotes;
 class StyledButton;
 class Tag;
+class TidyPartBar;
 class WrappedName;
 
 // What the page hands each row beside the model.
@@ -218,6 +221,9 @@ public:
     QWidget* listColumn() const { return listColumn_; }
     KitLabel* question() const { return question_; }
     KitLabel* demoLine() const { return demoLine_; }
+    SessionActions* actions() const { return actions_; }
+    SessionNotes* notes() const { return notes_; }
+    TidyPartBar* tidyBar() const { return tidyBar_; }
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -262,6 +268,11 @@ private:
     QSpacerItem* demoGap_;
     QSpacerItem* questionGap_;
     std::vector<int> shownTracks_;
+    SessionActions* actions_;
+    SessionNotes* notes_;
+    TidyPartBar* tidyBar_;
+    QSpacerItem* barGap_;
+    std::optional<SessionRules::Board> board_;
 };
 
 }  // namespace tavrel::app

@@ -82,7 +82,19 @@ std::vector<AppAction> makeCatalogue() {
                         "Do what the session page shows to the ticked tracks — new names, colours by kind, buses or "
                         "folders, MIDI bounced if chosen — saved first, each change read back. Shows every change "
                         "first.",
-                        G::session, K::returnKey(), cmd, true, notYet, nothing));
+                        G::session, K::returnKey(), cmd, true,
+                        [](const ActionContext& c) {
+                            const auto plan = c.scanner.tidyPlan();
+                            return c.scanner.canChangeSession() && !plan.isEmpty() && !plan.problem;
+                        },
+                        [](const ActionContext& c) {
+                            // Outside Logic and the demo every change is shown first.
+                            auto& scanner = c.scanner;
+                            if (!scanner->isDemo && scanner->sessionDAW != DAWKind::logic)
+                                scanner.update([](ScanViewModel::State& s) { s.isApplyConfirmationPresented = true; });
+                            else
+                                scanner.applyTidy();
+                        }));
     list.push_back(make("copy_names", "Copy New Names", "Copy the ticked new names as text.", G::session, K::of('c'),
                         cmd | sh, false, [](const ActionContext& c) { return anyNewName(c.scanner); },
                         [](const ActionContext& c) { c.scanner.copyNewNames(); }));

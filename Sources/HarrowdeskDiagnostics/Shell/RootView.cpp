@@ -1,5 +1,7 @@
 #include "Sources/HarrowdeskDiagnostics/Shell/RootView.h"
 
+#include "Sources/HarrowdeskDiagnostics/Shell/ApplyConfirmationView.h"
+
 #include "Sources/HarrowdeskDiagnostics/Scan/NamingPage.h"
 #include "Sources/HarrowdeskDiagnostics/Session/SessionPage.h"
 
@@ -142,6 +144,7 @@ RootView::RootView(ScanViewModel& scanner, QWidget* parent)
     });
     connect(&AccentTheme::shared(), &AccentTheme::changed, this, [this] { showScreen(); });
     showScreen();
+    confirmation_ = new ApplyConfirmationHost(scanner_, this);
 }
 
 std::string RootView::pageName(AppScreen screen) {

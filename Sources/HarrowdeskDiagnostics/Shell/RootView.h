@@ -73,6 +73,8 @@ public:
     Sidebar& sidebar() const { return *sidebar_; }
     QWidget* page() const { return page_; }
     PageSwitchView* pageSwitch() const { return pageSwitch_; }
+    // Holds the tidy's confirmation sheet while the model asks for it.
+    class ApplyConfirmationHost* confirmation() const { return confirmation_; }
     AppScreen shownScreen() const { return shown_; }
 
 protected:
@@ -88,6 +90,7 @@ private:
     QWidget* pageArea_;
     QWidget* page_ = nullptr;
     PageSwitchView* pageSwitch_ = nullptr;
+    class ApplyConfirmationHost* confirmation_ = nullptr;
     AppScreen shown_;
     bool appeared_ = false;
     // A page being built may change the model (it loads what it shows).

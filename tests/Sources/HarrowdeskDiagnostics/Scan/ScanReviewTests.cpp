@@ -164,7 +164,7 @@ TEST_F(ScanReviewTest, ARevealGoesAfterTwoSecondsUnlessReplaced) {
     EXPECT_FALSE(model->nameReveal);
 }
 
-TEST_F(ScanReviewTest, DefaultTicksAreTypedOrSureRowsAndNothingIsTickableYet) {
+TEST_F(ScanReviewTest, DefaultTicksAreTypedOrSureRows) {
     ScanViewModel model;
     load(model, reading(4));
     std::set<int> sure;
@@ -181,8 +181,6 @@ TEST_F(ScanReviewTest, DefaultTicksAreTypedOrSureRowsAndNothingIsTickableYet) {
         model.refreshSuggestions();
         EXPECT_TRUE(model->included.contains(unsure));
     }
-    // Until the tidy plan exists no row can be ticked: the box reads none.
-    EXPECT_EQ(model.inclusionState(), ScanViewModel::Inclusion::none);
     model.setIncluded(2, false);
     EXPECT_EQ(model->toggleAnchor, 2);
 }

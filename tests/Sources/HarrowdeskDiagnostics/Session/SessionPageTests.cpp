@@ -327,7 +327,10 @@ TEST_F(SessionPageTest, RowsRevealDownTheListAndShowTheResultAfterATidy) {
     EXPECT_DOUBLE_EQ(page.rowFor(3)->facts().reveal->delay, 0.07);
     EXPECT_EQ(page.rowFor(3)->nameField()->fields().reveal->delay, 0.07 + 0.12);
 
-    // A run that did exactly what the plan would do now shows as the result.
+    // A run that did exactly what the plan would do now shows as the result;
+    // with names the only part, the plan counts renames alone.
+    model.setTidyColours(false);
+    model.setTidyGroups(false);
     std::vector<RenameOutcome> outcomes;
     for (const auto& r : model->rows) {
         if (!model->included.contains(r.id()) || r.suggestion.suggestedName == r.track.name) continue;
