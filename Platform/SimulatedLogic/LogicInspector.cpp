@@ -95,8 +95,12 @@ void openPluginWindow(Host& host, const std::string& name) {
     });
 
     std::vector<std::pair<std::vector<std::string>, std::string>> settings;
+    std::optional<SimulatedInspector::MenuPlugin> known;
     for (const auto& plugin : state.plugins)
-        if (plugin.name == name) settings = plugin.settings;
+        if (plugin.name == name) {
+            settings = plugin.settings;
+            known = plugin;
+        }
     auto popup = dialog.node->addChild(make("AXPopUpButton"));
     popup->set("AXValue", "Default").set("AXDescription", "Settings").frame({{at.x + 40, at.y + 30}, {180, 22}});
     std::weak_ptr<MemoryAXNode> weakPopup = popup;
@@ -171,6 +175,7 @@ void openPluginWindow(Host& host, const std::string& name) {
         menu->post("AXMenuOpened");
         return AXError::success;
     });
+    if (known) addPluginViews(host, id, *known);
     state.pluginWindows.insert(state.pluginWindows.begin(), id);
     host.refresh();
 }

@@ -15,6 +15,13 @@
 
 namespace tavrel::platform::simlogic {
 
+// A control of a plug-in window as it stands (newest windows first).
+struct PluginControlState {
+    std::string plugin, label;
+    int index = 0;
+    SimulatedInspector::ControlState state;
+};
+
 struct InspectorState {
     SimulatedInspector::Spec spec;
     bool shown = false;
@@ -36,6 +43,8 @@ struct InspectorState {
     std::vector<int> pluginWindows;  // dialog ids, newest first
     std::vector<std::string> saved;
     int savePanel = 0;
+    int viewMenus = 0;
+    std::vector<std::shared_ptr<PluginControlState>> controlStates;
 
     // The view, rebuilt only when what it shows changes, so elements a driver
     // holds stay valid.
@@ -62,6 +71,8 @@ void addInspectorMenus(Host& host);
 // Puts the plug-ins on the track's strip (or the output's), after the
 // change delay; `staged` lets a two-stage Logic show the first one first.
 void changeStrip(Host& host, bool output, std::vector<std::string> plugins, bool staged);
+// The View pop-up and Controls view of a plug-in window (LogicPluginWindow.cpp).
+void addPluginViews(Host& host, int dialogId, const SimulatedInspector::MenuPlugin& plugin);
 // The Library browser (LogicLibrary.cpp).
 void refreshLibrary(Host& host, const Geometry& g);
 void clickLibraryEntry(Host& host, const std::vector<std::string>& path);

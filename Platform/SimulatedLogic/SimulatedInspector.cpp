@@ -100,4 +100,16 @@ bool SimulatedInspector::savePanelOpen() const {
     return look(host_, [](InspectorState& s, Host& h) { return s.savePanel != 0 && h.findDialog(s.savePanel) != nullptr; });
 }
 
+std::optional<SimulatedInspector::ControlState> SimulatedInspector::control(const std::string& plugin,
+                                                                           const std::string& label, int index) const {
+    return look(host_, [&](InspectorState& s, Host&) -> std::optional<ControlState> {
+        for (const auto& live : s.controlStates)
+            if (live->plugin == plugin && live->label == label && live->index == index) return live->state;
+        return std::nullopt;
+    });
+}
+int SimulatedInspector::viewMenuOpenings() const {
+    return look(host_, [](InspectorState& s, Host&) { return s.viewMenus; });
+}
+
 }  // namespace tavrel::platform

@@ -38,6 +38,17 @@
 // factory categories, then the folders and patches of the entry clicked in
 // the column before. A click on a patch puts its plug-ins on the strip.
 //
+// A plug-in window also carries the View pop-up (an "AXPopUpButton"
+// described "view", help "View pop-up menu", titled with the view shown) whose
+// menu offers the plug-in's views. In "Controls" the window holds a scroll
+// area of rows: an "AXStaticText" label ending in ":" with, on its right,
+// sliders ("AXValue", "AXMinValue", "AXMaxValue", "AXValueDescription" from
+// the control's display, "AXIncrement"/"AXDecrement", a settable value),
+// pop-ups whose menus open as their children, and check boxes. Knobs of a
+// control: a display that runs the other way, coarse or dead increments,
+// writes that snap, land late or not at all, values that cannot be read,
+// late menus, no maximum; each control can sit off its place in the row.
+//
 // Knobs (Spec): a lagging inspector (it shows the previous track's strip for
 // a while after the selection moves), slow menus, changes that show late or
 // in two stages, windows that never open, truncated names.
@@ -68,6 +79,47 @@ public:
         std::vector<std::string> formats{"Mono", "Stereo"};
         // Its settings in the window's pop-up: folders (outermost first) and name.
         std::vector<std::pair<std::vector<std::string>, std::string>> settings{};
+
+        // One control of the window's Controls view.
+        struct Control {
+            enum class Kind { slider, popUp, checkBox };
+            Kind kind = Kind::slider;
+            // A slider's raw value and range (no maximum: "AXMaxValue" is
+            // missing), a check box's value.
+            double value = 0;
+            double min = 0;
+            std::optional<double> max = 100;
+            double hiddenMax = 1e12;  // the top a slider without "AXMaxValue" stops at
+            // A slider's "AXValueDescription" at a value; unset: it has none.
+            std::function<std::string(double)> display{};
+            double increment = 1;   // what "AXIncrement"/"AXDecrement" move; 0: nothing
+            bool writable = true;   // "AXValue" can be set
+            double snap = 0;        // written values land on multiples of this
+            bool readable = true;   // false: "AXValue" cannot be read
+            Seconds late{0};        // a change shows this much later
+            // A pop-up's items and the one it shows; its menu opens this much late.
+            std::vector<std::string> items{};
+            std::string chosen{};
+            Seconds menuDelay{0};
+            bool switches = true;  // a check box's press changes it
+            double dx = 0, dy = 0;  // off its place in the row, in points
+        };
+        struct ControlRow {
+            std::string label;  // with its colon, as shown
+            std::vector<Control> controls{};
+        };
+        std::vector<ControlRow> controls{};
+        // The View pop-up's items; empty: the window has no View pop-up.
+        std::vector<std::string> views{"Editor", "Controls"};
+        std::string view = "Editor";  // what a new window shows
+        Seconds viewDelay{0};         // a view chosen shows this much later
+    };
+    // A control of the newest window of a plug-in, as it stands.
+    struct ControlState {
+        double value = 0;
+        std::string chosen;
+        int moves = 0;    // value changes that landed
+        int presses = 0;  // presses of a check box or pop-up
     };
     // A saved channel-strip setting in the Setting menu of strips of its kind.
     struct StripSetting {
@@ -141,6 +193,11 @@ public:
     int pluginMenuOpenings() const;
     // The open save panel's node is among Logic's windows.
     bool savePanelOpen() const;
+    // A control of the newest window of the plug-in, by its row's label and
+    // its place in the row.
+    std::optional<ControlState> control(const std::string& plugin, const std::string& label, int index = 0) const;
+    // Openings of plug-in windows' View menus.
+    int viewMenuOpenings() const;
 
 private:
     friend class SimulatedLogic;

@@ -32,6 +32,9 @@ ScriptHost::ScriptHost(Options options) {
     std::vector<std::string> arguments = {python, (source / "tests/QVXCore/Live/stub_live/run_script.py").string(),
                                           (source / "Resources/AbletonRemoteScript").string(), "--live",
                                           std::to_string(options.live)};
+    arguments.push_back("--scenario");
+    arguments.push_back(options.scenario);
+    for (const auto& [name, value] : options.knobs) arguments.push_back("--knob=" + name + "=" + value);
     if (options.version) {
         arguments.push_back("--version");
         arguments.push_back(std::to_string(*options.version));

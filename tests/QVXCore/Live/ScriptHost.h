@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "QVXCore/Support/Json.h"
 #include "TestSupport/TestSupport.h"
@@ -19,6 +21,8 @@ public:
     struct Options {
         std::optional<int> version;  // the version the script announces, when not its own
         int live = 12;               // the major version of the stub of Live
+        std::string scenario = "set";  // "chains": the set for sending chains (scenario.py)
+        std::vector<std::pair<std::string, std::string>> knobs{};  // scripted behaviours of the stub
     };
 
     static bool pythonAvailable();
@@ -33,6 +37,8 @@ public:
     bool ready() const { return ready_; }
     const std::string& problem() const { return problem_; }
     std::filesystem::path folder() const;
+    // The home folder the script runs with.
+    std::filesystem::path home() const { return home_.path(); }
     // The stub's set as the runner describes it (scenario.state).
     Json::Value state();
     // Test-only changes to the set, as Live's own window makes them: a track

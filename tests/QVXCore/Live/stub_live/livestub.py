@@ -11,6 +11,9 @@ made with lag=True shows a new value only one tick after it took effect, as
 a plug-in that updates its display on its own time would. Methods (deleting
 a track, copying a clip, loading a device, undo) act at once."""
 
+import os
+import threading
+
 _MISSING = object()
 PALETTE = [(0x1F3A5C + 0x2B4D17 * i) & 0xFFFFFF for i in range(70)]
 
@@ -361,24 +364,65 @@ class BrowserItem(object):
         self.make = make
 
 
+class AudioUnitItem(BrowserItem):
+    """An Audio Unit in Live's Plug-Ins: its children are the ".aupreset"
+    files under the user's presets folder for its maker and name (any folder
+    below), each listed only from the (delay + 1)th listing after it was
+    written, as Live's browser notices new files late."""
+
+    def __init__(self, name, maker, presets, knobs):
+        BrowserItem.__init__(self, name, (), loadable=True, device=True,
+                             make=lambda: Device(name, 'AuPluginDevice'))
+        self._folder = os.path.join(presets, maker, name)
+        self._knobs = knobs
+        self._seen = {}
+
+    @property
+    def children(self):
+        found = []
+        for parent, _, files in sorted(os.walk(self._folder)):
+            for file in sorted(files):
+                if not file.endswith('.aupreset'):
+                    continue
+                key = os.path.join(parent, file)
+                self._seen[key] = self._seen.get(key, 0) + 1
+                if self._seen[key] > int(self._knobs.get('preset_delay', 2)):
+                    found.append(BrowserItem(file, loadable=True, make=self.make))
+        return found
+
+    @children.setter
+    def children(self, value):
+        pass
+
+
 class Browser(object):
     SECTIONS = ('sounds', 'drums', 'instruments', 'audio_effects', 'midi_effects', 'max_for_live', 'plugins',
                 'clips', 'samples', 'packs', 'user_library', 'current_project')
 
-    def __init__(self, song, **sections):
+    def __init__(self, song, knobs=None, **sections):
         self._song = song
         for name in self.SECTIONS:
             setattr(self, name, BrowserItem(name, sections.get(name, ())))
         self.loaded = []
+        # Scripted behaviour of loads: "load" is "ok", "refuse" or "stall"
+        # (Live busy until released); "adds" devices each load brings.
+        self.knobs = knobs if knobs is not None else {}
+        self.release = threading.Event()
 
     def load_item(self, item):
         track = self._song.view.selected_track
         if track is None or not item.is_loadable:
             raise RuntimeError('Cannot load')
-        device = item.make() if item.make else Device(item.name, 'PluginDevice')
-        track.devices.append(device)
+        behaviour = self.knobs.get('load', 'ok')
+        if behaviour == 'refuse':
+            raise RuntimeError('the plug-in could not be opened')
+        if behaviour == 'stall':
+            self.release.wait(15)
+        for _ in range(int(self.knobs.get('adds', 1))):
+            device = item.make() if item.make else Device(item.name, 'PluginDevice')
+            track.devices.append(device)
+            self._song.record(lambda device=device: track.devices.remove(device))
         self.loaded.append((track.name, item.name))
-        self._song.record(lambda: track.devices.remove(device))
 
 
 class ApplicationView(object):

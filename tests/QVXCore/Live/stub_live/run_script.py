@@ -1,6 +1,6 @@
 """Runs Tavrel's control-surface script on the stub of Live, for tests.
 
-usage: run_script.py SCRIPT_PARENT [--version N] [--live MAJOR]
+usage: run_script.py SCRIPT_PARENT [--version N] [--live MAJOR] [--scenario chains] [--knob NAME=VALUE]...
 
 Loads the script package from SCRIPT_PARENT as Live would, with the set of
 scenario.py, and calls its update_display like Live's main thread. Prints
@@ -8,7 +8,8 @@ scenario.py, and calls its update_display like Live's main thread. Prints
 Then reads stdin: "state" prints the set as one JSON line; "move FROM
 BEFORE" moves a track as a drop in Live's window does (BEFORE -1: to the
 end) and prints "moved" or "refused"; "add NAME" appends a track and prints
-"added"; "quit" or the end
+"added"; "knob NAME VALUE" sets a scripted behaviour and prints "set"; any
+line lets a stalled load go on; "quit" or the end
 of input lets the script go, as Live does when it closes, and prints
 "stopped"."""
 import sys
@@ -36,10 +37,18 @@ def main():
     parser.add_argument('script_parent')
     parser.add_argument('--version', type=int)
     parser.add_argument('--live', type=int, default=12)
+    parser.add_argument('--scenario', default='set')
+    parser.add_argument('--knob', action='append', default=[])
     args = parser.parse_args()
 
     sys.path.insert(0, args.script_parent)
-    application, song = scenario.build(version=(args.live, 1, 0), scales=args.live >= 12)
+    knobs = dict(k.split('=', 1) for k in args.knob)
+    if args.scenario == 'chains':
+        presets = os.path.join(os.environ['HOME'], 'Library', 'Audio', 'Presets')
+        application, song = scenario.build_chains(version=(args.live, 1, 0), scales=args.live >= 12,
+                                                  presets=presets, knobs=knobs)
+    else:
+        application, song = scenario.build(version=(args.live, 1, 0), scales=args.live >= 12)
     Live.Application.set_application(application)
     package = importlib.import_module('Tavrel')
     if args.version is not None:
@@ -70,7 +79,13 @@ def main():
 
     for line in sys.stdin:
         command = line.strip()
-        if command == 'state':
+        application.browser.release.set()
+        if command.startswith('knob '):
+            parts = command.split(' ', 2)
+            application.browser.knobs[parts[1]] = parts[2] if len(parts) > 2 else ''
+            application.browser.release.clear()
+            print('set', flush=True)
+        elif command == 'state':
             with lock:
                 print(json.dumps(scenario.state(application)), flush=True)
         elif command.startswith('move '):

@@ -90,6 +90,34 @@ def build(version=(12, 1, 5), scales=True):
     return application, song
 
 
+def build_chains(version=(12, 1, 5), scales=True, presets=None, knobs=None):
+    """The set for sending chains: "Lead" (selected, three devices) and
+    "Keys"; Live's Plug-Ins › AUv2 holds Acme's Comp X and Echo and
+    Other's Verb, each listing its presets from the presets folder. The knob
+    "twice" lists Comp X under Other too; "selected" "none" selects nothing."""
+    knobs = knobs if knobs is not None else {}
+    song = live.Song(scales=scales)
+    lead = song.add(live.Track('Lead', audio=True, color_index=5))
+    song.add(live.Track('Keys', color_index=9))
+    lead.devices.extend([live.Device('EQ Eight', 'Eq8'), live.Device('Compressor', 'Compressor2'),
+                         live.Device('Utility', 'StereoGain')])
+    song.view.selected_track = None if knobs.get('selected') == 'none' else lead
+
+    def unit(name, maker):
+        return live.AudioUnitItem(name, maker, presets, knobs)
+
+    other = [unit('Verb', 'Other')]
+    if knobs.get('twice'):
+        other.append(unit('Comp X', 'Other'))
+    browser = live.Browser(song, knobs, plugins=[
+        live.BrowserItem('AUv2', [live.BrowserItem('Acme', [unit('Comp X', 'Acme'), unit('Echo', 'Acme')]),
+                                  live.BrowserItem('Other', other)]),
+    ])
+    application = live.Application(song, browser, version)
+    live.apply_pending()
+    return application, song
+
+
 def state(application):
     """What tests look at after a command, as plain data."""
     song = application.get_document()
