@@ -23,6 +23,9 @@
 
 namespace tavrel {
 
+struct CloudShare;
+enum class ShareAccess;
+
 // Where Google lives. The defaults are Google's published hosts; the
 // settings "googleAccountsURL", "googleOAuthURL", "googleOpenIDURL",
 // "googleDriveAPIURL", "googleDriveUploadURL" and "googleScopePrefix" replace
@@ -147,6 +150,14 @@ public:
     void deleteFile(const std::string& fileID);
     std::optional<std::string> webLink(const std::string& remotePath, Folders& cache);
     std::string accessToken() { return refresh(false); }
+    // Shares of a delivery folder (QVXCore/Sharing). Failures after a
+    // permission was made are ShareFailure with the record so far.
+    CloudShare share(const std::string& folder, const std::string& title, const std::vector<std::string>& recipients,
+                     Folders& folders, ShareAccess access, bool canEdit, const std::optional<std::string>& mixFile,
+                     const std::optional<std::string>& message, platform::WallTime made);
+    CloudShare addPeople(const std::vector<std::string>& addresses, const CloudShare& share, bool canEdit,
+                         const std::optional<std::string>& message);
+    void stopSharing(const CloudShare& share);
 
     // "'…'" with backslashes doubled, then apostrophes escaped.
     static std::string quoted(std::string_view text);
