@@ -3,6 +3,7 @@
 #include "Platform/System/Clock.h"
 #include "QVXCore/Cloud/CloudHTTP.h"
 #include "QVXCore/Cloud/CloudRetry.h"
+#include "QVXCore/Cloud/CloudValues.h"
 #include "QVXCore/Cloud/OAuthPKCE.h"
 #include "QVXCore/Cloud/SecretStore.h"
 #include "QVXCore/Support/Json.h"
@@ -121,6 +122,10 @@ public:
     CloudShare addPeople(const std::vector<std::string>& addresses, const CloudShare& share, bool canEdit,
                          const std::optional<std::string>& message);
     void stopSharing(const CloudShare& share);
+    // Logic, Live and Pro Tools projects anywhere in the account, newest
+    // first; at most `pages` pages a query (below 1 counts as 1).
+    std::vector<CloudProject> findProjects(int pages);
+    static std::optional<CloudProject> projectFromMatch(const Json::Value& match);
 
     void setChosenRoot(std::optional<std::string> root);
     std::optional<std::string> chosenRoot() const;

@@ -158,6 +158,15 @@ public:
     CloudShare addPeople(const std::vector<std::string>& addresses, const CloudShare& share, bool canEdit,
                          const std::optional<std::string>& message);
     void stopSharing(const CloudShare& share);
+    // The bytes from..to (inclusive) of a file and its total length when the
+    // answer's "content-range" tells it.
+    struct Range {
+        std::string data;
+        std::optional<std::int64_t> total;
+    };
+    Range audioRange(const std::string& fileID, std::int64_t from, std::int64_t to);
+    CloudRequest rangeRequest(const std::string& token, const std::string& fileID, std::int64_t from, std::int64_t to) const;
+    static std::optional<std::int64_t> contentRangeTotal(const std::optional<std::string>& header);
 
     // "'…'" with backslashes doubled, then apostrophes escaped.
     static std::string quoted(std::string_view text);
