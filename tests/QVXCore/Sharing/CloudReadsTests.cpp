@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <unistd.h>
+
 namespace tavrel {
 namespace {
 
@@ -65,6 +68,42 @@ TEST(DriveAudioRange, RangeHeaderAndTotal) {
     EXPECT_EQ(client.audioRange("F1", 0, 0).total, std::nullopt);
     EXPECT_EQ(GoogleDriveClient::contentRangeTotal(std::string("bytes 0-9/ 77 ")), 77);
     EXPECT_EQ(GoogleDriveClient::contentRangeTotal(std::string("77")), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Only a send: the download is the interface's own.
+struct SendOnly final : CloudHTTP {
+    CloudResponse reply;
+    CloudResponse send(const CloudRequest&) override { return reply; }
+};
+
+TEST(DefaultDownload, ReplacesTheFileWholeAndKeepsErrorBodies) {
+    const auto folder = std::filesystem::temp_directory_path() / ("dl-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto destination = folder / "Kick.wav";
+    { std::ofstream(destination) << "earlier"; }
+    // A second name for the earlier file: a write in place would change it.
+    std::filesystem::create_hard_link(destination, folder / "kept");
+    SendOnly http;
+    http.reply = {404, "not found", {}};
+    EXPECT_EQ(http.download({}, destination).body, "not found");
+    http.reply = {200, "new", {}};
+    EXPECT_EQ(http.download({}, destination).body, "");
+    std::ifstream kept(folder / "kept"), now(destination);
+    std::string keptText, nowText;
+    kept >> keptText;
+    now >> nowText;
+    EXPECT_EQ(keptText, "earlier");
+    EXPECT_EQ(nowText, "new");
+    http.reply = {204, "", {}};
+    http.download({}, folder / "empty");
+    EXPECT_TRUE(std::filesystem::exists(folder / "empty"));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
