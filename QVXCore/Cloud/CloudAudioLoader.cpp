@@ -21,6 +21,10 @@ std::string CloudAudioLoader::driveFilesURL(std::string_view driveAPI, std::stri
     if (!suffix.empty()) {
         std::string_view id = suffix.substr(1);
         if (suffix.front() != '/') id = {};
+        if (auto at = id.find("/permissions/"); at != std::string_view::npos) {
+            checkDriveID(id.substr(at + 13));
+            id = id.substr(0, at);
+        }
         if (id.ends_with("/permissions")) id.remove_suffix(std::string_view("/permissions").size());
         checkDriveID(id);
     }

@@ -150,4 +150,14 @@ CloudResponse CurlCloudHTTP::download(const CloudRequest& request, const std::fi
     return response;
 }
 
+CloudResponse CloudHTTP::download(const CloudRequest& request, const std::filesystem::path& destination) {
+    CloudResponse response = send(request);
+    if (response.status < 200 || response.status > 299) return response;
+    // Never over the old file in place: a failed write must leave it whole.
+    if (auto written = Files::writeAtomically(destination, response.body); !written)
+        throw CloudError::file("Can't write " + destination.filename().string() + ".");
+    response.body.clear();
+    return response;
+}
+
 }  // namespace tavrel

@@ -69,8 +69,10 @@ public:
     // A 2xx answer's body ends up in `destination` (replaced in one rename,
     // only after the whole body came) and the returned body is empty; any
     // other answer leaves `destination` as it was and carries its body.
-    // Throws CloudTransportError, also when the body came short.
-    virtual CloudResponse download(const CloudRequest& request, const std::filesystem::path& destination) = 0;
+    // Throws CloudTransportError, also when the body came short. The default
+    // sends, then writes a 2xx body atomically (a failed write keeps the
+    // earlier file and throws CloudError::file).
+    virtual CloudResponse download(const CloudRequest& request, const std::filesystem::path& destination);
 };
 
 // Over the question service's libcurl transport: https, or plain http to

@@ -21,6 +21,9 @@
 
 namespace tavrel {
 
+struct CloudShare;
+enum class ShareAccess;
+
 // Where Dropbox lives. The defaults are Dropbox's; the settings
 // "dropboxAuthorizeURL", "dropboxAPIURL", "dropboxContentURL" (and
 // "dropboxAppKey") replace them; tests point them at 127.0.0.1.
@@ -102,6 +105,27 @@ public:
     static std::string apiArg(const Json::Value& argument);
     // "error_summary", else the first 200 bytes as UTF-8, else "no reason given".
     static std::string errorText(std::string_view body);
+
+    // --- links and shares (QVXCore/Sharing)
+    // A link for members only; the folder's web page when Dropbox gives none.
+    std::string memberLink(const std::string& path);
+    // A public link; an existing one is made public. "Dropbox gave no link".
+    std::string openLink(const std::string& path);
+    static std::optional<std::string> downloadLink(const std::string& link);
+    static std::optional<std::string> rawLink(const std::string& link);
+    // The shared folder id, waiting out an async share job (30 polls, 1 s).
+    std::string shareFolder(const std::string& path);
+    // Failures after something was opened are ShareFailure with the record so far.
+    CloudShare share(const std::string& folder, const std::string& title, const std::vector<std::string>& recipients,
+                     ShareAccess access, bool canEdit, const std::optional<std::string>& mixFile,
+                     const std::optional<std::string>& message, platform::WallTime made);
+    CloudShare addPeople(const std::vector<std::string>& addresses, const CloudShare& share, bool canEdit,
+                         const std::optional<std::string>& message);
+    void stopSharing(const CloudShare& share);
+    // Logic, Live and Pro Tools projects anywhere in the account, newest
+    // first; at most `pages` pages a query (below 1 counts as 1).
+    std::vector<CloudProject> findProjects(int pages);
+    static std::optional<CloudProject> projectFromMatch(const Json::Value& match);
 
     void setChosenRoot(std::optional<std::string> root);
     std::optional<std::string> chosenRoot() const;

@@ -23,6 +23,9 @@
 
 namespace tavrel {
 
+struct CloudShare;
+enum class ShareAccess;
+
 // Where Google lives. The defaults are Google's published hosts; the
 // settings "googleAccountsURL", "googleOAuthURL", "googleOpenIDURL",
 // "googleDriveAPIURL", "googleDriveUploadURL" and "googleScopePrefix" replace
@@ -148,6 +151,23 @@ public:
     void deleteFile(const std::string& fileID);
     std::optional<std::string> webLink(const std::string& remotePath, Folders& cache);
     std::string accessToken() { return refresh(false); }
+    // Shares of a delivery folder (QVXCore/Sharing). Failures after a
+    // permission was made are ShareFailure with the record so far.
+    CloudShare share(const std::string& folder, const std::string& title, const std::vector<std::string>& recipients,
+                     Folders& folders, ShareAccess access, bool canEdit, const std::optional<std::string>& mixFile,
+                     const std::optional<std::string>& message, platform::WallTime made);
+    CloudShare addPeople(const std::vector<std::string>& addresses, const CloudShare& share, bool canEdit,
+                         const std::optional<std::string>& message);
+    void stopSharing(const CloudShare& share);
+    // The bytes from..to (inclusive) of a file and its total length when the
+    // answer's "content-range" tells it.
+    struct Range {
+        std::string data;
+        std::optional<std::int64_t> total;
+    };
+    Range audioRange(const std::string& fileID, std::int64_t from, std::int64_t to);
+    CloudRequest rangeRequest(const std::string& token, const std::string& fileID, std::int64_t from, std::int64_t to) const;
+    static std::optional<std::int64_t> contentRangeTotal(const std::optional<std::string>& header);
 
     // "'…'" with backslashes doubled, then apostrophes escaped.
     static std::string quoted(std::string_view text);

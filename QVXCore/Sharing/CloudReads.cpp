@@ -1,0 +1,162 @@
+#include "QVXCore/Cloud/CloudAudioLoader.h"
+#include "QVXCore/Cloud/DropboxClient.h"
+#include "QVXCore/Cloud/GoogleDriveClient.h"
+#include "QVXCore/Sharing/Delivery.h"
+#include "QVXCore/Sharing/DeliveryLink.h"
+#include "QVXCore/Support/Text.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <ctime>
+#include <map>
+
+namespace tavrel {
+
+namespace DeliveryFiles {
+
+std::optional<Kind> fileKind(std::string_view path) {
+    static constexpr std::array<std::string_view, 7> audio{"wav", "aif", "aiff", "caf", "mp3", "m4a", "flac"};
+    const std::string_view name = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    const std::string extension = Text::lowercased(name.substr(dot + 1));
+    if (std::ranges::find(audio, extension) == audio.end()) return std::nullopt;
+    return path.starts_with("master/") ? Kind::mix : Kind::stem;
+}
+
+}  // namespace DeliveryFiles
+
+namespace {
+
+const Json::Value* objectMember(const Json::Value& json, const char* key) {
+    if (!json.is_object()) return nullptr;
+    auto it = json.find(key);
+    return it == json.end() || !it->is_object() ? nullptr : &*it;
+}
+
+std::optional<std::string> textOf(const Json::Value& json, const char* key) {
+    if (!json.is_object()) return std::nullopt;
+    auto it = json.find(key);
+    if (it == json.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+// "2024-05-01T10:20:30Z" or with "+hh:mm"; no fraction.
+std::optional<platform::WallTime> isoDate(std::string_view text) {
+    int y, mo, d, h, mi, s;
+    char tail[8] = {};
+    const std::string copy(text);
+    if (std::sscanf(copy.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%7s", &y, &mo, &d, &h, &mi, &s, tail) != 7) return std::nullopt;
+    if (copy.size() != 19 + std::string_view(tail).size() || copy[4] != '-' || copy[10] != 'T') return std::nullopt;
+    int offset = 0;
+    const std::string_view zone = tail;
+    if (zone == "Z") {
+    } else if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':') {
+        int oh = 0, om = 0;
+        if (std::sscanf(tail + 1, "%2d:%2d", &oh, &om) != 2) return std::nullopt;
+        offset = (zone[0] == '-' ? -1 : 1) * (oh * 3600 + om * 60);
+    } else {
+        return std::nullopt;
+    }
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    const std::time_t seconds = timegm(&tm);
+    std::tm back{};
+    gmtime_r(&seconds, &back);
+    if (back.tm_mday != d || back.tm_mon != mo - 1 || back.tm_hour != h || back.tm_min != mi || back.tm_sec != s)
+        return std::nullopt;
+    return platform::WallTime(std::chrono::seconds(seconds - offset));
+}
+
+}  // namespace
+
+std::optional<CloudProject> DropboxClient::projectFromMatch(const Json::Value& match) {
+    const Json::Value* wrapper = objectMember(match, "metadata");
+    const Json::Value* entry = wrapper ? objectMember(*wrapper, "metadata") : nullptr;
+    if (!entry) return std::nullopt;
+    auto name = textOf(*entry, "name");
+    auto path = textOf(*entry, "path_display");
+    if (!name || !path) return std::nullopt;
+    auto daw = CloudProject::dawFor(*name, textOf(*entry, ".tag") == "folder", *path);
+    if (!daw) return std::nullopt;
+    std::string parent = path->substr(0, path->rfind('/') == std::string::npos ? 0 : path->rfind('/'));
+    if (parent.empty()) parent = "/";
+    CloudProject project;
+    project.id = textOf(*entry, "id").value_or(*path);
+    project.service = CloudFolders::Service::dropbox;
+    const auto dot = name->rfind('.');
+    project.name = dot == std::string::npos ? *name : name->substr(0, dot);
+    project.daw = *daw;
+    project.folder = parent;
+    if (auto modified = textOf(*entry, "server_modified")) project.modified = isoDate(*modified);
+    project.web = "https://" + DeliveryLink::dropboxWebHost() + "/home" + (parent == "/" ? "" : parent);
+    project.path = *path;
+    return project;
+}
+
+std::vector<CloudProject> DropboxClient::findProjects(int pages) {
+    const int limit = std::max(pages, 1);
+    std::vector<CloudProject> found;
+    std::map<std::string, bool> seen;
+    for (const auto& [query, extension] : {std::pair{"logicx", ""}, std::pair{"als", "als"}, std::pair{"ptx", "ptx"}}) {
+        Json::Value options{{"max_results", 1000}, {"filename_only", true}};
+        if (*extension) options["file_extensions"] = Json::Value::array({extension});
+        Json::Value reply = rpc("files/search_v2", Json::Value{{"query", query}, {"options", options}});
+        for (int page = 1;; ++page) {
+            if (reply.is_object())
+                if (auto matches = reply.find("matches"); matches != reply.end() && matches->is_array())
+                    for (const auto& match : *matches)
+                        if (auto project = projectFromMatch(match); project && !seen[project->id]) {
+                            seen[project->id] = true;
+                            found.push_back(std::move(*project));
+                        }
+            const bool more = reply.is_object() && reply.value("has_more", Json::Value(false)) == Json::Value(true);
+            auto cursor = textOf(reply, "cursor");
+            if (!more || !cursor || page >= limit) break;
+            reply = rpc("files/search/continue_v2", Json::Value{{"cursor", *cursor}});
+        }
+    }
+    std::ranges::stable_sort(found, [](const CloudProject& a, const CloudProject& b) {
+        return a.modified.value_or(platform::WallTime::min()) > b.modified.value_or(platform::WallTime::min());
+    });
+    return found;
+}
+
+std::optional<std::int64_t> GoogleDriveClient::contentRangeTotal(const std::optional<std::string>& header) {
+    if (!header) return std::nullopt;
+    const auto slash = header->rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    std::string number = Text::trimmed(std::string_view(*header).substr(slash + 1));
+    if (number.starts_with('+')) number.erase(0, 1);
+    if (number.empty() || number == "-") return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc{} || end != number.data() + number.size()) return std::nullopt;
+    return value;
+}
+
+CloudRequest GoogleDriveClient::rangeRequest(const std::string& token, const std::string& fileID, std::int64_t from,
+                                             std::int64_t to) const {
+    CloudRequest request;
+    request.url = CloudAudioLoader::driveFilesURL(endpoints().driveAPI, "/" + fileID, {{"alt", "media"}});
+    request.method = "GET";
+    request.timeout = platform::Seconds(requestTimeout);
+    request.headers = {{"Authorization", "Bearer " + token}, {"Range", fmt::format("bytes={}-{}", from, to)}};
+    return request;
+}
+
+GoogleDriveClient::Range GoogleDriveClient::audioRange(const std::string& fileID, std::int64_t from, std::int64_t to) {
+    const auto answer = CloudAudioLoader::request(
+        *this, [&](const std::string& token) { return rangeRequest(token, fileID, from, to); });
+    return {answer.body, contentRangeTotal(answer.header("content-range"))};
+}
+
+}  // namespace tavrel
