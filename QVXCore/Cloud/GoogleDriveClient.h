@@ -161,10 +161,7 @@ public:
     void stopSharing(const CloudShare& share);
     // The bytes from..to (inclusive) of a file and its total length when the
     // answer's "content-range" tells it.
-    struct Range {
-        std::string data;
-        std::optional<std::int64_t> total;
-    };
+    struct Range;
     Range audioRange(const std::string& fileID, std::int64_t from, std::int64_t to);
     CloudRequest rangeRequest(const std::string& token, const std::string& fileID, std::int64_t from, std::int64_t to) const;
     static std::optional<std::int64_t> contentRangeTotal(const std::optional<std::string>& header);

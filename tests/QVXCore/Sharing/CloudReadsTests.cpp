@@ -62,7 +62,7 @@ TEST(DriveAudioRange, RangeHeaderAndTotal) {
     };
     auto got = client.audioRange("F1", 0, 0);
     EXPECT_EQ(range, "bytes=0-0");
-    EXPECT_EQ(got.data, "R");
+    EXPECT_EQ(got.bytes, "R");
     EXPECT_EQ(got.total, 1234);
     contentRange = "bytes 0-0/*";
     EXPECT_EQ(client.audioRange("F1", 0, 0).total, std::nullopt);
