@@ -10,6 +10,14 @@ namespace {
 bool startsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
+// Rows that check a rate are named after it: "The mix is 48 kHz", "Stems
+// are at 44.1 kHz to 48 kHz". Their names would otherwise read as bit-depth
+// rows ("the mix is ...") or fit no rule at all.
+bool endsInRate(std::string_view lowered) {
+    static const Text::Regex rate(R"([0-9]+(?:\.[0-9]+)? ?khz\s*$)");
+    return rate.search(lowered).has_value();
+}
+
 }  // namespace
 
 std::optional<std::string> advice(std::string_view checkName, bool passed) {
@@ -19,7 +27,7 @@ std::optional<std::string> advice(std::string_view checkName, bool passed) {
     if (startsWith(name, "files exported"))
         return "Some files could not be read back — the disk may be full, or the export was stopped midway. "
                "Export again.";
-    if (startsWith(name, "sample rate"))
+    if (startsWith(name, "sample rate") || endsInRate(name))
         return "These files came out at another rate. Set the rate in the stems' format, or let " + Product::name() +
                " convert them.";
     if (startsWith(name, "bit depth") || (contains(name, " are ") && contains(name, "-bit")) ||

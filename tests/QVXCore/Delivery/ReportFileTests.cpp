@@ -174,5 +174,21 @@ TEST(ReportAdviceTest, EachFailedCheckGetsTheSentenceOfItsRule) {
     Product::resetName();
 }
 
+// The rate rows of a delivery's checks are named after the rate they ask
+// for; they must not be told about bit depth.
+TEST(ReportAdviceTest, RowsNamedAfterARateGetTheRateAdvice) {
+    Product::resetName();
+    const std::string rate =
+        "These files came out at another rate. Set the rate in the stems' format, or let Tavrel convert them.";
+    for (const char* name : {"The mix is 48 kHz", "The mix is at 44.1 kHz to 192 kHz", "Stems are 48 kHz",
+                             "Stems are at 44.1 kHz to 48 kHz"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReportAdvice::advice(name, false), rate);
+    }
+    // Names that only mention a rate keep their own rule.
+    EXPECT_EQ(ReportAdvice::advice("The mix is 24-bit at 48 kHz here", false),
+              "These files are at another bit depth than asked. Check the format, then export again.");
+}
+
 }  // namespace
 }  // namespace tavrel
