@@ -279,6 +279,13 @@ TEST_F(ExportSheetTest, AWarningLineThatRepeatsANoteIsNotShownTwiceButCounts) {
     EXPECT_EQ(texts(test::byClass(tree->root(), "what")), (std::vector<std::string>{"No clipping"}));
     EXPECT_EQ(test::text(test::byTag(tree->root(), "h1").at(0)), "Exported — 2 notes.");
     EXPECT_EQ(textOfFirst(*tree, "facts"), "0 files · 2 warnings");
+
+    // A check without a name repeats no line; every line still shows.
+    Project unnamed = project();
+    unnamed.checks = {{"", false, "odd"}};
+    unnamed.warnings = {"Warning — the tail is short"};
+    const auto again = parsed(ExportSheet::html(unnamed));
+    EXPECT_EQ(texts(test::byClass(again->root(), "what")), (std::vector<std::string>{"", "the tail is short"}));
 }
 
 TEST_F(ExportSheetTest, AFailedCheckWithoutAdviceHasNoWhy) {
