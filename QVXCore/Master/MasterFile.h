@@ -10,6 +10,8 @@
 
 namespace tavrel {
 
+struct ReportFile;
+
 // One bounced master file as read back.
 struct MasterFile {
     std::filesystem::path url;
@@ -23,6 +25,9 @@ struct MasterFile {
     std::optional<int> bitRate;  // kbit/s, MP3 and AAC files whose rate could be read
 
     bool operator==(const MasterFile&) const = default;
+
+    // Its row in the delivery report (QVXCore/Delivery/ReportFile.h).
+    ReportFile describe() const;
 
     // Measured as every delivered file is; none when it cannot be.
     static std::optional<MasterFile> read(const std::filesystem::path& url, MasterSpec::Format format);

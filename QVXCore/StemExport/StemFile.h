@@ -10,6 +10,8 @@
 
 namespace tavrel {
 
+struct ReportFile;
+
 // One exported audio file as measured.
 struct StemFile {
     std::string fileName;  // last path component
@@ -33,6 +35,8 @@ struct StemFile {
     bool isBlank() const { return silent || onlyFloorDb.has_value(); }
     // "nothing on it", "only a noise floor, about −60 dBFS", or none.
     std::optional<std::string> blankNote() const;
+    // Its row in the delivery report (QVXCore/Delivery/ReportFile.h).
+    ReportFile describe() const;
 
     // Keys are the field names; the optional ones only when set. Reading
     // needs every other key.
