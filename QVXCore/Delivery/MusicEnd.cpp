@@ -64,6 +64,36 @@ fs::path resolved(const fs::path& path) {
     return path;
 }
 
+// The latest frame above the threshold in the first `n` frames of the
+// buffer, or -1.
+int64_t lastAbove(const platform::AudioBuffer& buffer, int64_t n, float threshold) {
+    int64_t latest = -1;
+    for (int c = 0; c < buffer.channels(); ++c) {
+        const float* x = buffer.channel(c);
+        for (int64_t i = n - 1; i > latest; --i)
+            if (std::fabs(x[i]) > threshold) {
+                latest = i;
+                break;
+            }
+    }
+    return latest;
+}
+
+std::optional<double> endReadingForward(AudioFile& file, platform::AudioBuffer& buffer, float threshold) {
+    if (!file.seek(0)) return std::nullopt;
+    int64_t offset = 0;
+    std::optional<int64_t> last;
+    while (true) {
+        const auto got = file.read(buffer);
+        if (!got) return std::nullopt;
+        if (*got == 0) break;
+        if (const int64_t i = lastAbove(buffer, *got, threshold); i >= 0) last = offset + i;
+        offset += *got;
+    }
+    if (!last) return std::nullopt;
+    return static_cast<double>(*last + 1) / file.sampleRate();
+}
+
 }  // namespace
 
 std::optional<double> end(const fs::path& url, double floor) {
@@ -82,15 +112,10 @@ std::optional<double> end(const fs::path& url, double floor) {
         if (!file->seek(start)) return std::nullopt;
         const auto got = file->read(*buffer, stop - start);
         if (!got) return std::nullopt;
-        int64_t latest = -1;
-        for (int c = 0; c < file->channels(); ++c) {
-            const float* x = buffer->channel(c);
-            for (int64_t i = *got - 1; i > latest; --i)
-                if (std::fabs(x[i]) > threshold) {
-                    latest = i;
-                    break;
-                }
-        }
+        // Nothing where the container says audio is: its stated length cannot
+        // be trusted, so only reading forward finds where the audio is.
+        if (*got == 0) return endReadingForward(*file, *buffer, threshold);
+        const int64_t latest = lastAbove(*buffer, *got, threshold);
         if (latest >= 0) return static_cast<double>(start + latest + 1) / rate;
         stop = start;
     }
