@@ -24,7 +24,7 @@ test: build
 # `make test` or CI.
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_BENCH=ON -DBUILD_TESTING=OFF
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target live-set-read-bench audio-read-bench engine-transcribe-bench stem-verify-bench cleanup-bench loudness-bench rate-conversion-bench file-digest-bench monitor-chain-bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target live-set-read-bench audio-read-bench engine-transcribe-bench stem-verify-bench cleanup-bench loudness-bench rate-conversion-bench file-digest-bench monitor-chain-bench stem-sum-bench
 	$(BENCH_BUILD)/bench/live-set-read-bench
 	$(BENCH_BUILD)/bench/audio-read-bench
 	$(BENCH_BUILD)/bench/engine-transcribe-bench
@@ -34,6 +34,7 @@ bench: deps
 	$(BENCH_BUILD)/bench/rate-conversion-bench
 	$(BENCH_BUILD)/bench/file-digest-bench
 	$(BENCH_BUILD)/bench/monitor-chain-bench
+	$(BENCH_BUILD)/bench/stem-sum-bench
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD)

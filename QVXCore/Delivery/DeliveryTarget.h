@@ -1,17 +1,22 @@
 #pragma once
 
+#include "QVXCore/Delivery/DeliveryAudit.h"
 #include "QVXCore/Delivery/DeliverySpec.h"
 #include "QVXCore/Export/ExportRunOutput.h"
+#include "QVXCore/Master/Loudness.h"
 #include "QVXCore/Master/MasterSpec.h"
+#include "QVXCore/StemExport/StemFile.h"
 #include "QVXCore/StemExport/StemMethod.h"
 #include "QVXCore/Support/Json.h"
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tavrel {
@@ -112,6 +117,23 @@ public:
     static std::string fileTypesText(const std::set<DeliverySpec::FileType>& types);
     // "24-bit or 32-bit float".
     static std::string bitDepthsText(const std::set<DeliverySpec::BitDepth>& depths);
+
+    // ---- Checking a delivery against the asks (DeliveryCheck.cpp) ----
+
+    // Every check of the delivered stems and mix files against the asks, as
+    // hard checks. Unreadable stems are left out of every stem row; MP3 and
+    // AAC files of the mix are not checked.
+    std::vector<StemCheck> checkDelivery(const std::vector<std::filesystem::path>& stems,
+                                         const std::vector<std::filesystem::path>& mixes) const;
+    // The rate row of (file name, Hz) pairs; subject "Stems" or "The mix".
+    // None when the session's own rate is asked for.
+    std::optional<StemCheck> rateCheck(const std::vector<std::pair<std::string, double>>& files,
+                                       std::string_view subject) const;
+    // "The stems add up to the mix".
+    static StemCheck sumCheck(const std::expected<DeliveryAudit::Sum, DeliveryAudit::SumProblem>& sum);
+    // "Mix.wav: -9.2 LUFS integrated, true peak -0.8 dBTP. At Spotify's ...".
+    static std::string loudnessLine(std::optional<double> integrated, std::string_view fileName, double truePeak);
+    static std::string loudnessLine(const LoudnessReading& reading, std::string_view fileName);
 
 private:
     Case case_;
