@@ -2,12 +2,16 @@
 
 #include "QVXCore/Support/Files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <memory>
 
 namespace tavrel::PluginImage {
@@ -19,25 +23,32 @@ bool withinLimits(int width, int height) {
            int64_t(width) * height <= maximumPixels;
 }
 
-// stb reads the header through these, so only the first few kilobytes of a
-// large picture are read.
-struct StreamReader {
-    std::ifstream stream;
-    static int read(void* user, char* data, int size) {
-        auto& s = static_cast<StreamReader*>(user)->stream;
-        s.read(data, size);
-        return static_cast<int>(s.gcount());
+// The first bytes of a regular file, opened without waiting; none for a
+// pipe, device or folder under an image's name.
+std::optional<std::string> readPrefix(const std::filesystem::path& file, std::size_t limit, bool& whole) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        std::string buffer(std::min<std::size_t>(limit, static_cast<std::size_t>(info.st_size)), '\0');
+        std::size_t done = 0;
+        while (done < buffer.size()) {
+            const auto n = ::read(fd, buffer.data() + done, buffer.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        buffer.resize(done);
+        whole = static_cast<std::size_t>(info.st_size) <= limit;
+        bytes = std::move(buffer);
     }
-    static void skip(void* user, int n) {
-        auto& s = static_cast<StreamReader*>(user)->stream;
-        s.clear();
-        s.seekg(n, std::ios::cur);
-    }
-    static int eof(void* user) {
-        auto& s = static_cast<StreamReader*>(user)->stream;
-        return s.eof() || !s.good() ? 1 : 0;
-    }
-};
+    ::close(fd);
+    return bytes;
+}
+
+// Headers sit at the start; a JPEG's size may follow long metadata.
+constexpr std::size_t headerPrefix = std::size_t(1) << 20;
 
 // One column or row of the area average: the source pixels under one
 // output pixel and their share of it.
@@ -79,17 +90,12 @@ std::optional<Size> headerSize(std::string_view bytes) {
 }
 
 std::optional<Size> fileHeaderSize(const std::filesystem::path& file) {
-    std::error_code ec;
-    // A pipe or device under an image's name must not hold the walk.
-    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-    StreamReader reader;
-    reader.stream.open(file, std::ios::binary);
-    if (!reader.stream) return std::nullopt;
-    stbi_io_callbacks callbacks{&StreamReader::read, &StreamReader::skip, &StreamReader::eof};
-    int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_callbacks(&callbacks, &reader, &w, &h, &channels)) return std::nullopt;
-    if (!withinLimits(w, h)) return std::nullopt;
-    return Size{w, h};
+    bool whole = false;
+    const auto prefix = readPrefix(file, headerPrefix, whole);
+    if (!prefix) return std::nullopt;
+    if (auto size = headerSize(*prefix); size || whole) return size;
+    const auto bytes = Files::read(file, std::uintmax_t(256) << 20);
+    return bytes ? headerSize(*bytes) : std::nullopt;
 }
 
 std::optional<Bitmap> decode(std::string_view bytes) {

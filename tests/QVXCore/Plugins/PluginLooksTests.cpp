@@ -226,5 +226,15 @@ TEST_F(PluginLooksBundleChoice, WalkStopsAfterFourThousandEntries) {
     EXPECT_TRUE(PluginLooks::bundleImages(dir / "nowhere").empty());
 }
 
+// A JPEG cut off inside its first segment once held the header read of a
+// file in a loop.
+TEST_F(PluginLooksBundleChoice, ACutOffJpegHasNoSize) {
+    Pictures::writeBytes(resources / "cut.jpg", std::string_view("\xff\xd8\xff\xe0\x00\x10\x76\x7b", 8));
+    Pictures::write(resources / "whole.png", Pictures::flat(3, 2, 1, 2, 3));
+    EXPECT_FALSE(PluginImage::fileHeaderSize(resources / "cut.jpg"));
+    EXPECT_EQ(PluginImage::fileHeaderSize(resources / "whole.png"), (PluginImage::Size{3, 2}));
+    EXPECT_EQ(PluginLooks::bundleImages(resources), (std::vector<PluginLooks::BundleImage>{{resources / "whole.png", 3, 2}}));
+}
+
 }  // namespace
 }  // namespace tavrel
