@@ -44,7 +44,7 @@ inline constexpr int64_t maximumPixels = 40'000'000;
 // The pixel size from the header alone; none for anything not a PNG or
 // JPEG, or larger than the limits.
 std::optional<Size> headerSize(std::string_view bytes);
-// Reads only as much of a regular file as the header needs.
+// Reads a regular file's first megabyte; the rest only when the size lies beyond it.
 std::optional<Size> fileHeaderSize(const std::filesystem::path& file);
 
 std::optional<Bitmap> decode(std::string_view bytes);
