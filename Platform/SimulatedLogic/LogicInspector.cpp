@@ -74,6 +74,9 @@ std::function<void()> onHost(const std::weak_ptr<Host>& weak, F change) {
     };
 }
 
+constexpr ScreenSize kPluginWindowSize{480, 320};
+constexpr double kTitleBar = 28, kHeaderBottom = 55;
+
 void openPluginWindow(Host& host, const std::string& name) {
     auto& state = inspectorState(host);
     SimulatedLogic::DialogSpec spec;
@@ -83,6 +86,8 @@ void openPluginWindow(Host& host, const std::string& name) {
     auto& dialog = host.dialogs.at(id);
     std::weak_ptr<Host> weak = host.weak_from_this();
     const auto at = dialog.origin;
+    // Room for the plug-in's face below the header of small controls.
+    dialog.node->frame({at, {kPluginWindowSize.width, kPluginWindowSize.height}});
 
     auto close = dialog.node->addChild(make("AXButton"));
     close->set("AXDescription", "close").frame({{at.x + 8, at.y + 4}, {14, 14}});
@@ -647,6 +652,36 @@ std::function<void()> inspectorClick(Host& host, const InputEvent& event, const 
         return onHost(weak, [path](Host& h) { clickLibraryEntry(h, path); });
     }
     return [] {};
+}
+
+bool renderPluginWindow(const Host& host, int id, WindowImage& image) {
+    const auto* state = inspectorState(host);
+    if (!state || std::ranges::find(state->pluginWindows, id) == state->pluginWindows.end()) return false;
+    const auto found = host.dialogs.find(id);
+    if (found == host.dialogs.end()) return false;
+    const auto* dialog = &found->second;
+    const auto paint = [&image](ScreenRect rect, uint32_t rgb) {
+        image.fill(rect, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
+    };
+    const auto frame = image.frame;
+    const double left = frame.minX(), top = frame.minY(), width = frame.size.width;
+    // Logic's title bar and header strip, its controls a shade lighter.
+    paint({{left, top}, {width, kTitleBar}}, 0x3A3A3A);
+    paint({{left, top + kTitleBar}, {width, kHeaderBottom - kTitleBar}}, 0x2A2A2A);
+    for (const auto& child : dialog->node->children()) {
+        const auto at = child->getAs<AXPoint>("AXPosition");
+        const auto size = child->getAs<AXSize>("AXSize");
+        if (at && size) paint({*at, *size}, 0x5A5A5A);
+    }
+    // The plug-in's own face: a panel in the plug-in's colour with rows of knobs.
+    const auto title = dialog->node->getAs<std::string>("AXTitle").value_or("");
+    const auto hue = static_cast<uint32_t>(std::hash<std::string>{}(title));
+    const uint32_t panel = 0x203040 + (hue & 0x3F3F3F);
+    const ScreenRect face{{left, top + kHeaderBottom}, {width, frame.maxY() - top - kHeaderBottom}};
+    paint(face, panel);
+    for (double y = face.minY() + 12; y + 24 <= face.maxY(); y += 36)
+        for (double x = face.minX() + 12; x + 24 <= face.maxX(); x += 36) paint({{x, y}, {24, 24}}, 0xE0E0E0);
+    return true;
 }
 
 }  // namespace tavrel::platform::simlogic

@@ -80,5 +80,8 @@ void clickLibraryEntry(Host& host, const std::vector<std::string>& path);
 // What a mouse event over the inspector or the Library does, to run after
 // the lock is let go; empty when the event is not theirs.
 std::function<void()> inspectorClick(Host& host, const InputEvent& event, const Geometry& g);
+// Draws an open plug-in window: title bar, header of small controls, the
+// plug-in's face; false when the window is not a plug-in's.
+bool renderPluginWindow(const Host& host, int id, WindowImage& image);
 
 }  // namespace tavrel::platform::simlogic

@@ -2,6 +2,7 @@
 // track list drawn with its colour strip at the row's left edge.
 
 #include "Platform/SimulatedLogic/LogicHost.h"
+#include "Platform/SimulatedLogic/LogicInspector.h"
 
 #include <algorithm>
 
@@ -50,6 +51,7 @@ void Host::renderWindow(int id, WindowImage& image) const {
     }
     Lock lock(mutex);
     if (id == colourDialog) renderColourWindow(image);
+    renderPluginWindow(*this, id, image);
 }
 
 void Host::render(WindowImage& image) const {
