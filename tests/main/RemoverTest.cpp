@@ -137,12 +137,18 @@ TEST_F(QuitTest, NothingRunningIsTrueAtOnce) {
 
 TEST_F(QuitTest, CopyThatEndsOnTerminateQuits) {
     start("term");
-    // SIGTERM arrives at once; the blocking reap stands in for the turns.
+    // SIGTERM arrives at once; the blocking reap stands in for the turns
+    // (the copy may also have ended before the first test).
     manual.clock.onSleep = [this] {
         if (child > 0 && ::waitpid(child, nullptr, 0) == child) child = -1;
     };
     EXPECT_TRUE(Remover::quitTavrel(options({root / "no-socket"})));
-    EXPECT_EQ(child, -1);
+    int status = 0;
+    if (child > 0) {
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    }
+    child = -1;
 }
 
 TEST_F(QuitTest, CopyThatDeclinesIsFalseAfterTwelveSecondsAndRunsOn) {
