@@ -133,7 +133,10 @@ void HarrowdeskDiagnosticsApp::start() {
         connect(server_, &QLocalServer::newConnection, this, [this] {
             while (auto* peer = server_->nextPendingConnection()) {
                 connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                    if (peer->readAll().startsWith("open")) reopen();
+                    const QByteArray message = peer->readAll();
+                    if (message.startsWith("open")) reopen();
+                    // The uninstaller asks a running copy to quit before it removes it.
+                    else if (message.startsWith("quit")) quit();
                     peer->disconnectFromServer();
                 });
                 connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
