@@ -248,7 +248,8 @@ MemoryAXNode::Ptr buildEditor(const MemoryAXNode::Ptr& window, ScreenPoint at, c
     auto area = editor->addChild(make("AXScrollArea"));
     area->frame({{at.x + 10, at.y + 60}, {600, 300}});
     auto title = area->addChild(make("AXStaticText"));
-    title->set("AXValue", plugin.name).frame({{at.x + 20, at.y + 70}, {200, 16}});
+    // Inside the face, below the reach of the window's header controls.
+    title->set("AXValue", plugin.name).frame({{at.x + 20, at.y + 110}, {200, 16}});
     return editor;
 }
 
