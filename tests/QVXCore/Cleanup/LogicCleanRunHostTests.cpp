@@ -155,6 +155,31 @@ TEST_F(LogicCleanRunHostTest, ARenamedCleanTrackStopsTheTakeBack) {
     EXPECT_TRUE(logic.trackNamed("Bass clean").exists()) << "the earlier step is left";
 }
 
+// A breaths track goes before its clean track: with the clean track renamed,
+// the take back stops there, the breaths already gone.
+TEST_F(LogicCleanRunHostTest, BreathsAreDeletedBeforeTheirCleanTrack) {
+    const auto result = clean({vocal("Lead")});
+    ASSERT_FALSE(result.stoppedAt) << *result.stoppedAt;
+    logic.trackNamed("Lead clean").rename("Lead edit");
+    EXPECT_EQ(LCT::takeBack(result, logic.pid()), "\"Lead clean\": it is not in the track list exactly once. Stopped.");
+    EXPECT_FALSE(logic.trackNamed("Lead breaths").exists());
+    EXPECT_FALSE(mutedNamed("Lead"));
+}
+
+// A silent track is skipped by the writer: its reason noted, its source left
+// sounding, and the run goes on.
+TEST_F(LogicCleanRunHostTest, ASilentTrackIsSkippedAndTheRunGoesOn) {
+    bounces.setSignal(logic.trackNamed("Bass"), {.peak = 0});
+    const auto result = clean({instrument("Bass"), instrument("Keys")});
+    ASSERT_FALSE(result.stoppedAt) << *result.stoppedAt;
+    ASSERT_EQ(result.steps.size(), 2u);
+    EXPECT_TRUE(result.steps[0].note);
+    EXPECT_FALSE(result.steps[0].muted);
+    EXPECT_FALSE(mutedNamed("Bass"));
+    EXPECT_EQ(result.steps[0].cleanTrack, "Bass clean");
+    EXPECT_TRUE(result.steps[1].muted);
+}
+
 // Bouncing one track into a new track of an exact name.
 class NamedBounceHostTest : public LogicCleanRunHostTest {
 protected:
@@ -195,7 +220,7 @@ TEST_P(NamedBounceFailTest, FailsWithItsMessage) {
     EXPECT_FALSE(written);
     EXPECT_EQ(message, GetParam().message);
     EXPECT_EQ(bounces.done().size(), GetParam().bounced ? 1u : 0u);
-    EXPECT_TRUE(logic.dialogs().empty()) << "the dialog was not left open";
+    EXPECT_TRUE(logic.dialogs().empty() || bounces.running()) << "the dialog was not left open";
 }
 
 using Change = std::function<void(const std::function<void(Spec&)>&)>;
@@ -208,6 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](SimulatedLogic& l, Change) { l.addTrack("Bass clean"); }, false},
         NamedCase{"the bounce dialog is not the one this build knows. Nothing was bounced.",
                   [](SimulatedLogic&, Change with) { with([](Spec& s) { s.leftOut = {"New Track"}; }); }, false},
+        NamedCase{"Logic did not finish the bounce in time.",
+                  [](SimulatedLogic&, Change with) { with([](Spec& s) { s.parts = 1000; }); }, false},
         NamedCase{"Logic wrote 2 files for one bounce.",
                   [](SimulatedLogic&, Change with) { with([](Spec& s) { s.files = 2; }); }, true},
         NamedCase{"after the bounce the track list is not the old one plus \"Bass clean\". Stopped \u2014 Logic's "
@@ -219,6 +246,17 @@ INSTANTIATE_TEST_SUITE_P(
                       });
                   },
                   true}));
+
+// A writer that pauses with its progress still showing is waited for.
+TEST_F(NamedBounceHostTest, APausingWriterIsWaitedFor) {
+    with([](Spec& s) {
+        s.pauseAfter = 1;
+        s.pause = Seconds(6);
+    });
+    const auto [written, message] = bounceBass();
+    ASSERT_TRUE(written) << message.value_or("");
+    EXPECT_NEAR(StemVerifier::measureFile(*written, -70)->seconds, 2.0, 0.01) << "the whole bounce";
+}
 
 // Without a name field the new track is found by the name Logic gave it.
 TEST_F(NamedBounceHostTest, WithoutANameFieldTheListDecides) {

@@ -3,6 +3,8 @@
 
 #include "QVXCore/Organise/TrackRegionsBouncer.h"
 
+#include "QVXCore/Organise/StopNow.h"
+
 #include "BounceHostFixture.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +90,18 @@ TEST_F(TrackRegionsHostTest, TheSourceRegionsEndAsChosen) {
     }
 }
 
+// A writer that pauses with its progress still showing is waited for.
+TEST_F(TrackRegionsHostTest, APausingWriterIsWaitedFor) {
+    with([](Spec& s) {
+        s.pauseAfter = 1;
+        s.pause = Seconds(6);
+    });
+    const auto result = bounce({"Bass"});
+    ASSERT_FALSE(result.halted) << result.haltReason.value_or("");
+    ASSERT_EQ(result.filesWritten.size(), 1u);
+    EXPECT_NEAR(StemVerifier::measureFile(file(result.filesWritten.front()), -70)->seconds, 2.0, 0.01);
+}
+
 TEST_F(TrackRegionsHostTest, ATrackWithoutRegionsFindsTheCommandGreyed) {
     const auto result = bounce({"T3"});
     EXPECT_TRUE(result.halted);
@@ -147,6 +161,15 @@ INSTANTIATE_TEST_SUITE_P(
                  [](T& t) { t.with([](Spec& s) { s.opens = false; }); }},
         HaltCase{"\"Lead\": Logic stopped the bounce itself: no audio file is left. Nothing was changed.",
                  [](T& t) { t.with([](Spec& s) { s.stopsItself = true; }); }},
+        HaltCase{"\"Lead\": Stopped: you pressed Esc.",
+                 [](T& t) {
+                     t.with([&t](Spec& s) {
+                         s.duringBounce = [&t] {
+                             DriveStop::press();
+                             (void)StopNow::cancelOpenWork(t.logic.pid());
+                         };
+                     });
+                 }},
         HaltCase{"\"Lead\": after the bounce 2 track(s) were added instead of one.", lateTrack},
         HaltCase{"\"Lead\": the track list changed, and the bounce was to go onto the track itself.", lateTrack,
                  BounceOptions::Destination::selectedTrack}));
