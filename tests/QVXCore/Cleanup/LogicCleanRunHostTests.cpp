@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NamedBounceHostTest, APausingWriterIsWaitedFor) {
     with([](Spec& s) {
         s.pauseAfter = 1;
-        s.pause = Seconds(6);
+        s.pause = Seconds(20);
     });
     const auto [written, message] = bounceBass();
     ASSERT_TRUE(written) << message.value_or("");

@@ -123,7 +123,7 @@ TEST_F(BounceInPlaceHostTest, AStopThatCancelsTheBounceIsTheUsersStop) {
 TEST_F(BounceInPlaceHostTest, APausingWriterIsWaitedFor) {
     with([](Spec& s) {
         s.pauseAfter = 1;
-        s.pause = Seconds(6);
+        s.pause = Seconds(20);
     });
     const auto result = bounce({"Lead"});
     ASSERT_FALSE(result.halted) << result.haltReason.value_or("");

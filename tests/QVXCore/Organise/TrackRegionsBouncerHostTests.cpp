@@ -94,7 +94,7 @@ TEST_F(TrackRegionsHostTest, TheSourceRegionsEndAsChosen) {
 TEST_F(TrackRegionsHostTest, APausingWriterIsWaitedFor) {
     with([](Spec& s) {
         s.pauseAfter = 1;
-        s.pause = Seconds(6);
+        s.pause = Seconds(20);
     });
     const auto result = bounce({"Bass"});
     ASSERT_FALSE(result.halted) << result.haltReason.value_or("");
