@@ -58,8 +58,8 @@ TEST_F(TrackRegionsHostTest, EachTrackGetsANewAudioTrackAndItsRegionsMuted) {
               "chosen.");
 }
 
-// A track that sits after one the run added is looked for one number further down.
-TEST_F(TrackRegionsHostTest, ATrackAfterANewOneIsLookedForOneFurtherDown) {
+// A track after one the run added is still found; its known number is raised by one.
+TEST_F(TrackRegionsHostTest, ATrackAfterANewOneIsFoundAndItsNumberRaised) {
     logic.track(5).regions(1);
     logic.track(9).regions(1);
     const auto result = bounce({"T5", "T9"});
