@@ -227,9 +227,9 @@ Result run(const std::vector<Track>& tracks, const Cleanup::Options& options, in
     return result;
 }
 
-std::optional<std::string> deleteTrack(const std::string& name, int32_t pid) {
-    const auto names = readNames(pid);
-    if (std::count(names.begin(), names.end(), name) != 1) return "it is not in the track list exactly once.";
+namespace {
+
+std::optional<std::string> deleteListed(const std::string& name, int32_t pid, const std::vector<std::string>& names) {
     if (!selectAlone(name, pid)) return "it could not be selected on its own.";
     if (!LogicMenu::press({"Track", "Delete Track"}, pid).wasPressed()) return "Delete Track could not be pressed.";
     auto expected = names;
@@ -239,6 +239,25 @@ std::optional<std::string> deleteTrack(const std::string& name, int32_t pid) {
         if (readNames(pid) == expected) return std::nullopt;
     }
     return "the track list did not read back as the old one without it.";
+}
+
+}  // namespace
+
+std::optional<std::string> deleteTrack(const std::string& name, int32_t pid) {
+    constexpr std::string_view notOnce = "it is not in the track list exactly once.";
+    const auto names = readNames(pid);
+    if (std::count(names.begin(), names.end(), name) == 1) return deleteListed(name, pid, names);
+    // A clean track beside a source in a stack shut since the clean is
+    // reached while a read holds the stack open; the reader shuts it after.
+    std::optional<std::string> inside{notOnce};
+    AXTrackListSurface surface(pid);
+    (void)TrackListReader::read(surface, true, false, TrackListReader::Limits{120, 1000, 150}, std::nullopt,
+                                [&](TrackListSurface&, const std::vector<ListRow>&) {
+                                    const auto open = readNames(pid);
+                                    if (std::count(open.begin(), open.end(), name) == 1)
+                                        inside = deleteListed(name, pid, open);
+                                });
+    return inside;
 }
 
 std::optional<std::string> takeBack(const Result& result, int32_t pid) {

@@ -227,12 +227,17 @@ private:
             opened_ = renumbered(opened_, number);
             if (proposed && *proposed != newName)
                 step.note = "Logic named the new track " + inQuotes(newName) + ", not " + inQuotes(*proposed) + ".";
-            const auto audio =
-                TrackSelection::selectTracks("Audio", pid_, &surface_).answer().value_or(TrackSelection::Selection{});
+            // The new row may sit just below the screen; it is read before
+            // asking Logic for its audio tracks, which may scroll elsewhere.
+            (void)BounceInPlace::bringIntoView(newName, surface_, number + 1, [this](int n) { opened_.push_back(n); });
             const auto headerNow = TrackSelection::tracksHeader(pid_);
             const auto rows = headerNow ? headersNamed(*headerNow, newName) : std::vector<TrackSelection::HeaderRow>{};
+            const auto audio =
+                TrackSelection::selectTracks("Audio", pid_, &surface_).answer().value_or(TrackSelection::Selection{});
             if (rows.empty() || !audio.contains(rows.front().number))
                 return "the new track " + inQuotes(newName) + " is not an audio track.";
+            // Its regions are read where they are shown.
+            (void)BounceInPlace::bringIntoView(name, surface_, number, [this](int n) { opened_.push_back(n); });
         }
 
         const auto regionsAfter = mutedFlags(pid_, number);

@@ -4,6 +4,7 @@
 // on disk, whose tracks play tones that bounce into real files.
 
 #include "Platform/SimulatedLogic/SimulatedBounces.h"
+#include "Platform/Workspace/MemoryWorkspace.h"
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/ProjectSafety.h"
 #include "QVXCore/StemExport/StemVerifier.h"
@@ -34,7 +35,14 @@ protected:
         logic.setProjectPath(project.string());
         logic.setEdited(false);
         bounces = logic.bounces();
+        // Listed as running, as Logic is: renaming types only into a running Logic.
+        platform::setWorkspace(workspace);
+        logic.attach(*workspace);
         logic.install();
+    }
+    ~BounceHostTest() override {
+        logic.quit();
+        platform::resetWorkspace();
     }
 
     // Runs once the first whole-list read has put the list back at the top:
@@ -55,6 +63,7 @@ protected:
 
     std::filesystem::path file(const std::string& relative) const { return project / relative; }
 
+    std::shared_ptr<platform::MemoryWorkspace> workspace = std::make_shared<platform::MemoryWorkspace>();
     TempDir folder;
     std::filesystem::path project = folder / "Song.logicx";
     platform::SimulatedBounces bounces;

@@ -73,6 +73,17 @@ TEST_F(BounceInPlaceHostTest, LogicsNameIsLeftWhenAsked) {
     EXPECT_TRUE(result.steps.front().nameKept);
 }
 
+// Logic's "_1" name is put back to the track's own, as its own undo step.
+TEST_F(BounceInPlaceHostTest, LogicsNameIsRenamedBack) {
+    with([](Spec& s) { s.printedNames = {{"Lead", "Lead_1"}, {"T2", "T2_1"}}; });
+    const auto result = bounce({"T2", "Lead"});
+    ASSERT_FALSE(result.halted) << result.haltReason.value_or("");
+    EXPECT_EQ(logic.trackName(2), "T2");
+    EXPECT_EQ(logic.trackName(14), "Lead");
+    EXPECT_EQ(result.returnPoint.steps, (std::vector<std::string>{"Undo Bounce Track in Place", "Undo Renaming"}));
+    for (const auto& step : result.steps) EXPECT_TRUE(step.nameKept) << step.track << ": " << step.note.value_or("");
+}
+
 TEST_F(BounceInPlaceHostTest, AnUnsavedProjectNeedsAPassPointOfTheSavedVersion) {
     logic.setEdited(true);
     const auto result = bounce({"Lead"});
@@ -112,7 +123,7 @@ TEST_F(BounceInPlaceHostTest, AStopThatCancelsTheBounceIsTheUsersStop) {
 TEST_F(BounceInPlaceHostTest, APausingWriterIsWaitedFor) {
     with([](Spec& s) {
         s.pauseAfter = 1;
-        s.pause = Seconds(6);
+        s.pause = Seconds(20);
     });
     const auto result = bounce({"Lead"});
     ASSERT_FALSE(result.halted) << result.haltReason.value_or("");
