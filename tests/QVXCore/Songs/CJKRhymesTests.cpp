@@ -65,6 +65,19 @@ TEST_F(CJKRhymesTest, JapaneseMoraVowelsAndEndings) {
     EXPECT_EQ(table.list[0].rank, 1);
 }
 
+TEST_F(CJKRhymesTest, JapaneseLookupNeedsTwoMatchingMorae) {
+    auto finder = CJKRhymes::create(dir.path());
+    ASSERT_TRUE(finder->load(Language::ja));
+    const auto result = finder->lookup("はなや", "", 10);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->syllables, 3);
+    // 山 (a a) rhymes; 空 and さくら share only the last mora; 東京 lies past "#".
+    ASSERT_EQ(result->rhymes.size(), 1u);
+    EXPECT_EQ(result->rhymes[0], (Rhymes::Lookup::Group{2, {"山"}, "2音"}));
+    EXPECT_EQ(finder->rhymeKeys("はなや", ""), (std::vector<std::string>{"ja:aa"}));
+    EXPECT_TRUE(finder->rhymeKeys("き", "").empty());
+}
+
 TEST_F(CJKRhymesTest, KoreanUnitsLookupAndKey) {
     const struct {
         const char* a;
