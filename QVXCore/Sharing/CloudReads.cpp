@@ -1,8 +1,8 @@
 #include "QVXCore/Cloud/CloudAudioLoader.h"
 #include "QVXCore/Cloud/DropboxClient.h"
 #include "QVXCore/Cloud/GoogleDriveClient.h"
-#include "QVXCore/Sharing/Delivery.h"
 #include "QVXCore/Sharing/DeliveryLink.h"
+#include "QVXCore/Sharing/LinkParts.h"
 #include "QVXCore/Support/Text.h"
 
 #include <fmt/format.h>
@@ -14,20 +14,6 @@
 #include <map>
 
 namespace tavrel {
-
-namespace DeliveryFiles {
-
-std::optional<Kind> fileKind(std::string_view path) {
-    static constexpr std::array<std::string_view, 7> audio{"wav", "aif", "aiff", "caf", "mp3", "m4a", "flac"};
-    const std::string_view name = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos) return std::nullopt;
-    const std::string extension = Text::lowercased(name.substr(dot + 1));
-    if (std::ranges::find(audio, extension) == audio.end()) return std::nullopt;
-    return path.starts_with("master/") ? Kind::mix : Kind::stem;
-}
-
-}  // namespace DeliveryFiles
 
 namespace {
 
@@ -141,6 +127,15 @@ std::optional<std::int64_t> GoogleDriveClient::contentRangeTotal(const std::opti
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (error != std::errc{} || end != number.data() + number.size()) return std::nullopt;
     return value;
+}
+
+std::string DropboxClient::temporaryLink(const CloudFile& file) {
+    const std::string path =
+        file.path ? *file.path : (file.folder == "/" ? std::string() : file.folder) + "/" + file.name;
+    const Json::Value answer = rpc("files/get_temporary_link", Json::Value{{"path", path}});
+    auto link = textOf(answer, "link");
+    if (!link || !LinkParts::split(*link)) throw CloudError::file("Dropbox gave no link to play.");
+    return *link;
 }
 
 CloudRequest GoogleDriveClient::rangeRequest(const std::string& token, const std::string& fileID, std::int64_t from,
