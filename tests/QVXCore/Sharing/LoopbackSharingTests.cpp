@@ -3,6 +3,8 @@
 #include "QVXCore/Cloud/DropboxClient.h"
 #include "QVXCore/Sharing/DeliveryLink.h"
 #include "QVXCore/Cloud/CloudTestSupport.h"
+#include "QVXCore/Cloud/DriveStandIn.h"
+#include "QVXCore/Cloud/GoogleDriveClient.h"
 #include "TestSupport/LoopbackHTTPServer.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +191,71 @@ TEST(LoopbackLinkService, OnlyAPlain200WithATextIdMakesALinkAndTheKeyNeverLeaves
     }
     const auto box = Json::parse(service.seen().back().body).value()["data"].get<std::string>();
     EXPECT_TRUE(ShortLink::open(box, key));
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+struct LoopbackDrive {
+    platform::ScopedManualClock clock;
+    test::DriveStandIn drive;
+    std::vector<double> pauses;
+    GoogleDriveClient client{"drive-client", "drive-secret", std::make_shared<CurlCloudHTTP>(),
+                             std::make_shared<MemorySecretStore>(), drive.endpoints(), {},
+                             [this](double seconds) { pauses.push_back(seconds); }};
+    GoogleDriveClient::Folders folders;
+    std::string song;
+    LoopbackDrive() {
+        client.saveTokens({"access-1", "refresh-1", clock->now() + 1h, std::nullopt, std::nullopt});
+        song = drive.add({"Song", "application/vnd.google-apps.folder"});
+        folders.keep("/", "root");
+        folders.keep("/Song", song);
+    }
+};
+
+TEST(LoopbackDriveShares, GrantsAnyoneAndLinkThenStopTakesEveryPermissionBack) {
+    LoopbackDrive run;
+    run.drive.inject({"/permissions", Answer(429, R"({"error":{"message":"Rate"}})").withHeader("Retry-After", "3"), "POST"});
+    const auto share = run.client.share("Song", "Song", {"ann@example.com", "bob@example.com"}, run.folders,
+                                        ShareAccess::anyone, true, std::nullopt, "Mixes are in", run.clock->now());
+    EXPECT_EQ(run.pauses, std::vector<double>{3});
+    ASSERT_EQ(run.drive.grants[run.song].size(), 2u);
+    for (const auto& [id, grant] : run.drive.grants[run.song]) {
+        EXPECT_EQ(grant["role"], "writer");
+        EXPECT_EQ(grant["emailMessage"], "Mixes are in");
+    }
+    EXPECT_EQ(run.drive.shared, std::vector<std::string>{run.song});
+    EXPECT_EQ(share.permissions.size(), 3u);
+
+    run.client.stopSharing(share);
+    EXPECT_TRUE(run.drive.grants[run.song].empty());
+    EXPECT_TRUE(run.drive.shared.empty());
+    EXPECT_EQ(run.drive.removedPermissions.size(), 3u);
+}
+
+TEST(LoopbackDriveShares, ARefusedSecondGrantLeavesARecordThatStopsTheFirst) {
+    LoopbackDrive run;
+    // The first grant goes through; the second is refused.
+    std::optional<ShareFailure> failure;
+    run.drive.inject({"/permissions", Answer(200, R"({"id":"perm-x"})"), "POST"});
+    run.drive.inject({"/permissions", Answer(403, R"({"error":{"message":"Sharing is off"}})"), "POST"});
+    run.drive.grants[run.song]["perm-x"] = {{"emailAddress", "ann@example.com"}, {"role", "reader"}};
+    try {
+        run.client.share("Song", "Song", {"ann@example.com", "bob@example.com", "cy@example.com"}, run.folders,
+                         ShareAccess::people, false, std::nullopt, std::nullopt, run.clock->now());
+    } catch (const ShareFailure& caught) {
+        failure = caught;
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->partial().permissions, (std::map<std::string, std::string>{{"ann@example.com", "perm-x"}}));
+    std::size_t posts = 0;
+    for (const auto& seen : run.drive.driveRequests()) posts += seen.method == "POST";
+    EXPECT_EQ(posts, 2u);  // the third address is never tried
+    run.client.stopSharing(failure->partial());
+    EXPECT_TRUE(run.drive.grants[run.song].empty());
 }
 
 }  // namespace
