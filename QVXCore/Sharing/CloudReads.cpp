@@ -1,6 +1,7 @@
 #include "QVXCore/Cloud/CloudAudioLoader.h"
 #include "QVXCore/Cloud/DropboxClient.h"
 #include "QVXCore/Cloud/GoogleDriveClient.h"
+#include "QVXCore/Cloud/InternetDate.h"
 #include "QVXCore/Sharing/DeliveryLink.h"
 #include "QVXCore/Sharing/LinkParts.h"
 #include "QVXCore/Support/Text.h"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <ctime>
 #include <map>
 
 namespace tavrel {
@@ -28,38 +28,6 @@ std::optional<std::string> textOf(const Json::Value& json, const char* key) {
     auto it = json.find(key);
     if (it == json.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
-}
-
-// "2024-05-01T10:20:30Z" or with "+hh:mm"; no fraction.
-std::optional<platform::WallTime> isoDate(std::string_view text) {
-    int y, mo, d, h, mi, s;
-    char tail[8] = {};
-    const std::string copy(text);
-    if (std::sscanf(copy.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%7s", &y, &mo, &d, &h, &mi, &s, tail) != 7) return std::nullopt;
-    if (copy.size() != 19 + std::string_view(tail).size() || copy[4] != '-' || copy[10] != 'T') return std::nullopt;
-    int offset = 0;
-    const std::string_view zone = tail;
-    if (zone == "Z") {
-    } else if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':') {
-        int oh = 0, om = 0;
-        if (std::sscanf(tail + 1, "%2d:%2d", &oh, &om) != 2) return std::nullopt;
-        offset = (zone[0] == '-' ? -1 : 1) * (oh * 3600 + om * 60);
-    } else {
-        return std::nullopt;
-    }
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    const std::time_t seconds = timegm(&tm);
-    std::tm back{};
-    gmtime_r(&seconds, &back);
-    if (back.tm_mday != d || back.tm_mon != mo - 1 || back.tm_hour != h || back.tm_min != mi || back.tm_sec != s)
-        return std::nullopt;
-    return platform::WallTime(std::chrono::seconds(seconds - offset));
 }
 
 }  // namespace
@@ -82,7 +50,7 @@ std::optional<CloudProject> DropboxClient::projectFromMatch(const Json::Value& m
     project.name = dot == std::string::npos ? *name : name->substr(0, dot);
     project.daw = *daw;
     project.folder = parent;
-    if (auto modified = textOf(*entry, "server_modified")) project.modified = isoDate(*modified);
+    if (auto modified = textOf(*entry, "server_modified")) project.modified = InternetDate::readWhole(*modified);
     project.web = "https://" + DeliveryLink::dropboxWebHost() + "/home" + (parent == "/" ? "" : parent);
     project.path = *path;
     return project;

@@ -38,6 +38,26 @@ TEST(DropboxProjectSearch, PageLimitZeroMakesOneRequestAQuery) {
     EXPECT_EQ(projects[1].web, "https://www.dropbox.com/home");
 }
 
+TEST(DropboxProjectSearch, OnlyWholeInternetDatesAreModifiedTimes) {
+    const auto modified = [](const std::string& text) {
+        const Json::Value match{{"metadata", {{"metadata", {{"name", "Mix.ptx"}, {"path_display", "/M/Mix.ptx"},
+                                                            {"server_modified", text}}}}}};
+        return DropboxClient::projectFromMatch(match).value().modified;
+    };
+    const auto at = [](double seconds) { return std::optional(Json::fromReferenceSeconds(seconds)); };
+    const std::vector<std::pair<std::string, std::optional<platform::WallTime>>> cases{
+        {"2024-05-01T10:20:30Z", at(736251630)},
+        {"2024-05-01T12:20:30+02:00", at(736251630)},
+        {"2024-05-01T 1:20:30Z", std::nullopt},
+        {"2024-05-01T+1:20:30Z", std::nullopt},
+        {"+024-05-01T10:20:30Z", std::nullopt},
+        {"2024-05-01T10:20:30+99:99", std::nullopt},
+        {"2024-04-31T10:20:30Z", std::nullopt},
+        {"2024-05-01T10:20:30.5Z", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(modified(text), expected) << text;
+}
+
 TEST(DropboxTemporaryLink, PathOfTheFileAndUnusableAnswers) {
     auto http = std::make_shared<test::ScriptedCloudHTTP>();
     DropboxClient client("appkey123456789", http, std::make_shared<MemorySecretStore>(), {}, [] { return now0; },
