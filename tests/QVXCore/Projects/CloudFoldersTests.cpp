@@ -80,6 +80,16 @@ TEST(CloudSyncFolders, ServiceHoldingAFile) {
     for (const auto& [file, service] : cases) EXPECT_EQ(CloudFolders::service(file, found), service) << file;
 }
 
+TEST(CloudSyncFolders, ServiceNamesAndPages) {
+    EXPECT_EQ(CloudFolders::allServices, (std::array<Service, 2>{Service::dropbox, Service::googleDrive}));
+    for (auto service : CloudFolders::allServices)
+        EXPECT_EQ(CloudFolders::serviceFromRawValue(CloudFolders::rawValue(service)), service);
+    EXPECT_EQ(CloudFolders::displayName(Service::googleDrive), "Google Drive");
+    EXPECT_EQ(CloudFolders::installPage(Service::dropbox), "https://www.dropbox.com/install");
+    EXPECT_EQ(CloudFolders::installPage(Service::googleDrive), "https://www.google.com/drive/download/");
+    EXPECT_EQ(CloudFolders::serviceFromRawValue("Dropbox"), std::nullopt);
+}
+
 TEST(CloudSyncFolders, ProbeFile) {
     EXPECT_EQ(CloudFolders::probeFile("/m/Song.logicx"), fs::path("/m/Song.logicx/Alternatives/000/MetaData.plist"));
     EXPECT_EQ(CloudFolders::probeFile("/m/Song.LOGICX"), fs::path("/m/Song.LOGICX"));
