@@ -1,8 +1,11 @@
 // Service replies and links read back from outside: card links, stored
-// shares, search matches, short-link boxes and content ranges.
+// shares, delivery records, search matches, short-link boxes and content
+// ranges.
 #include "QVXCore/Cloud/DropboxClient.h"
 #include "QVXCore/Cloud/GoogleDriveClient.h"
+#include "QVXCore/Sharing/Delivery.h"
 #include "QVXCore/Sharing/DeliveryLink.h"
+#include "FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)ShortLink::link(*share);
             (void)shortLinkCode(*share);
         }
+        for (auto form : {Delivery::DateForm::referenceSeconds, Delivery::DateForm::iso8601})
+            if (auto delivery = Delivery::fromJSON(*json, form)) {
+                auto again = Delivery::fromJSON(delivery->toJSON(form), form);
+                fuzz::check(again && again->files == delivery->files && again->id == delivery->id);
+            }
+        (void)Delivery::listFromJSON(*json);
         (void)DropboxClient::projectFromMatch(*json);
     }
     return 0;

@@ -126,6 +126,9 @@ public:
     // first; at most `pages` pages a query (below 1 counts as 1).
     std::vector<CloudProject> findProjects(int pages);
     static std::optional<CloudProject> projectFromMatch(const Json::Value& match);
+    // A direct link to play the file without signing in: by its path, else
+    // its folder and name. "Dropbox gave no link to play." when none comes.
+    std::string temporaryLink(const CloudFile& file);
 
     void setChosenRoot(std::optional<std::string> root);
     std::optional<std::string> chosenRoot() const;

@@ -16,11 +16,20 @@ struct Found {
     bool operator==(const Found&) const = default;
 };
 
-// Every entry of home's "Library/CloudStorage" whose name begins with
-// "Dropbox" (dropbox) or "GoogleDrive" (googleDrive), in name order, then
-// home's "Google Drive" when it is a folder and no Google Drive folder was
-// found already; empty when there are none.
+// The sync folders: "Library/CloudStorage" entries whose name begins with
+// "Dropbox", then home's own "Dropbox*" folders, one entry per folder once
+// links are resolved; then the storage "GoogleDrive*" folders, else home's
+// "Google Drive". Hidden entries and non-folders are skipped; folders are
+// given as listed, not resolved. Never fails.
 std::vector<Found> find(const std::filesystem::path& home);
+
+// The service of the first found folder that holds the file (lexically, no
+// links resolved); none for a folder itself or a sibling with a longer name.
+std::optional<Service> service(const std::filesystem::path& file, const std::vector<Found>& folders);
+
+// The file whose download state stands for the project: a ".logicx"
+// package's "Alternatives/000/MetaData.plist", else the project itself.
+std::filesystem::path probeFile(const std::filesystem::path& project);
 
 // Whether the file is a cloud item whose data is not on this computer.
 // Nothing here tells that, so it is false unless a test sets the check.

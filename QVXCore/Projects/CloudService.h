@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -11,6 +12,18 @@ enum class Service { dropbox, googleDrive };
 
 // "dropbox", "googleDrive".
 constexpr std::string_view rawValue(Service service) { return service == Service::dropbox ? "dropbox" : "googleDrive"; }
+
+inline constexpr std::array<Service, 2> allServices{Service::dropbox, Service::googleDrive};
+
+// "Dropbox", "Google Drive".
+constexpr std::string_view displayName(Service service) {
+    return service == Service::dropbox ? "Dropbox" : "Google Drive";
+}
+
+// The page that offers the service's desktop application.
+constexpr std::string_view installPage(Service service) {
+    return service == Service::dropbox ? "https://www.dropbox.com/install" : "https://www.google.com/drive/download/";
+}
 
 // Exact and case-sensitive; none for any other text.
 constexpr std::optional<Service> serviceFromRawValue(std::string_view raw) {

@@ -1,8 +1,9 @@
 #include "QVXCore/Cloud/CloudAudioLoader.h"
 #include "QVXCore/Cloud/DropboxClient.h"
 #include "QVXCore/Cloud/GoogleDriveClient.h"
-#include "QVXCore/Sharing/Delivery.h"
+#include "QVXCore/Cloud/InternetDate.h"
 #include "QVXCore/Sharing/DeliveryLink.h"
+#include "QVXCore/Sharing/LinkParts.h"
 #include "QVXCore/Support/Text.h"
 
 #include <fmt/format.h>
@@ -10,24 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <ctime>
 #include <map>
 
 namespace tavrel {
-
-namespace DeliveryFiles {
-
-std::optional<Kind> fileKind(std::string_view path) {
-    static constexpr std::array<std::string_view, 7> audio{"wav", "aif", "aiff", "caf", "mp3", "m4a", "flac"};
-    const std::string_view name = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos) return std::nullopt;
-    const std::string extension = Text::lowercased(name.substr(dot + 1));
-    if (std::ranges::find(audio, extension) == audio.end()) return std::nullopt;
-    return path.starts_with("master/") ? Kind::mix : Kind::stem;
-}
-
-}  // namespace DeliveryFiles
 
 namespace {
 
@@ -42,38 +28,6 @@ std::optional<std::string> textOf(const Json::Value& json, const char* key) {
     auto it = json.find(key);
     if (it == json.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
-}
-
-// "2024-05-01T10:20:30Z" or with "+hh:mm"; no fraction.
-std::optional<platform::WallTime> isoDate(std::string_view text) {
-    int y, mo, d, h, mi, s;
-    char tail[8] = {};
-    const std::string copy(text);
-    if (std::sscanf(copy.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%7s", &y, &mo, &d, &h, &mi, &s, tail) != 7) return std::nullopt;
-    if (copy.size() != 19 + std::string_view(tail).size() || copy[4] != '-' || copy[10] != 'T') return std::nullopt;
-    int offset = 0;
-    const std::string_view zone = tail;
-    if (zone == "Z") {
-    } else if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':') {
-        int oh = 0, om = 0;
-        if (std::sscanf(tail + 1, "%2d:%2d", &oh, &om) != 2) return std::nullopt;
-        offset = (zone[0] == '-' ? -1 : 1) * (oh * 3600 + om * 60);
-    } else {
-        return std::nullopt;
-    }
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    const std::time_t seconds = timegm(&tm);
-    std::tm back{};
-    gmtime_r(&seconds, &back);
-    if (back.tm_mday != d || back.tm_mon != mo - 1 || back.tm_hour != h || back.tm_min != mi || back.tm_sec != s)
-        return std::nullopt;
-    return platform::WallTime(std::chrono::seconds(seconds - offset));
 }
 
 }  // namespace
@@ -96,7 +50,7 @@ std::optional<CloudProject> DropboxClient::projectFromMatch(const Json::Value& m
     project.name = dot == std::string::npos ? *name : name->substr(0, dot);
     project.daw = *daw;
     project.folder = parent;
-    if (auto modified = textOf(*entry, "server_modified")) project.modified = isoDate(*modified);
+    if (auto modified = textOf(*entry, "server_modified")) project.modified = InternetDate::readWhole(*modified);
     project.web = "https://" + DeliveryLink::dropboxWebHost() + "/home" + (parent == "/" ? "" : parent);
     project.path = *path;
     return project;
@@ -141,6 +95,15 @@ std::optional<std::int64_t> GoogleDriveClient::contentRangeTotal(const std::opti
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (error != std::errc{} || end != number.data() + number.size()) return std::nullopt;
     return value;
+}
+
+std::string DropboxClient::temporaryLink(const CloudFile& file) {
+    const std::string path =
+        file.path ? *file.path : (file.folder == "/" ? std::string() : file.folder) + "/" + file.name;
+    const Json::Value answer = rpc("files/get_temporary_link", Json::Value{{"path", path}});
+    auto link = textOf(answer, "link");
+    if (!link || !LinkParts::split(*link)) throw CloudError::file("Dropbox gave no link to play.");
+    return *link;
 }
 
 CloudRequest GoogleDriveClient::rangeRequest(const std::string& token, const std::string& fileID, std::int64_t from,

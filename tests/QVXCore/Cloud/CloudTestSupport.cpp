@@ -6,6 +6,7 @@
 #include <archive_entry.h>
 
 #include <fstream>
+#include <algorithm>
 #include <set>
 
 namespace tavrel::test {
@@ -232,16 +233,120 @@ LoopbackHTTPServer::Answer DropboxStandIn::handle(const LoopbackHTTPServer::Seen
         return {200, file->second, "application/octet-stream"};
     }
     if (path == "/2/sharing/create_shared_link_with_settings") {
-        const std::string target = argument().value("path", "");
+        const Json::Value arg = argument();
+        const std::string target = arg.value("path", "");
         if (linked.contains(target)) return summary(409, "shared_link_already_exists/metadata/..");
         linked.insert(target);
-        return json({{"url", "https://www.dropbox.com/s/new" + target}});
+        const std::string link = "https://www.dropbox.com/s/new" + target;
+        if (arg.contains("settings") && arg["settings"].value("audience", "") == "public") publicLinks.insert(link);
+        return json({{"url", link}});
     }
     if (path == "/2/sharing/list_shared_links") {
         const std::string target = argument().value("path", "");
         Json::Value links = Json::Value::array();
         if (linked.contains(target)) links.push_back({{"url", "https://www.dropbox.com/s/old" + target}});
         return json({{"links", links}});
+    }
+    if (path == "/2/sharing/modify_shared_link_settings") {
+        const Json::Value arg = argument();
+        const std::string link = arg.value("url", "");
+        if (arg.contains("settings") && arg["settings"].value("audience", "") == "public") publicLinks.insert(link);
+        return json({{"url", link}});
+    }
+    if (path == "/2/sharing/revoke_shared_link") {
+        const std::string link = argument().value("url", "");
+        if (!publicLinks.erase(link)) return summary(409, "shared_link_not_found/");
+        revokedLinks.push_back(link);
+        return json(nullptr);
+    }
+    if (path == "/2/sharing/share_folder") {
+        const std::string target = argument().value("path", "");
+        if (sharedFolders.contains(target)) return summary(409, "bad_path/already_shared/..");
+        const std::string id = "sf-" + std::to_string(sharedFolders.size() + 1);
+        sharedFolders[target] = id;
+        if (shareJobPolls == 0) return json({{".tag", "complete"}, {"shared_folder_id", id}});
+        const std::string job = "job-" + std::to_string(jobs_.size() + 1);
+        jobs_[job] = {id, shareJobPolls};
+        return json({{".tag", "async_job_id"}, {"async_job_id", job}});
+    }
+    if (path == "/2/sharing/check_share_job_status") {
+        auto job = jobs_.find(argument().value("async_job_id", ""));
+        if (job == jobs_.end()) return summary(400, "invalid_async_job_id/");
+        if (job->second.second-- > 0) return json({{".tag", "in_progress"}});
+        return json({{".tag", "complete"}, {"shared_folder_id", job->second.first}});
+    }
+    if (path == "/2/files/get_metadata") {
+        const std::string target = argument().value("path", "");
+        Json::Value entry{{".tag", "folder"}, {"name", target.substr(target.rfind('/') + 1)}, {"path_display", target}};
+        if (auto shared = sharedFolders.find(target); shared != sharedFolders.end())
+            entry["sharing_info"] = {{"shared_folder_id", shared->second}};
+        return json(entry);
+    }
+    if (path == "/2/sharing/add_folder_member") {
+        const Json::Value arg = argument();
+        const std::string id = arg.value("shared_folder_id", "");
+        if (std::ranges::none_of(sharedFolders, [&](const auto& f) { return f.second == id; }))
+            return summary(409, "access_error/invalid_id/");
+        for (const auto& member : arg.value("members", Json::Value::array()))
+            folderMembers[id].push_back(member["member"].value("email", ""));
+        return json(nullptr);
+    }
+    if (path == "/2/sharing/unshare_folder") {
+        const std::string id = argument().value("shared_folder_id", "");
+        auto folder = std::ranges::find_if(sharedFolders, [&](const auto& f) { return f.second == id; });
+        if (folder == sharedFolders.end()) return summary(409, "access_error/invalid_id/");
+        sharedFolders.erase(folder);
+        folderMembers.erase(id);
+        unshared.push_back(id);
+        return json({{".tag", "complete"}});
+    }
+    if (path == "/2/files/search_v2" || path == "/2/files/search/continue_v2") {
+        // The cursor carries the query, its extensions and where the next page starts.
+        Json::Value arg = argument();
+        std::size_t start = 0;
+        if (path.ends_with("continue_v2")) {
+            auto cursor = Json::parse(arg.value("cursor", ""));
+            if (!cursor || !cursor->is_object()) return summary(409, "invalid_cursor/");
+            start = cursor->value("start", std::size_t(0));
+            arg = *cursor;
+        }
+        const std::string query = arg.value("query", "");
+        const Json::Value extensions = arg.contains("options") ? arg["options"].value("file_extensions", Json::Value::array())
+                                                                : Json::Value::array();
+        std::vector<Json::Value> matches;
+        std::set<std::string> seenFolders;
+        for (const auto& [file, bytes] : files) {
+            std::string::size_type from = 1;
+            while (true) {
+                const auto slash = file.find('/', from);
+                const std::string itemPath = file.substr(0, slash);
+                const std::string name = itemPath.substr(itemPath.rfind('/') + 1);
+                const bool folder = slash != std::string::npos;
+                const auto dot = name.rfind('.');
+                const std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+                const bool extensionFits =
+                    extensions.empty() || std::ranges::find(extensions, Json::Value(extension)) != extensions.end();
+                if (name.find(query) != std::string::npos && extensionFits && (!folder || seenFolders.insert(itemPath).second))
+                    matches.push_back({{"metadata", {{".tag", "metadata"},
+                                                     {"metadata", {{".tag", folder ? "folder" : "file"},
+                                                                   {"name", name},
+                                                                   {"path_display", itemPath},
+                                                                   {"id", "id:" + itemPath},
+                                                                   {"server_modified", "2024-05-01T10:20:30Z"}}}}}});
+                if (!folder) break;
+                from = slash + 1;
+            }
+        }
+        Json::Value page = Json::Value::array();
+        for (std::size_t i = start; i < matches.size() && i < start + searchPageSize; ++i) page.push_back(matches[i]);
+        const bool more = start + searchPageSize < matches.size();
+        Json::Value reply{{"matches", page}, {"has_more", more}};
+        if (more) {
+            Json::Value cursor = arg;
+            cursor["start"] = start + searchPageSize;
+            reply["cursor"] = Json::dump(cursor);
+        }
+        return json(reply);
     }
     return summary(404, "unknown endpoint");
 }

@@ -91,8 +91,10 @@ void writeZip(const std::filesystem::path& path, const std::vector<ZipEntry>& en
 // Dropbox as far as the client needs it, on 127.0.0.1: tokens (refresh
 // tokens rotate) and revoke, the account, list_folder (the folders a path's
 // files lie in), uploads and upload sessions that check offsets, downloads,
-// zips of folders, temporary links and shared links. Faults queued with
-// `inject` answer the next matching requests first.
+// zips of folders, temporary links, shared links (made, listed, made public,
+// revoked), shared folders with an async share job and members, and
+// filename search in pages. Faults queued with `inject` answer the next
+// matching requests first.
 class DropboxStandIn {
 public:
     struct Fault {
@@ -112,6 +114,17 @@ public:
     std::string currentAccess = "access-1";
     std::string currentRefresh = "refresh-1";
     int tokenRequests = 0;
+    // Sharing: a share job answers "in_progress" this many times first (none
+    // when 0: the id comes at once).
+    int shareJobPolls = 0;
+    std::map<std::string, std::string> sharedFolders;                 // path -> shared folder id
+    std::map<std::string, std::vector<std::string>> folderMembers;    // id -> addresses
+    std::set<std::string> publicLinks;                                // links opened to anyone
+    std::vector<std::string> revokedLinks;
+    std::vector<std::string> unshared;                                // shared folder ids
+    // Search: matches a page at most; a folder whose name has the query
+    // counts as a match too (packages are folders).
+    std::size_t searchPageSize = 1000;
     // Called while a download is answered, with the path asked for.
     std::function<void(const std::string& path)> whileDownloading;
 
@@ -120,6 +133,7 @@ private:
     mutable std::mutex mutex_;
     std::deque<Fault> faults_;
     std::map<std::string, std::string> sessions_;
+    std::map<std::string, std::pair<std::string, int>> jobs_;  // job -> path, polls left
     int nextToken_ = 2;
     std::unique_ptr<LoopbackHTTPServer> server_;
 };

@@ -251,12 +251,35 @@ Answer DriveStandIn::files(const LoopbackHTTPServer::Seen& seen) {
     // "/<id>" or "/<id>/permissions"
     std::string id = rest.substr(1);
     if (id == "root" && seen.method == "GET") return json({{"id", "root"}});
+    std::optional<std::string> permissionID;
+    if (auto at = id.find("/permissions/"); at != std::string::npos) {
+        permissionID = id.substr(at + std::string_view("/permissions/").size());
+        id.resize(at);
+    }
     const bool permissions = id.ends_with("/permissions");
     if (permissions) id.resize(id.size() - std::string_view("/permissions").size());
     auto found = entries_.find(id);
     if (found == entries_.end() || found->second.trashed) return error(404, "File not found: " + id + ".");
+    if (permissionID) {
+        if (seen.method != "DELETE") return error(405, "Method not allowed");
+        const bool anyone = *permissionID == "anyoneWithLink" && std::ranges::find(shared, id) != shared.end();
+        if (anyone)
+            shared.erase(std::ranges::find(shared, id));
+        else if (!grants[id].erase(*permissionID))
+            return error(404, "Permission not found: " + *permissionID + ".");
+        removedPermissions.push_back(id + "/" + *permissionID);
+        return {204, "", "text/plain"};
+    }
     if (permissions && seen.method == "POST") {
         auto body = Json::parse(seen.body);
+        if (body && body->value("type", "") == "user" && !body->value("emailAddress", "").empty() &&
+            (body->value("role", "") == "reader" || body->value("role", "") == "writer")) {
+            Json::Value grant{{"emailAddress", (*body)["emailAddress"]}, {"role", (*body)["role"]}};
+            if (auto message = queryValue(seen, "emailMessage"); !message.empty()) grant["emailMessage"] = message;
+            const std::string permission = "perm-" + std::to_string(++grantsMade_);
+            grants[id][permission] = grant;
+            return json({{"id", permission}});
+        }
         if (!body || body->value("type", "") != "anyone" || body->value("role", "") != "reader")
             return error(400, "Invalid permission");
         shared.push_back(id);

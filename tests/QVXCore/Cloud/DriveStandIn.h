@@ -18,7 +18,7 @@ namespace tavrel::test {
 // Google Drive as far as the client needs it, on 127.0.0.1: token, revoke,
 // userinfo and tokeninfo; a files collection over a small identifier tree
 // that understands the queries the client sends, with pages, permissions,
-// DELETE and ranged content; and an upload host with resumable sessions. Faults queued with
+// grants to people and their removal, DELETE and ranged content; and an upload host with resumable sessions. Faults queued with
 // `inject` answer the next matching requests first.
 class DriveStandIn {
 public:
@@ -60,6 +60,10 @@ public:
     int tokenRequests = 0;
     std::vector<std::string> revoked;
     std::vector<std::string> shared;  // identifiers opened to anyone
+    // Grants to people: entry id -> permission id -> the permission as asked
+    // ("emailAddress", "role", and "emailMessage" when one came).
+    std::map<std::string, std::map<std::string, Json::Value>> grants;
+    std::vector<std::string> removedPermissions;  // "<entry id>/<permission id>"
     // Upload faults: the next piece is lost whole, or only its first half kept.
     int losePieces = 0;
     int halvePieces = 0;
@@ -83,6 +87,7 @@ private:
     std::map<std::string, Entry> entries_;
     std::vector<std::string> order_;  // identifiers in the order made
     std::map<std::string, Session> sessions_;
+    int grantsMade_ = 0;
     int nextID_ = 1;
     int nextToken_ = 2;
     std::unique_ptr<LoopbackHTTPServer> server_;

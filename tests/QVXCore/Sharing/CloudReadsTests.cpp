@@ -1,6 +1,5 @@
 #include "QVXCore/Cloud/DropboxClient.h"
 #include "QVXCore/Cloud/GoogleDriveClient.h"
-#include "QVXCore/Sharing/Delivery.h"
 #include "QVXCore/Cloud/CloudTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +12,6 @@ namespace {
 
 using namespace std::chrono_literals;
 const platform::WallTime now0 = Json::fromReferenceSeconds(700000000);
-
-TEST(DeliveryFiles, KindByFolderAndExtension) {
-    using DeliveryFiles::Kind;
-    const std::vector<std::pair<std::string, std::optional<Kind>>> cases{
-        {"master/mix.WAV", Kind::mix}, {"Master/mix.wav", Kind::stem}, {"master/notes.txt", std::nullopt},
-        {"master/README", std::nullopt}, {"mix/master/song.wav", Kind::stem}, {"stems/Kick.flac", Kind::stem}};
-    for (const auto& [path, kind] : cases) EXPECT_EQ(DeliveryFiles::fileKind(path), kind) << path;
-}
 
 TEST(DropboxProjectSearch, PageLimitZeroMakesOneRequestAQuery) {
     auto http = std::make_shared<test::ScriptedCloudHTTP>();
@@ -45,6 +36,62 @@ TEST(DropboxProjectSearch, PageLimitZeroMakesOneRequestAQuery) {
     EXPECT_EQ(projects[1].name, "Song");
     EXPECT_EQ(projects[1].folder, "/");
     EXPECT_EQ(projects[1].web, "https://www.dropbox.com/home");
+}
+
+TEST(DropboxProjectSearch, OnlyWholeInternetDatesAreModifiedTimes) {
+    const auto modified = [](const std::string& text) {
+        const Json::Value match{{"metadata", {{"metadata", {{"name", "Mix.ptx"}, {"path_display", "/M/Mix.ptx"},
+                                                            {"server_modified", text}}}}}};
+        return DropboxClient::projectFromMatch(match).value().modified;
+    };
+    const auto at = [](double seconds) { return std::optional(Json::fromReferenceSeconds(seconds)); };
+    const std::vector<std::pair<std::string, std::optional<platform::WallTime>>> cases{
+        {"2024-05-01T10:20:30Z", at(736251630)},
+        {"2024-05-01T12:20:30+02:00", at(736251630)},
+        {"2024-05-01T 1:20:30Z", std::nullopt},
+        {"2024-05-01T+1:20:30Z", std::nullopt},
+        {"+024-05-01T10:20:30Z", std::nullopt},
+        {"2024-05-01T10:20:30+99:99", std::nullopt},
+        {"2024-04-31T10:20:30Z", std::nullopt},
+        {"2024-05-01T10:20:30.5Z", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(modified(text), expected) << text;
+}
+
+TEST(DropboxTemporaryLink, PathOfTheFileAndUnusableAnswers) {
+    auto http = std::make_shared<test::ScriptedCloudHTTP>();
+    DropboxClient client("appkey123456789", http, std::make_shared<MemorySecretStore>(), {}, [] { return now0; },
+                         [](double) {});
+    client.saveTokens({"access-1", "refresh-1", now0 + 4h, std::nullopt, std::nullopt});
+    Json::Value reply{{"link", "https://dl.example.test/t/abc"}};
+    std::string askedPath;
+    http->answer = [&](const CloudRequest& request) {
+        askedPath = Json::parse(request.body).value().value("path", "");
+        return test::jsonAnswer(reply);
+    };
+    CloudFile file;
+    file.name = "Kick.wav";
+    struct Case {
+        std::optional<std::string> path;
+        std::string folder, asked;
+    };
+    for (const auto& c : std::vector<Case>{{"/A/Kick.wav", "/B", "/A/Kick.wav"}, {std::nullopt, "/", "/Kick.wav"},
+                                           {std::nullopt, "/Songs/One", "/Songs/One/Kick.wav"}}) {
+        file.path = c.path;
+        file.folder = c.folder;
+        EXPECT_EQ(client.temporaryLink(file), "https://dl.example.test/t/abc");
+        EXPECT_EQ(askedPath, c.asked);
+    }
+    EXPECT_TRUE(http->sent().back().url.ends_with("files/get_temporary_link"));
+    for (const Json::Value& bad : {Json::Value{{"link", 7}}, Json::Value::object(), Json::Value{{"link", "not a link"}},
+                                   Json::Value::array()}) {
+        reply = bad;
+        const auto error = test::failureOf([&] { client.temporaryLink(file); });
+        EXPECT_EQ(error.kind(), CloudError::Case::file) << bad;
+        EXPECT_STREQ(error.what(), "Dropbox gave no link to play.") << bad;
+    }
+    http->answer = [](const CloudRequest&) { return CloudResponse{409, R"({"error_summary":"path/not_found/"})", {}}; };
+    EXPECT_EQ(test::failureOf([&] { client.temporaryLink(file); }).kind(), CloudError::Case::server);
 }
 
 TEST(DriveAudioRange, RangeHeaderAndTotal) {
