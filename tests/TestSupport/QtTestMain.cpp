@@ -2,6 +2,7 @@
 // XDG folders as every test, then a QApplication on the offscreen platform
 // with a fixed style, scale factor and font, so pictures are the same on
 // every machine and no test needs a display or a session bus.
+#include "Sources/HarrowdeskDiagnostics/Scan/BackgroundTasks.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QApplication>
@@ -28,5 +29,8 @@ int main(int argc, char** argv) {
     QFont font("Inter");
     font.setPixelSize(13);
     QApplication::setFont(font);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // A task a test left running must not outlive the statics it uses.
+    tavrel::app::BackgroundTasks::waitForAll(std::chrono::seconds(60));
+    return status;
 }

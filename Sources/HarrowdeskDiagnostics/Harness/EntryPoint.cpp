@@ -1,4 +1,5 @@
 #include "Sources/HarrowdeskDiagnostics/Harness/EntryPoint.h"
+#include "Sources/HarrowdeskDiagnostics/Scan/BackgroundTasks.h"
 
 #include "QVXCore/Cloud/KeychainSecretStore.h"
 #include "QVXCore/DAW/ReleaseArguments.h"
@@ -68,6 +69,8 @@ int startApplication(const Arguments& arguments) {
     tavrel.delegate().openFolders(folders);
     tavrel.start();
     const int status = QApplication::exec();
+    // A read of a DAW still under way finishes before the statics it uses go.
+    BackgroundTasks::waitForAll(std::chrono::seconds(5));
 
     if (auto path = RunConditions::valueAfter("--snapshot-window"))
         std::printf("The window's picture is in %s (probe lines beside it in .txt).\n",

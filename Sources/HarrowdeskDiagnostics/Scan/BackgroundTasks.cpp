@@ -1,5 +1,6 @@
 #include "Sources/HarrowdeskDiagnostics/Scan/BackgroundTasks.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -8,6 +9,8 @@ namespace tavrel::app::BackgroundTasks {
 namespace {
 std::mutex gMutex;
 Runner gRunner;
+std::condition_variable gEnded;
+int gRunning = 0;  // tasks on threads of their own, guarded by gMutex
 }  // namespace
 
 void run(std::function<void()> work) {
@@ -20,7 +23,21 @@ void run(std::function<void()> work) {
         runner(std::move(work));
         return;
     }
-    std::thread(std::move(work)).detach();
+    {
+        std::lock_guard lock(gMutex);
+        ++gRunning;
+    }
+    std::thread([work = std::move(work)] {
+        work();
+        std::lock_guard lock(gMutex);
+        --gRunning;
+        gEnded.notify_all();
+    }).detach();
+}
+
+bool waitForAll(std::chrono::milliseconds limit) {
+    std::unique_lock lock(gMutex);
+    return gEnded.wait_for(lock, limit, [] { return gRunning == 0; });
 }
 
 void setRunner(Runner runner) {

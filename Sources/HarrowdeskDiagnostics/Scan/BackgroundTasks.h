@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 // Where the models' work on a DAW runs: a thread of its own in the
@@ -14,5 +15,9 @@ void run(std::function<void()> work);
 void setRunner(Runner runner);
 // Runs each task at once on the caller's thread.
 void runInPlace();
+// Waits until every task started on a thread of its own has ended, at most
+// `limit`: what a task still touches must outlive it, so the process waits
+// for them before its statics go.
+bool waitForAll(std::chrono::milliseconds limit);
 
 }  // namespace tavrel::app::BackgroundTasks
