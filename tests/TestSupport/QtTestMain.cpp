@@ -31,6 +31,6 @@ int main(int argc, char** argv) {
     QApplication::setFont(font);
     const int status = RUN_ALL_TESTS();
     // A task a test left running must not outlive the statics it uses.
-    tavrel::app::BackgroundTasks::waitForAll(std::chrono::seconds(60));
+    tavrel::app::BackgroundTasks::waitForAll(std::chrono::seconds(20));
     return status;
 }
