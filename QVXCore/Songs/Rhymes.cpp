@@ -440,7 +440,9 @@ std::vector<std::string> Rhymes::splitWords(std::string_view text) {
 
 int Rhymes::estimatedSyllables(std::string_view word) {
     std::string letters;
-    for (std::string_view c : Text::characters(Text::lowercased(word)))
+    // The characters are views into the lowered text: it must outlive them.
+    const std::string lowered = Text::lowercased(word);
+    for (std::string_view c : Text::characters(lowered))
         if (isLetter(c)) letters += c;
     if (letters.empty()) return 0;
     const auto vowel = [](char c) { return std::string_view("aeiouy").find(c) != std::string_view::npos; };
@@ -616,7 +618,9 @@ std::set<std::uint64_t> Rhymes::rhymeKeys(std::int32_t word) const {
 namespace {
 std::string spellingTail(std::string_view word) {
     std::string letters;
-    for (std::string_view c : Text::characters(Text::lowercased(word)))
+    // The characters are views into the lowered text: it must outlive them.
+    const std::string lowered = Text::lowercased(word);
+    for (std::string_view c : Text::characters(lowered))
         if (isLetter(c)) letters += c;
     const auto vowel = [](char c) { return std::string_view("aeiouy").find(c) != std::string_view::npos; };
     if (letters.size() > 2 && letters.back() == 'e' && !vowel(letters[letters.size() - 2])) letters.pop_back();
