@@ -2,6 +2,7 @@
 
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFileWriter.h"
+#include "QVXCore/Delivery/AudioRewrite.h"
 #include "QVXCore/Support/Files.h"
 
 #include <fmt/format.h>
@@ -27,42 +28,8 @@ constexpr int64_t kBlock = 32768;
 // Files ending this close after the cut are not worth cutting.
 constexpr double kWorthCutting = 0.01;
 
-// A version-4 identifier in its canonical text form.
-std::string randomIdentifier() {
-    std::random_device device;
-    unsigned char bytes[16];
-    for (auto& byte : bytes) byte = static_cast<unsigned char>(device());
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
-    std::string text;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-        text += fmt::format("{:02X}", bytes[i]);
-    }
-    return text;
-}
-
-// Removes the temporary file unless it took the user's file's place, so a
-// failed trim leaves nothing of its own beside the user's files.
-struct Temporary {
-    fs::path path;
-    bool placed = false;
-    ~Temporary() {
-        if (!placed && !path.empty()) (void)::unlink(path.c_str());
-    }
-};
-
 [[noreturn]] void fail(const std::string& phrase) { throw Failure(phrase); }
 
-// Trimming through a link trims what it points at and keeps the link.
-fs::path resolved(const fs::path& path) {
-    std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(path, ec))) {
-        fs::path target = fs::canonical(path, ec);
-        if (!ec) return target;
-    }
-    return path;
-}
 
 // The latest frame above the threshold in the first `n` frames of the
 // buffer, or -1.
@@ -141,7 +108,8 @@ std::optional<double> commonEnd(const std::vector<fs::path>& urls, double tailSe
 }
 
 bool trim(const fs::path& requested, double seconds) {
-    const fs::path path = resolved(requested);
+    // Through a link, the file it points at is rewritten and the link kept.
+    const fs::path path = AudioRewrite::resolved(requested);
     const std::string name = path.filename().string();
     auto file = AudioFile::open(path);
     if (!file) fail(file.error().message);
@@ -149,11 +117,8 @@ bool trim(const fs::path& requested, double seconds) {
     if (!(wanted > 0 && wanted < static_cast<double>(file->length()))) return false;
     const auto frames = static_cast<int64_t>(wanted);
 
-    std::string extension = path.extension().string();
-    if (!extension.empty()) extension.erase(0, 1);
-    Temporary temporary;
-    temporary.path = path.parent_path() / (".trim-" + randomIdentifier() + "." + extension);
-    auto writer = AudioFileWriter::create(temporary.path, file->format());
+    AudioRewrite::Temporary temporary(path, ".trim-");
+    auto writer = AudioFileWriter::create(temporary.path(), file->format());
     if (!writer) fail(writer.error().message);
 
     auto buffer = file->makeBuffer(kBlock);
@@ -168,12 +133,7 @@ bool trim(const fs::path& requested, double seconds) {
     }
     if (auto closed = writer->close(); !closed) fail(closed.error().message);
 
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) (void)::chmod(temporary.path.c_str(), old.st_mode & 07777);
-    if (std::rename(temporary.path.c_str(), path.c_str()) != 0)
-        fail(fmt::format("{} could not be replaced: {}", name, std::strerror(errno)));
-    temporary.placed = true;
-    Files::syncFolder(path.parent_path());
+    if (auto failed = temporary.replace(path)) fail(*failed);
     return true;
 }
 
