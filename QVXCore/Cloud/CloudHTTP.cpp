@@ -1,5 +1,7 @@
 #include "QVXCore/Cloud/CloudHTTP.h"
 
+#include <cmath>
+
 #include "QVXCore/Support/Files.h"
 
 #include <fcntl.h>
@@ -159,5 +161,35 @@ CloudResponse CloudHTTP::download(const CloudRequest& request, const std::filesy
     response.body.clear();
     return response;
 }
+
+namespace CloudAnswer {
+
+std::string joinedURL(const std::string& base, std::string_view path) {
+    std::string out = base;
+    if (out.empty() || out.back() != '/') out += '/';
+    out += path;
+    return out;
+}
+
+std::optional<std::string> text(const Json::Value& object, const char* key) {
+    if (!object.is_object()) return std::nullopt;
+    auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+double lifetime(const Json::Value& answer, double fallback) {
+    auto found = answer.find("expires_in");
+    if (found == answer.end() || !found->is_number()) return fallback;
+    const double seconds = found->get<double>();
+    // A nonsense lifetime would overflow the clock; treat it as absent.
+    return std::isfinite(seconds) && std::abs(seconds) < 1e9 ? seconds : fallback;
+}
+
+platform::WallTime after(platform::WallTime now, double seconds) {
+    return now + std::chrono::duration_cast<platform::WallTime::duration>(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace CloudAnswer
 
 }  // namespace tavrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVXCore/Naming/KestrixTransport.h"
+#include "QVXCore/Support/Json.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -99,5 +100,16 @@ std::string joined(const std::vector<std::pair<std::string, std::string>>& pairs
 // A token form: the pairs sorted by name (stable), then joined.
 std::string sortedBody(std::vector<std::pair<std::string, std::string>> pairs);
 }  // namespace CloudForm
+
+// Small readings of a service's answers that every cloud client shares.
+namespace CloudAnswer {
+// `path` after `base` with one "/" between.
+std::string joinedURL(const std::string& base, std::string_view path);
+// A member that is a string; none otherwise.
+std::optional<std::string> text(const Json::Value& object, const char* key);
+// "expires_in" in seconds; `fallback` when absent or beyond what the clock holds.
+double lifetime(const Json::Value& answer, double fallback);
+platform::WallTime after(platform::WallTime now, double seconds);
+}  // namespace CloudAnswer
 
 }  // namespace tavrel

@@ -16,31 +16,13 @@ std::string setting(const char* key, std::string fallback) {
     return fallback;
 }
 
-std::string joined(const std::string& base, std::string_view path) {
-    std::string out = base;
-    if (out.empty() || out.back() != '/') out += '/';
-    out += path;
-    return out;
-}
+std::string joined(const std::string& base, std::string_view path) { return CloudAnswer::joinedURL(base, path); }
 
-std::optional<std::string> text(const Json::Value& object, const char* key) {
-    if (!object.is_object()) return std::nullopt;
-    auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) return std::nullopt;
-    return found->get<std::string>();
-}
+using CloudAnswer::text;
 
-double lifetime(const Json::Value& answer) {
-    auto found = answer.find("expires_in");
-    if (found == answer.end() || !found->is_number()) return GoogleDriveClient::defaultLifetime;
-    const double seconds = found->get<double>();
-    // A nonsense lifetime would overflow the clock; treat it as absent.
-    return std::isfinite(seconds) && std::abs(seconds) < 1e9 ? seconds : GoogleDriveClient::defaultLifetime;
-}
+double lifetime(const Json::Value& answer) { return CloudAnswer::lifetime(answer, GoogleDriveClient::defaultLifetime); }
 
-platform::WallTime after(platform::WallTime now, double seconds) {
-    return now + std::chrono::duration_cast<platform::WallTime::duration>(std::chrono::duration<double>(seconds));
-}
+using CloudAnswer::after;
 
 Json::Value objectOrEmpty(std::string_view body) {
     auto parsed = Json::parse(body);
