@@ -3,6 +3,7 @@
 #include "Sources/HarrowdeskDiagnostics/Brand/AppIconRenderer.h"
 #include "Sources/HarrowdeskDiagnostics/Harness/ActionCatalogCheck.h"
 #include "Sources/HarrowdeskDiagnostics/Harness/MainThread.h"
+#include "Sources/HarrowdeskDiagnostics/Harness/MonitorClickCheck.h"
 #include "Sources/HarrowdeskDiagnostics/Update/UpdateCommandLine.h"
 
 #include <algorithm>
@@ -370,6 +371,9 @@ DispatchChain DispatchChain::standard() {
             std::_Exit(*status);
         }
         return true;
+    };
+    chain.step("--monitor-click-check")->check = [](const Arguments& arguments) {
+        return M4::monitorClickCheck(arguments);
     };
     chain.step("--action-catalog-check")->command = [](const Arguments&, const std::string&) {
         return ActionCatalogCheck::run();

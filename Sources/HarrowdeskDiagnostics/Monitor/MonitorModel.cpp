@@ -140,6 +140,11 @@ void MonitorModel::resetMaxima() {
     publish(maxRight_, -90.0f);
 }
 
+void MonitorModel::setMeters(float left, float right) {
+    publish(meterLeft_, left);
+    publish(meterRight_, right);
+}
+
 void MonitorModel::showFixture(const std::vector<float>& spectrum, MonitorChain::Channel channel, int64_t mask,
                                float left, float right) {
     publish(spectrum_, spectrum);

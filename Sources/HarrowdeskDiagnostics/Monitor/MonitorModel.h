@@ -63,6 +63,8 @@ public:
     std::string statusText() const;
     std::vector<int> soloedBands() const;
     void noteMaxima(float left, float right);
+    // Sets both meters, as a check that moves them by hand does.
+    void setMeters(float left, float right);
     void resetMaxima();
     void showFixture(const std::vector<float>& spectrum, MonitorChain::Channel channel, int64_t mask, float left,
                      float right);
