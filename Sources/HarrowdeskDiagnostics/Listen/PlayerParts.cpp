@@ -103,6 +103,15 @@ void PlayCircle::setPlaying(bool playing) {
     update();
 }
 
+// The space bar acts at once, not after the platform's animated press.
+bool PlayCircle::event(QEvent* event) {
+    if (event->type() == QEvent::Shortcut) {
+        if (isEnabled()) click();
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
 bool PlayCircle::hitButton(const QPoint& pos) const {
     const QPointF c = QRectF(rect()).center();
     return std::hypot(pos.x() - c.x(), pos.y() - c.y()) <= width() / 2.0;

@@ -65,6 +65,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     bool hitButton(const QPoint& pos) const override;
+    bool event(QEvent*) override;
 
 private:
     bool playing_ = false;
