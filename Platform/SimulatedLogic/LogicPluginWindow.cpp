@@ -30,6 +30,8 @@ using LivePtr = std::shared_ptr<LiveControl>;
 
 double landed(const Control& c, double wanted) {
     double v = c.snap > 0 ? std::round(wanted / c.snap) * c.snap : wanted;
+    if (c.wraps && v > c.max.value_or(c.hiddenMax)) return c.min;
+    if (c.wraps && v < c.min) return c.max.value_or(c.hiddenMax);
     return std::clamp(v, c.min, c.max.value_or(c.hiddenMax));
 }
 
@@ -188,7 +190,9 @@ MemoryAXNode::Ptr buildPopUp(Host& host, const LivePtr& live) {
             Host::Lock lock(h->mutex);
             ++live->state->state.presses;
         }
-        auto picked = [weak, live](const std::string& item) {
+        auto picked = [weak, live](const std::string& pick) {
+            const auto wrong = live->spec.landsOn.find(pick);
+            const std::string item = wrong == live->spec.landsOn.end() ? pick : wrong->second;
             land(weak, live->spec.late, [live, item] { showChoice(live, item); });
         };
         auto open = [weakNode, items = live->spec.items, picked] { openMenuUnder(weakNode, items, picked); };

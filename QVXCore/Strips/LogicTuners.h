@@ -136,12 +136,8 @@ std::vector<Slot> tunerSlots(const std::vector<LogicMixer::Channel>& channels,
 std::optional<Tuners::Setting> settingFromProjectFile(const std::optional<std::filesystem::path>& project,
                                                       const std::vector<Slot>& slots, int32_t pid);
 
-// The pass's sentences.
-inline constexpr std::string_view lockedSentence =
-    "The Mac is locked, so Logic cannot be brought forward. Unlock it and try again. Nothing was changed.";
-inline constexpr std::string_view unreachableSentence =
-    "Logic's project window could not be reached. If Logic is in full screen on another desktop, switch to it "
-    "and try again. Nothing was changed.";
+// The pass's own sentences (a Logic that cannot be brought forward says
+// LogicFront::unreachableMessage).
 inline constexpr std::string_view otherProjectSentence =
     "Logic is showing a different project. Open this one in Logic first. Nothing was changed.";
 inline constexpr std::string_view mixerNotShownSentence = "Logic's mixer could not be shown.";

@@ -73,7 +73,7 @@ Pass setKeyAndScale(int32_t pid, const std::optional<std::filesystem::path>& pro
                     const Log& log, const Progress& progress) {
     DriveStop::Drive drive;
     if (!LogicFront::bringForward(pid, bringForwardSeconds))
-        return Pass::refused(std::string(LogicFront::screenIsLocked() ? lockedSentence : unreachableSentence));
+        return Pass::refused(LogicFront::unreachableMessage());
     if (project && !showsProject(pid, *project)) return Pass::refused(std::string(otherProjectSentence));
 
     const auto shownNow = LogicMixer::show(pid);
