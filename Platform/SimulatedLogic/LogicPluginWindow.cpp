@@ -193,7 +193,15 @@ MemoryAXNode::Ptr buildPopUp(Host& host, const LivePtr& live) {
         auto picked = [weak, live](const std::string& pick) {
             const auto wrong = live->spec.landsOn.find(pick);
             const std::string item = wrong == live->spec.landsOn.end() ? pick : wrong->second;
+            std::string before;
+            if (auto h = weak.lock()) {
+                Host::Lock lock(h->mutex);
+                before = live->state->state.chosen;
+            }
             land(weak, live->spec.late, [live, item] { showChoice(live, item); });
+            if (live->spec.revertsAfter.count() > 0) {
+                land(weak, live->spec.late + live->spec.revertsAfter, [live, before] { showChoice(live, before); });
+            }
         };
         auto open = [weakNode, items = live->spec.items, picked] { openMenuUnder(weakNode, items, picked); };
         if (live->spec.menuDelay.count() > 0)

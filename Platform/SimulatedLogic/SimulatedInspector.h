@@ -106,6 +106,8 @@ public:
             bool wraps = false;     // a slider moved past one end comes round at the other
             // A pop-up pick of the key shows the value instead (a control that reads wrong).
             std::map<std::string, std::string> landsOn{};
+            // A pop-up pick shows, then goes back to what it was this much later; 0: it stays.
+            Seconds revertsAfter{0};
         };
         struct ControlRow {
             std::string label;  // with its colon, as shown
