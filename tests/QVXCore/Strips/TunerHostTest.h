@@ -10,6 +10,7 @@
 #include "Platform/SimulatedLogic/SimulatedInspector.h"
 #include "Platform/SimulatedLogic/SimulatedMixerWindows.h"
 #include "Platform/Workspace/MemoryWorkspace.h"
+#include "QVXCore/Accessibility/AXSafe.h"
 #include "QVXCore/Strips/LogicTuners.h"
 
 #include <array>
@@ -113,6 +114,27 @@ public:
         return LogicTuners::setKeyAndScale(
             pid(), project, only, key, [this](const std::string& line) { lines.push_back(line); },
             [this](int done, int total) { progress.emplace_back(done, total); });
+    }
+    // Shows the mixer, opens the slot's window (strip index in mixer order)
+    // and switches it to its Controls view.
+    platform::AXElement openControls(std::size_t strip, std::size_t slot) {
+        EXPECT_TRUE(LogicMixer::show(pid()).has_value());
+        EXPECT_TRUE(windows().pressOpen(strip, slot));
+        const auto open = LogicTuners::pluginWindows(AXSafe::application(pid()));
+        EXPECT_FALSE(open.empty());
+        if (open.empty()) return {};
+        EXPECT_TRUE(PluginControls::showControls(open.back()));
+        return open.back();
+    }
+    PluginControls::Parameter controlOf(const platform::AXElement& window, const std::string& name) {
+        const auto found = LogicTuners::controlNamed(PluginControls::read(window), name);
+        EXPECT_TRUE(found.has_value()) << name;
+        return found.value_or(PluginControls::Parameter{});
+    }
+    int offersLogged() const {
+        int count = 0;
+        for (const auto& line : lines) count += line.find(" offers ") != std::string::npos;
+        return count;
     }
     bool logged(const std::string& part) const {
         for (const auto& line : lines)
