@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+namespace tavrel::Tuners {
+inline void PrintTo(const Outcome& outcome, std::ostream* out) { *out << LogicTuners::describe(outcome); }
+}  // namespace tavrel::Tuners
+
 namespace tavrel::test {
 
 using Control = platform::SimulatedInspector::MenuPlugin::Control;
