@@ -38,10 +38,10 @@ std::optional<Host::RowDrop> Host::releaseRow(ScreenPoint point, const Geometry&
     const bool stepped = std::exchange(dragStepped, false);
     if (!dragged) return std::nullopt;
     if (!stepped) {
-        // A click on a header selects its track alone.
+        // A click on a header selects its track alone; its regions keep
+        // their own selection.
         if (const auto index = rowAt(point, g); index && g.shown[*index].id == *dragged) {
             for (int id : model.order()) model.find(id)->selected = id == *dragged;
-            followTrackSelection();
             refresh();
         }
         return std::nullopt;
