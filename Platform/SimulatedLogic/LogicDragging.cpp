@@ -35,7 +35,17 @@ void Host::dragRow(ScreenPoint point, const Geometry& g) {
 
 std::optional<Host::RowDrop> Host::releaseRow(ScreenPoint point, const Geometry& g) {
     const auto dragged = std::exchange(draggedRow, std::nullopt);
-    if (!dragged || !std::exchange(dragStepped, false)) return std::nullopt;
+    const bool stepped = std::exchange(dragStepped, false);
+    if (!dragged) return std::nullopt;
+    if (!stepped) {
+        // A click on a header selects its track alone; its regions keep
+        // their own selection.
+        if (const auto index = rowAt(point, g); index && g.shown[*index].id == *dragged) {
+            for (int id : model.order()) model.find(id)->selected = id == *dragged;
+            refresh();
+        }
+        return std::nullopt;
+    }
     const auto index = rowAt(point, g);
     if (!index) return std::nullopt;
     const auto frame = g.row(*index);

@@ -123,6 +123,7 @@ struct NameEditorState {
 
 // What a saved project file holds.
 struct InspectorState;
+struct MixerWindowState;
 struct BounceState;
 
 struct SavedProject {
@@ -576,6 +577,8 @@ public:
     std::shared_ptr<InspectorState> strips;
     // The bounces in place (LogicBouncing.h), made on first use.
     std::shared_ptr<BounceState> bouncing;
+    // The plug-in windows of the mixer's slots (LogicMixerWindows.h), made on first use.
+    std::shared_ptr<MixerWindowState> mixerWindows;
     MemoryAXNode::Ptr undoItem, redoItem, saveItem, saveAsItem, revertItem, closeItem;
     uint32_t windowID = 0;
 

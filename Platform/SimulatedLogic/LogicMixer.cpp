@@ -5,6 +5,7 @@
 // Track.
 
 #include "Platform/SimulatedLogic/LogicHost.h"
+#include "Platform/SimulatedLogic/LogicMixerWindows.h"
 
 #include <algorithm>
 
@@ -168,7 +169,10 @@ void Host::refreshMixer(const Geometry& g) {
             auto group = nodes.strip->addChild(make("AXGroup"));
             auto open = group->addChild(make("AXButton"));
             open->set("AXDescription", "open");
-            open->onAction("AXPress");  // opens the plug-in's window, which is not shown here
+            open->onAction("AXPress", [weak, key, slot]() -> AXError {
+                auto host = weak.lock();
+                return host ? pressMixerSlotOpen(*host, key, slot) : AXError::invalidUIElement;
+            });
             auto list = group->addChild(make("AXButton"));
             list->set("AXDescription", "list");
             list->onAction("AXPress", [weak, key, slot]() -> AXError {

@@ -30,6 +30,8 @@ using LivePtr = std::shared_ptr<LiveControl>;
 
 double landed(const Control& c, double wanted) {
     double v = c.snap > 0 ? std::round(wanted / c.snap) * c.snap : wanted;
+    if (c.wraps && v > c.max.value_or(c.hiddenMax)) return c.min;
+    if (c.wraps && v < c.min) return c.max.value_or(c.hiddenMax);
     return std::clamp(v, c.min, c.max.value_or(c.hiddenMax));
 }
 
@@ -188,8 +190,18 @@ MemoryAXNode::Ptr buildPopUp(Host& host, const LivePtr& live) {
             Host::Lock lock(h->mutex);
             ++live->state->state.presses;
         }
-        auto picked = [weak, live](const std::string& item) {
+        auto picked = [weak, live](const std::string& pick) {
+            const auto wrong = live->spec.landsOn.find(pick);
+            const std::string item = wrong == live->spec.landsOn.end() ? pick : wrong->second;
+            std::string before;
+            if (auto h = weak.lock()) {
+                Host::Lock lock(h->mutex);
+                before = live->state->state.chosen;
+            }
             land(weak, live->spec.late, [live, item] { showChoice(live, item); });
+            if (live->spec.revertsAfter.count() > 0) {
+                land(weak, live->spec.late + live->spec.revertsAfter, [live, before] { showChoice(live, before); });
+            }
         };
         auto open = [weakNode, items = live->spec.items, picked] { openMenuUnder(weakNode, items, picked); };
         if (live->spec.menuDelay.count() > 0)

@@ -103,6 +103,11 @@ public:
             Seconds menuDelay{0};
             bool switches = true;  // a check box's press changes it
             double dx = 0, dy = 0;  // off its place in the row, in points
+            bool wraps = false;     // a slider moved past one end comes round at the other
+            // A pop-up pick of the key shows the value instead (a control that reads wrong).
+            std::map<std::string, std::string> landsOn{};
+            // A pop-up pick shows, then goes back to what it was this much later; 0: it stays.
+            Seconds revertsAfter{0};
         };
         struct ControlRow {
             std::string label;  // with its colon, as shown
