@@ -26,6 +26,11 @@ void Model::setEverything(bool everything) {
     emit changed();
 }
 
+void Model::setFailed(std::vector<Remover::Failure> failed) {
+    failed_ = std::move(failed);
+    emit changed();
+}
+
 void Model::uninstall() {
     setStage(Stage::working);
     QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);

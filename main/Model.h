@@ -38,6 +38,8 @@ public:
     const std::vector<Remover::Failure>& failed() const { return failed_; }
     std::int64_t removedCount() const { return removedCount_; }
     bool installed() const { return installed_; }
+    // An outcome to show as it is, as the render mode does with the stage.
+    void setFailed(std::vector<Remover::Failure> failed);
 
     // Turns to `working` and queues the work on the event loop, so the
     // window shows that stage before anything starts.

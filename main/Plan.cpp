@@ -76,42 +76,58 @@ std::vector<fs::path> Plan::all() const {
     return out;
 }
 
+bool namesOurIdentifier(std::string_view installJson) {
+    const auto document = QJsonDocument::fromJson(QByteArray(installJson.data(), qsizetype(installJson.size())));
+    return document.isObject() && document.object().value("identifier").toString() == QString(bundleID);
+}
+
 bool isOurInstall(const fs::path& folder) {
     if (!isRealFolder(folder)) return false;
     auto bytes = readRegular(folder / "install.json");
-    if (!bytes) return false;
-    const auto document = QJsonDocument::fromJson(QByteArray::fromStdString(*bytes));
-    return document.isObject() && document.object().value("identifier").toString() == QString(bundleID);
+    return bytes && namesOurIdentifier(*bytes);
+}
+
+std::optional<fs::path> execProgram(std::string_view entry) {
+    bool inEntry = false;
+    while (!entry.empty()) {
+        const std::size_t end = std::min(entry.find('\n'), entry.size());
+        std::string_view line = entry.substr(0, end);
+        entry.remove_prefix(std::min(end + 1, entry.size()));
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (line.starts_with("[")) {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inEntry || !line.starts_with("Exec")) continue;
+        std::string_view rest = line.substr(4);
+        // Blanks around "=" do not count; "ExecFoo=" is another key.
+        while (rest.starts_with(' ') || rest.starts_with('\t')) rest.remove_prefix(1);
+        if (!rest.starts_with('=')) continue;
+        rest.remove_prefix(1);
+        while (rest.starts_with(' ') || rest.starts_with('\t')) rest.remove_prefix(1);
+
+        std::string program;
+        if (rest.starts_with('"')) {
+            // Inside quotes a backslash escapes the next character.
+            std::size_t i = 1;
+            for (; i < rest.size() && rest[i] != '"'; ++i) {
+                if (rest[i] == '\\' && i + 1 < rest.size()) ++i;
+                program += rest[i];
+            }
+            if (i >= rest.size()) return std::nullopt;
+        } else {
+            program = std::string(rest.substr(0, std::min(rest.find_first_of(" \t"), rest.size())));
+        }
+        if (program.empty() || program.front() != '/' || program.find('\0') != std::string::npos) return std::nullopt;
+        return fs::path(program).lexically_normal();
+    }
+    return std::nullopt;
 }
 
 std::optional<fs::path> desktopEntryProgram(const fs::path& entry) {
     auto bytes = readRegular(entry);
     if (!bytes) return std::nullopt;
-    std::size_t start = 0;
-    bool inEntry = false;
-    while (start < bytes->size()) {
-        std::size_t end = bytes->find('\n', start);
-        if (end == std::string::npos) end = bytes->size();
-        std::string line = bytes->substr(start, end - start);
-        start = end + 1;
-        if (line.starts_with("[")) {
-            inEntry = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inEntry || !line.starts_with("Exec=")) continue;
-        std::string command = line.substr(5);
-        std::string program;
-        if (command.starts_with("\"")) {
-            auto close = command.find('"', 1);
-            if (close == std::string::npos) return std::nullopt;
-            program = command.substr(1, close - 1);
-        } else {
-            program = command.substr(0, command.find(' '));
-        }
-        if (program.empty() || program.front() != '/') return std::nullopt;
-        return fs::path(program).lexically_normal();
-    }
-    return std::nullopt;
+    return execProgram(*bytes);
 }
 
 Plan Plan::make(const Folders& folders, const fs::path& systemApps, bool everything, bool askLaunchServices) {

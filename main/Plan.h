@@ -3,6 +3,7 @@
 #include "main/Folders.h"
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tavrel::uninstaller {
@@ -19,6 +20,13 @@ struct Plan {
 
     static Plan make(const Folders& folders, const fs::path& systemApps, bool everything, bool askLaunchServices);
 };
+
+// Whether an install.json's text names our identifier.
+bool namesOurIdentifier(std::string_view installJson);
+
+// The program a desktop entry's Exec line starts, when it names one by an
+// absolute path.
+std::optional<fs::path> execProgram(std::string_view desktopEntry);
 
 // Whether `folder` is an install of ours: a real folder whose install.json
 // is a regular file naming our identifier.

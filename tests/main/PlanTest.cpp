@@ -119,3 +119,43 @@ TEST_F(PlanTest, DesktopAndAutostartEntriesOfOurs) {
 
 }  // namespace
 }  // namespace tavrel::uninstaller::test
+
+namespace tavrel::uninstaller::test {
+namespace {
+
+TEST(ExecProgramTest, ReadsTheProgramOfTheDesktopEntryGroupOnly) {
+    struct Case {
+        const char* text;
+        std::optional<fs::path> program;
+    };
+    const Case cases[] = {
+        {"[Desktop Entry]\nExec=/opt/Tavrel/bin/tavrel %U\n", "/opt/Tavrel/bin/tavrel"},
+        {"[Desktop Entry]\r\nExec = /opt/Tavrel/bin/tavrel\r\n", "/opt/Tavrel/bin/tavrel"},
+        {"[Desktop Entry]\nExec=\"/opt/My \\\"Apps\\\"/Tavrel/bin/tavrel\" --x\n", "/opt/My \"Apps\"/Tavrel/bin/tavrel"},
+        {"[Desktop Entry]\nExec=/opt/a/../Tavrel/./bin/tavrel\n", "/opt/Tavrel/bin/tavrel"},
+        {"[Desktop Entry]\nExecFlags=/opt/x\nExec=/opt/Tavrel/bin/tavrel\n", "/opt/Tavrel/bin/tavrel"},
+        {"[Desktop Action quit]\nExec=/opt/Tavrel/bin/tavrel\n", std::nullopt},
+        {"Exec=/opt/Tavrel/bin/tavrel\n", std::nullopt},
+        {"[Desktop Entry]\nExec=tavrel %U\n", std::nullopt},
+        {"[Desktop Entry]\nExec=\"/opt/Tavrel/bin/tavrel\n", std::nullopt},
+        {"[Desktop Entry]\nExec=\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(execProgram(c.text), c.program);
+    }
+}
+
+TEST(InstallJsonTest, NamesOurIdentifierOnlyAsAnObjectsIdentifier) {
+    const std::string ours = bundleID;
+    EXPECT_TRUE(namesOurIdentifier("{\"identifier\":\"" + ours + "\",\"version\":\"1\"}"));
+    for (const std::string& text : {"[\"" + ours + "\"]", "{\"id\":\"" + ours + "\"}", "{\"identifier\":\"" + ours + "x\"}",
+                                   "{\"identifier\":\"" + ours + "\"", std::string()}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(namesOurIdentifier(text));
+    }
+}
+
+}  // namespace
+}  // namespace tavrel::uninstaller::test
