@@ -124,6 +124,7 @@ struct NameEditorState {
 // What a saved project file holds.
 struct InspectorState;
 struct BounceState;
+struct StackingState;
 
 struct SavedProject {
     LogicModel model;  // without its undo history
@@ -576,6 +577,8 @@ public:
     std::shared_ptr<InspectorState> strips;
     // The bounces in place (LogicBouncing.h), made on first use.
     std::shared_ptr<BounceState> bouncing;
+    // Create Track Stack (LogicStacking.cpp), made on first use.
+    std::shared_ptr<StackingState> stacking;
     MemoryAXNode::Ptr undoItem, redoItem, saveItem, saveAsItem, revertItem, closeItem;
     uint32_t windowID = 0;
 
