@@ -125,6 +125,7 @@ struct NameEditorState {
 struct InspectorState;
 struct MixerWindowState;
 struct BounceState;
+struct StackingState;
 
 struct SavedProject {
     LogicModel model;  // without its undo history
@@ -579,6 +580,8 @@ public:
     std::shared_ptr<BounceState> bouncing;
     // The plug-in windows of the mixer's slots (LogicMixerWindows.h), made on first use.
     std::shared_ptr<MixerWindowState> mixerWindows;
+    // Create Track Stack (LogicStacking.cpp), made on first use.
+    std::shared_ptr<StackingState> stacking;
     MemoryAXNode::Ptr undoItem, redoItem, saveItem, saveAsItem, revertItem, closeItem;
     uint32_t windowID = 0;
 

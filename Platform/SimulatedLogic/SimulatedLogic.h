@@ -192,6 +192,7 @@ using SimulatedChannel = simlogic::Channel;
 
 class SimulatedBounces;
 class SimulatedMixerWindows;
+class SimulatedStacks;
 
 // A handle to one track of the simulated session. It follows the track
 // when numbers change; once the track is removed, setters do nothing and
@@ -772,6 +773,8 @@ public:
     SimulatedBounces bounces();
     // The plug-in windows of the mixer's slots (SimulatedMixerWindows.h).
     SimulatedMixerWindows mixerWindows();
+    // Create Track Stack (SimulatedStacks.h).
+    SimulatedStacks stacks();
 
 private:
     SimulatedTrack handle(int id) const;

@@ -47,7 +47,7 @@ bool note(const std::vector<int>& openedStacks, bool hiddenShown) {
     return true;
 }
 
-int64_t end(TrackListSurface& surface) {
+int64_t restoreNow(TrackListSurface& surface) {
     auto& k = keeper();
     std::vector<int> stacks;
     bool hiddenShown = false;
@@ -61,6 +61,12 @@ int64_t end(TrackListSurface& surface) {
     if (!stacks.empty())
         shut = static_cast<int64_t>(stacks.size() - TrackListReader::shutStacks(stacks, surface).size());
     if (hiddenShown) surface.toggleHiddenTracks(false);
+    return shut;
+}
+
+int64_t end(TrackListSurface& surface) {
+    const int64_t shut = restoreNow(surface);
+    auto& k = keeper();
     std::lock_guard lock(k.mutex);
     k.state.periods = std::max(0, k.state.periods - 1);
     return shut;

@@ -28,6 +28,9 @@ bool note(const std::vector<int>& openedStacks, bool hiddenShown);
 // they were shown, then closes one period (never below 0). Returns how many
 // stacks it shut: each is a step in Logic's undo history that the job made.
 int64_t end(TrackListSurface& surface);
+// Shuts what was noted and hides hidden tracks again, as end() does, but
+// leaves the period open: the job goes on keeping after it.
+int64_t restoreNow(TrackListSurface& surface);
 
 struct State {
     int periods = 0;

@@ -69,5 +69,16 @@ TEST_F(FolderKeeperTest, EndPutsBackLastFirstAndPeriodsNest) {
     EXPECT_FALSE(FolderKeeper::isActive());
 }
 
+TEST_F(FolderKeeperTest, RestoringNowKeepsThePeriodOpen) {
+    auto surface = openedList();
+    FolderKeeper::begin();
+    FolderKeeper::note({1, 3}, true);
+    EXPECT_EQ(FolderKeeper::restoreNow(surface), 2);
+    EXPECT_EQ(surface.clicks, (std::vector<int>{3, 1}));
+    EXPECT_EQ(surface.hiddenCalls, std::vector<bool>{false});
+    EXPECT_EQ(FolderKeeper::state(), (FolderKeeper::State{1, {}, false}));
+    EXPECT_TRUE(FolderKeeper::note({5}, false)) << "later drives still leave their stacks to the period";
+}
+
 }  // namespace
 }  // namespace tavrel
