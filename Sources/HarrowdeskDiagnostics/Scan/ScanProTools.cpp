@@ -3,6 +3,7 @@
 
 #include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
 
+#include "QVXCore/DAW/OpenProjects.h"
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/ProTools/ProTools.h"
 #include "QVXCore/ProTools/ProToolsLog.h"
@@ -11,7 +12,6 @@
 #include "QVXCore/ProTools/ProToolsStemPrep.h"
 #include "QVXCore/Support/SerialQueue.h"
 #include "Sources/HarrowdeskDiagnostics/Scan/BackgroundTasks.h"
-#include "Sources/HarrowdeskDiagnostics/Shell/Settings.h"
 
 #include <fmt/format.h>
 
@@ -42,11 +42,7 @@ bool undoable(const RenameOutcome& outcome) {
 
 }  // namespace
 
-std::uint16_t ScanViewModel::proToolsPort() {
-    const auto port = settingInteger("proToolsPort");
-    if (port && *port > 0 && *port <= 65535) return static_cast<std::uint16_t>(*port);
-    return 31416;
-}
+std::uint16_t ScanViewModel::proToolsPort() { return OpenProjects::proToolsPort(); }
 
 // --- Reading ---------------------------------------------------------------------
 
