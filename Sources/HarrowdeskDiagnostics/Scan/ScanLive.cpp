@@ -358,6 +358,7 @@ bool ScanViewModel::applyNamesInLive(RenameDone done) {
 void ScanViewModel::renameInLive(std::vector<RenameRequest> requests, std::optional<std::string> project,
                                  bool nameClips, RenameDone done) {
     using Result = RenameOutcome::Result;
+    const DriveStop::Drive drive;
     const auto start = platform::clock().monotonicNow();
     const int total = static_cast<int>(requests.size());
     std::weak_ptr<bool> alive = alive_;

@@ -181,6 +181,7 @@ bool ScanViewModel::applyNamesInProTools(RenameDone done) {
 void ScanViewModel::renameInProTools(std::vector<RenameRequest> requests, std::optional<std::string> project,
                                      RenameDone done) {
     using Result = RenameOutcome::Result;
+    const DriveStop::Drive drive;
     const auto start = platform::clock().monotonicNow();
     const int total = static_cast<int>(requests.size());
     std::weak_ptr<bool> alive = alive_;
@@ -260,6 +261,7 @@ void ScanViewModel::renameInProTools(std::vector<RenameRequest> requests, std::o
         // A track left on a temporary name (a later step failed, or Esc came
         // between its steps) gets its own name back, read back; the notes
         // say which track keeps the temporary name when even that fails.
+        const DriveStop::PuttingBack puttingBack;
         for (const auto& [temporary, where] : parked) {
             const auto& [own, position] = where;
             const auto back = (*proTools)->renameTrack(temporary, own);

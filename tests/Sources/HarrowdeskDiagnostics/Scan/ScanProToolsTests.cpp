@@ -280,7 +280,11 @@ TEST_F(ScanProToolsTest, ARefusedOnlyPlanSendsNothingAndAuditsUnchanged) {
 TEST_F(ScanProToolsTest, EscBeforeTheFirstStepLeavesEveryRequestNotAttempted) {
     open("Song", {"Kick", "Snare"});
     review({{1, "Kick In"}, {2, "Snare Top"}});
-    DriveStop::press();
+    // Esc while the run connects.
+    pt.setHandler(SimulatedProTools::hostReadyCheck, [](const SimulatedProTools::Request&) {
+        DriveStop::press();
+        return SimulatedProTools::Answer::done();
+    });
     const auto run = renameAll();
     ASSERT_TRUE(run);
     EXPECT_TRUE(run->halted);
