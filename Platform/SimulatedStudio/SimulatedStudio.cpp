@@ -1,6 +1,7 @@
 #include "Platform/SimulatedStudio/SimulatedStudio.h"
 
 #include "Platform/Accessibility/AXSystem.h"
+#include "Platform/SimulatedProTools/SimulatedProTools.h"
 #include "Platform/WindowServer/WindowServer.h"
 #include "Platform/Workspace/Workspace.h"
 
@@ -66,6 +67,7 @@ SimulatedStudio::SimulatedStudio(fs::path folder, Sessions sessions)
 
 SimulatedStudio::~SimulatedStudio() {
     quitLogic();
+    quitProTools();
     if (!installed_) return;
     // Services replaced meanwhile are not ours to reset.
     resetEventPoster();
@@ -166,6 +168,43 @@ bool SimulatedStudio::logicRunning() const {
 SimulatedLogic* SimulatedStudio::logic() const {
     std::lock_guard lock(mutex_);
     return logic_.get();
+}
+
+void SimulatedStudio::quitProTools() {
+    std::shared_ptr<void> server;
+    std::unique_ptr<SimulatedProTools> gone;
+    {
+        std::lock_guard lock(mutex_);
+        server = std::move(proToolsServer_);
+        gone = std::move(proTools_);
+        proToolsPort_ = 0;
+    }
+    if (!gone) return;
+    workspace_->remove(proToolsPid);
+    // The service stops answering before the session it serves goes.
+    server.reset();
+    gone.reset();
+}
+
+bool SimulatedStudio::proToolsRunning() const {
+    std::lock_guard lock(mutex_);
+    return proTools_ != nullptr;
+}
+
+SimulatedProTools* SimulatedStudio::proTools() const {
+    std::lock_guard lock(mutex_);
+    return proTools_.get();
+}
+
+std::uint16_t SimulatedStudio::proToolsPort() const {
+    std::lock_guard lock(mutex_);
+    return proToolsPort_;
+}
+
+std::optional<fs::path> SimulatedStudio::proToolsSessionFile() const {
+    if (!sessions_.proTools) return std::nullopt;
+    const auto& name = sessions_.proTools->projectName;
+    return folder_ / name / (name + ".ptx");
 }
 
 }  // namespace tavrel::platform

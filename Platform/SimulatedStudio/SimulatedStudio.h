@@ -42,14 +42,21 @@ struct StudioSession {
     std::string key = "C major";  // as the project file writes it
 };
 
+class SimulatedProTools;
+
 class SimulatedStudio {
 public:
     struct Sessions {
         StudioSession logic;
+        // The session Pro Tools opens with; none: the studio has no Pro Tools.
+        std::optional<StudioSession> proTools{};
+        // Where Pro Tools' scripting service listens on 127.0.0.1; 0: a free port.
+        std::uint16_t proToolsPort = 31416;
     };
     // This application as the workspace lists it.
     static constexpr std::string_view selfBundleIdentifier = "org.tavrel.app";
     static constexpr int32_t logicPid = 4242;
+    static constexpr int32_t proToolsPid = 4343;
 
     // `folder` holds the projects the simulated DAWs save and open.
     SimulatedStudio(std::filesystem::path folder, Sessions sessions);
@@ -68,6 +75,22 @@ public:
     bool logicRunning() const;
     // The running Logic; null when it does not run.
     SimulatedLogic* logic() const;
+
+    // Starts Pro Tools 2025.10 with its session saved (a backup beside it)
+    // and its scripting service listening; nothing when it runs or the
+    // studio has no Pro Tools session. Built with the simulated Pro Tools'
+    // gRPC front: callers link SimulatedProToolsServer. Throws
+    // std::runtime_error when the port cannot be listened on.
+    void startProTools();
+    // Pro Tools quits; nothing when it does not run.
+    void quitProTools();
+    bool proToolsRunning() const;
+    // The running Pro Tools; null when it does not run.
+    SimulatedProTools* proTools() const;
+    // The port its scripting service listens on; 0 when it does not run.
+    std::uint16_t proToolsPort() const;
+    // "<name>/<name>.ptx" in the folder; none without a Pro Tools session.
+    std::optional<std::filesystem::path> proToolsSessionFile() const;
 
     // Where Logic's project is saved: "<name>.logicx" in the folder.
     std::filesystem::path logicProjectFile() const;
@@ -89,6 +112,9 @@ private:
     mutable std::mutex mutex_;
     std::unique_ptr<SimulatedLogic> logic_;
     std::vector<std::unique_ptr<SimulatedLogic>> retired_;
+    std::unique_ptr<SimulatedProTools> proTools_;
+    std::shared_ptr<void> proToolsServer_;  // the gRPC front, torn down before proTools_
+    std::uint16_t proToolsPort_ = 0;
     bool installed_ = false;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -17,6 +18,8 @@ struct RunningApplication {
     std::optional<std::string> localizedName;
     bool active = false;
     bool hidden = false;
+    // When it was started; none when the system does not say.
+    std::optional<std::chrono::system_clock::time_point> launchDate{};
     bool operator==(const RunningApplication&) const = default;
 };
 

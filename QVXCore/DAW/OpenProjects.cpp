@@ -2,7 +2,9 @@
 
 #include "QVXCore/DAW/ProtectedPlaces.h"
 #include "QVXCore/Logic/LogicDocument.h"
+#include "QVXCore/ProTools/ProTools.h"
 #include "QVXCore/Support/Files.h"
+#include "QVXCore/Support/Settings.h"
 
 #include <unicode/unistr.h>
 
@@ -75,10 +77,31 @@ std::vector<OpenProject> logicProjects(int32_t pid) {
     return projects;
 }
 
-std::vector<OpenProject> current(bool /*askProTools*/) {
+std::vector<OpenProject> current(bool askProTools) {
     std::vector<OpenProject> projects;
     if (const auto logic = runningApplication(DAWKind::logic)) projects = logicProjects(logic->pid);
+    if (askProTools)
+        if (auto session = proToolsSession()) projects.push_back(std::move(*session));
     return projects;
+}
+
+std::uint16_t proToolsPort() {
+    const auto stored = SettingsStore::shared().value("proToolsPort");
+    if (stored && stored->is_number_integer()) {
+        const auto port = stored->get<std::int64_t>();
+        if (port > 0 && port <= 65535) return static_cast<std::uint16_t>(port);
+    }
+    return 31416;
+}
+
+std::optional<OpenProject> proToolsSession() {
+    if (!runningApplication(DAWKind::proTools)) return std::nullopt;
+    auto proTools = ProTools::make(std::make_shared<PTSLClient>("127.0.0.1", proToolsPort()));
+    if (!proTools) return std::nullopt;
+    const auto name = (*proTools)->sessionName();
+    const auto path = (*proTools)->sessionPath();
+    if (!name || !*name || !path || !*path) return std::nullopt;
+    return OpenProject{DAWKind::proTools, **name, std::filesystem::path(**path), std::nullopt, true};
 }
 
 std::optional<OpenProject> pick(const std::vector<OpenProject>& projects, const std::vector<DAWKind>& order,

@@ -43,10 +43,18 @@ std::optional<platform::RunningApplication> runningApplication(DAWKind kind);
 // a file. Blocks while it reads.
 std::vector<OpenProject> logicProjects(int32_t pid);
 
-// What is open now: Logic's projects when it runs, then Live's and, when
-// asked, Pro Tools' session (neither is read on this build yet). Never
-// fails; blocks while it reads, so callers run it in a background task.
+// What is open now: Logic's projects when it runs, then Live's (not read on
+// this build yet) and, when asked, the session Pro Tools' scripting service
+// names. Never fails; blocks while it reads, so callers run it in a
+// background task.
 std::vector<OpenProject> current(bool askProTools);
+
+// Where Pro Tools' scripting service listens on 127.0.0.1: the setting
+// "proToolsPort", else 31416.
+std::uint16_t proToolsPort();
+// The session open in Pro Tools, as its scripting service names it; none
+// when Pro Tools does not run, cannot be reached or has no session open.
+std::optional<OpenProject> proToolsSession();
 
 // Among the projects of `only` (all when none), for each DAW of `order`
 // followed by logic, ableton, proTools: its first front project, else its

@@ -28,4 +28,16 @@ std::optional<fs::path> newestSessionBackup(const fs::path& sessionFile) {
     return best->path;
 }
 
+std::optional<double> believedTempo(std::optional<double> tempo) {
+    if (!tempo || !(*tempo >= ProToolsMusic::lowestTempo && *tempo <= ProToolsMusic::highestTempo))
+        return std::nullopt;
+    return tempo;
+}
+
+std::optional<double> sessionTempo(const fs::path& sessionFile) {
+    const auto copy = newestSessionBackup(sessionFile);
+    if (!copy) return std::nullopt;
+    return believedTempo(ProToolsMusic::tempo(*copy));
+}
+
 }  // namespace tavrel::ProToolsLog

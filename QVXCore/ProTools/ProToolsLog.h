@@ -12,4 +12,11 @@ namespace tavrel::ProToolsLog {
 // there is neither a session file nor a backup.
 std::optional<std::filesystem::path> newestSessionBackup(const std::filesystem::path& sessionFile);
 
+// A tempo read from a session, kept only between 20 and 400 beats per
+// minute (both included).
+std::optional<double> believedTempo(std::optional<double> tempo);
+// The tempo of the freshest copy of the session; none when there is no copy
+// or it holds no believable tempo.
+std::optional<double> sessionTempo(const std::filesystem::path& sessionFile);
+
 }  // namespace tavrel::ProToolsLog

@@ -59,9 +59,10 @@ struct PTSLTestServer::Impl {
     bool stopped = false;
 };
 
-PTSLTestServer::PTSLTestServer(SimulatedProTools& proTools) : impl_(std::make_unique<Impl>(proTools)) {
+PTSLTestServer::PTSLTestServer(SimulatedProTools& proTools, std::uint16_t port)
+    : impl_(std::make_unique<Impl>(proTools)) {
     grpc::ServerBuilder builder;
-    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &impl_->port);
+    builder.AddListeningPort("127.0.0.1:" + std::to_string(port), grpc::InsecureServerCredentials(), &impl_->port);
     builder.RegisterService(&impl_->service);
     impl_->server = builder.BuildAndStart();
     if (!impl_->server || impl_->port <= 0) throw std::runtime_error("the test PTSL server could not listen");

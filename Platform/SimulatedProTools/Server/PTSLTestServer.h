@@ -1,7 +1,8 @@
 #pragma once
 
 // The simulated Pro Tools behind a real gRPC server, for tests of our own
-// wire code: it listens on 127.0.0.1 on a port the system picks and hands
+// wire code and for the simulated studio: it listens on 127.0.0.1 (on a port
+// the system picks unless one is given) and hands
 // every "/ptsl.PTSL/SendGrpcRequest" call to SimulatedProTools::handle.
 //
 //   SimulatedProTools pt;
@@ -18,8 +19,9 @@ namespace tavrel::platform {
 
 class PTSLTestServer {
 public:
-    // Starts at once; throws std::runtime_error when it cannot listen.
-    explicit PTSLTestServer(SimulatedProTools& proTools);
+    // Starts at once on `port` (0: one the system picks); throws
+    // std::runtime_error when it cannot listen.
+    explicit PTSLTestServer(SimulatedProTools& proTools, std::uint16_t port = 0);
     ~PTSLTestServer();
     PTSLTestServer(const PTSLTestServer&) = delete;
     PTSLTestServer& operator=(const PTSLTestServer&) = delete;

@@ -137,6 +137,40 @@ platform::StudioSession forSimulator() {
     return session;
 }
 
+platform::StudioSession midnightDriveForSimulator() {
+    static const std::pair<const char*, std::vector<const char*>> folders[] = {
+        {"DRUMS", {"Kick In", "Kick Out", "Snare Top", "Snare Bottom", "HH", "OH L", "OH R", "Room Mono"}},
+        {"PERC", {"Shaker_loop_120bpm_final_v3", "Tamb", "Conga Hi"}},
+        {"808 BUS", {"808 main", "Sub layer"}},
+        {"KEYS", {"Rhodes DI", "Rhodes Amp", "Juno Pad wide", "Strings 1st violin section"}},
+        {"GUITARS", {"Gtr L Clean", "Gtr R Clean", "Gtr Lead Solo take 4"}},
+        {"LEAD VOX", {"Lead Vox Verse", "Lead Vox Chorus", "Lead Dbl"}},
+        {"BGV", {"BGV Hi 1", "BGV Hi 2", "BGV Lo 1", "BGV Lo 2", "Adlibs"}},
+        {"FX", {"Riser 8 bars", "Impact", "Reverse Cymbal"}},
+    };
+    static const char* const loose[] = {"Audio 14", "Inst 7", "vox_comp_FINAL_FINAL_2_bounced_from_other_session"};
+    platform::StudioSession session;
+    session.projectName = "midnight drive";
+    session.tempo = 92;
+    session.key = "F minor";
+    auto add = [&](const char* name, bool folder, std::optional<uint32_t> colour, std::optional<int> parent) {
+        platform::StudioSession::Track track;
+        track.name = name;
+        track.folder = folder;
+        track.colour = colour;
+        track.parent = parent;
+        track.regions = !folder;
+        session.tracks.push_back(std::move(track));
+    };
+    for (const auto& [folder, children] : folders) {
+        add(folder, true, 0x808080, std::nullopt);
+        const int number = static_cast<int>(session.tracks.size());
+        for (const auto* child : children) add(child, false, 0x5A8FD8, number);
+    }
+    for (const auto* name : loose) add(name, false, std::nullopt, std::nullopt);
+    return session;
+}
+
 }  // namespace DemoSession
 
 void stageDemoSession(ScanViewModel& model) {

@@ -27,6 +27,10 @@ std::map<int, AudioAnalysis> analyses();
 ProjectSummary summary();
 // The session the simulated Logic opens with.
 platform::StudioSession forSimulator();
+// "midnight drive", the session the simulated Pro Tools opens with: eight
+// folders each followed by its children, then three loose tracks (42), clips
+// on every track that is not a folder; tempo 92, F minor.
+platform::StudioSession midnightDriveForSimulator();
 }  // namespace DemoSession
 
 // Stages "daduvoru" in the model as a Logic read (marked as a sample).

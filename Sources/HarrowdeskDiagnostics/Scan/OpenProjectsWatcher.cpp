@@ -127,9 +127,7 @@ void OpenProjectsWatcher::open(const OpenProject& project, ScanViewModel& model)
     pressed_ = project.id();
     emit changed();
     switch (project.daw) {
-    case DAWKind::ableton:
-        // Reading the set open in Live comes with the Live bridge.
-        return;
+    case DAWKind::ableton: model.scanLiveThroughScript(project.url, project.name); return;
     case DAWKind::proTools: model.startProToolsScan(); return;
     case DAWKind::logic: break;
     }

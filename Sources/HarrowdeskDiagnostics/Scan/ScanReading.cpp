@@ -37,7 +37,7 @@ void ScanViewModel::scan(bool afterChange) {
     const State& s = state_;
     if (s.sessionDAW == DAWKind::ableton && s.lastScan && s.lastScan->projectURL &&
         dawKindFromFile(*s.lastScan->projectURL) == DAWKind::ableton) {
-        // Reading a saved Live set comes with the Live reader.
+        scanLiveSetFile(*s.lastScan->projectURL);
         return;
     }
     if (OpenProjects::runningApplication(DAWKind::proTools)) {
@@ -59,10 +59,6 @@ void ScanViewModel::scan(bool afterChange) {
         if (alive.expired()) return;
         runLogicScan(inputs);
     });
-}
-
-void ScanViewModel::startProToolsScan() {
-    // The Pro Tools read comes with the Pro Tools link; until then nothing starts.
 }
 
 void ScanViewModel::runLogicScan(LogicReadInputs inputs) {

@@ -36,4 +36,36 @@ void from_json(const Json::Value& json, SessionPart& part) {
     part = *parsed;
 }
 
+std::string quotedPlain(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
+            else
+                out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string plainForm(const RenameOutcome::Result& result) {
+    using Kind = RenameOutcome::Result::Kind;
+    switch (result.kind) {
+    case Kind::refused: return "refused(" + quotedPlain(result.text) + ")";
+    case Kind::failedVerification:
+        return "failedVerification(expected: " + quotedPlain(result.expected) + ", actual: " +
+               quotedPlain(result.actual) + ")";
+    case Kind::collateralChange: return "collateralChange(" + quotedPlain(result.text) + ")";
+    case Kind::renamed: return "renamed";
+    }
+    return {};
+}
+
 }  // namespace tavrel::app

@@ -3,6 +3,7 @@
 #include "QVXCore/DAW/DAWKind.h"
 #include "QVXCore/Logic/EmptyTracks.h"
 #include "QVXCore/Logic/LiveTrack.h"
+#include "QVXCore/Logic/RenameExecutor.h"
 #include "QVXCore/Naming/NamingProfile.h"
 #include "QVXCore/Naming/Suggestion.h"
 #include "QVXCore/Naming/TrackRole.h"
@@ -141,5 +142,12 @@ enum class TidyPart { names, colours, groups, bounce };
 enum class StackKind { folder, bus };
 // How much of a track bounce in place takes. Stored as "wholeTrack" or "regionsOnly".
 enum class BounceLength { wholeTrack, regionsOnly };
+
+// A text in double quotes, with quotes, backslashes and control characters
+// escaped by a backslash.
+std::string quotedPlain(std::string_view text);
+// A rename's result as the audit notes write it: refused("why"),
+// failedVerification(expected: "B", actual: "A"), renamed.
+std::string plainForm(const RenameOutcome::Result& result);
 
 }  // namespace tavrel::app

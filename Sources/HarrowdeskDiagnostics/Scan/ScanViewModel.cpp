@@ -107,6 +107,8 @@ ScanViewModel::ScanViewModel(QObject* parent)
     s.readOnOpen = jsonBoolSetting("readOnOpen", true);
     s.openFoldersWhileScanning = boolSetting("openFoldersWhileScanning", true);
     s.nameRegionsAfterTracks = boolSetting("nameRegionsAfterTracks", false);
+    drivers_.applyNamesInProTools = [this](TidyDrivers::RenameDone done) { return applyNamesInProTools(done); };
+    drivers_.applyNamesInLive = [this](TidyDrivers::RenameDone done) { return applyNamesInLive(done); };
     s.kindColours = readStoredJSON<KindColours>("kindColours").value_or(KindColours{});
     if (auto stored = settingValue(std::string(BounceOptions::settingsKey)); stored && stored->is_object())
         s.bounceOptions = BounceOptions::fromJson(*stored);

@@ -8,6 +8,8 @@
 #include "QVXCore/Logic/RenameAuditLog.h"
 #include "QVXCore/Logic/RenameRun.h"
 #include "QVXCore/Logic/SessionScan.h"
+#include "QVXCore/Live/AbletonBridge.h"
+#include "QVXCore/Live/AbletonSet.h"
 #include "QVXCore/Logic/FolderMemory.h"
 #include "QVXCore/Logic/RenameExecutor.h"
 #include "QVXCore/Naming/DecidedRole.h"
@@ -31,6 +33,7 @@
 #include <QObject>
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -307,8 +310,9 @@ public:
 
     // --- Tidy plan (ScanTidy.cpp) ----------------------------------------------
     // What drives the DAW for a tidy outside Logic. A starter answers false
-    // when it refuses; then its completion never runs. The defaults refuse
-    // and do nothing: the drivers arrive with their own parts.
+    // when it refuses; then its completion never runs. The renames default
+    // to the model's own starters; the others refuse and do nothing until
+    // their drivers arrive.
     struct TidyDrivers {
         using RenameDone = std::function<void(const RenameRun&)>;
         std::function<bool(RenameDone)> applyNamesInProTools;
@@ -403,6 +407,65 @@ public:
     // Reads what is open and opens the best project (the scan action).
     void scanWhatIsOpen(std::optional<DAWKind> daw);
 
+    // --- Pro Tools (ScanProTools.cpp) ------------------------------------------
+    using RenameDone = std::function<void(const RenameRun&)>;
+    // Where Pro Tools' scripting service listens on 127.0.0.1: the setting
+    // "proToolsPort", else 31416.
+    static std::uint16_t proToolsPort();
+    // The read through the scripting service; blocks, then posts the store.
+    void readProToolsSession();
+    void storeProToolsScan(SessionScan read, ProToolsState link);
+    // The tempo of the session's freshest copy, read in the background.
+    void readProToolsSessionFile(std::filesystem::path sessionFile, bool changed);
+    void storeProToolsSessionFile(const std::filesystem::path& sessionFile, std::optional<double> tempo, bool changed);
+    // Reads a session file's tempo before it is checked for sense; a seam
+    // for tests (the default reads the file itself).
+    using TempoReader = std::function<std::optional<double>(const std::filesystem::path&)>;
+    void setSessionTempoReader(TempoReader reader) { tempoReader_ = std::move(reader); }
+    // Starts the renames of the review in Pro Tools; false when it refuses
+    // (busy, no matching link, nothing to rename), and then `done` never runs.
+    bool applyNamesInProTools(RenameDone done = nullptr);
+    // The run itself: ordered steps, each read back, audited. Blocks; posts
+    // progress and the end to the main queue.
+    void renameInProTools(std::vector<RenameRequest> requests, std::optional<std::string> project, RenameDone done);
+    bool canPutNamesBack() const;
+    void putNamesBack();
+
+    // --- Live (ScanLive.cpp) -----------------------------------------------------
+    // Whether the running Live was started before the script's manifest was
+    // last written.
+    static bool liveNeedsRestart();
+    // Compares the set open in Live with the names of the page's read.
+    void checkOpenLiveSet();
+    // The check itself: blocks up to 8 tries 0.5 s apart.
+    static LiveBridgeState liveLinkState(const std::vector<std::string>& pageNames);
+    // Queues one check 3 s later while a Live session's link stays unknown.
+    void scheduleLiveRecheck();
+    // What connecting the script in Live says; a seam for tests.
+    using LiveConnector = std::function<std::string()>;
+    void setLiveConnector(LiveConnector connector) { liveConnector_ = std::move(connector); }
+    // Installs the script first when asked, connects it, then checks the link.
+    void connectLiveScript(bool install);
+    // Reads the set open in Live through the script, else its saved file.
+    void scanLiveThroughScript(std::optional<std::filesystem::path> location, std::string name);
+    void scanLiveSetFile(const std::filesystem::path& location);
+    struct LiveScriptRead {
+        std::optional<std::vector<AbletonBridge::Track>> tracks;
+        std::optional<AbletonBridge::Song> song;
+        std::vector<AbletonBridge::TrackMusic> music;
+        double startSeconds = 0;
+        std::optional<ProjectSummary> summary;
+    };
+    void storeLiveSession(LiveScriptRead read, std::optional<std::filesystem::path> location, std::string name);
+    void storeLiveSetFile(std::optional<AbletonSet> set, const std::filesystem::path& location, double startSeconds,
+                          std::optional<ProjectSummary> summary);
+    // One row of a saved set's track other than a return, at `position` from 0.
+    static LiveTrack liveTrack(int position, const AbletonTrack& track, const std::map<int, int>& parents);
+    static std::vector<LiveTrack> liveTracks(const AbletonSet& set);
+    bool applyNamesInLive(RenameDone done = nullptr);
+    void renameInLive(std::vector<RenameRequest> requests, std::optional<std::string> project, bool nameClips,
+                      RenameDone done);
+
     // --- Staging and the demo (ScanDemo.cpp) ------------------------------------
     void stage(SessionScan scan, std::map<int, AudioAnalysis> analyses, std::optional<ProjectSummary> summary,
                std::map<int, std::vector<std::string>> regionNames, DAWKind daw);
@@ -434,6 +497,8 @@ private:
     std::unique_ptr<AuditLog> auditLog_;
     bool inObservers_ = false;
     TidyDrivers drivers_;
+    TempoReader tempoReader_;
+    LiveConnector liveConnector_;
 };
 
 // A switch stored in JSON form: the text "true" or "false". A plain Boolean

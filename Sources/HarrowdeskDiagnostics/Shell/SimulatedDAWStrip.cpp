@@ -31,7 +31,9 @@ void start() {
     platform::setClock(std::make_shared<platform::RunningClock>());
     owned() = new platform::SimulatedStudio(
         Places::productSupport() / "Simulated DAWs",
-        platform::SimulatedStudio::Sessions{DemoSession::forSimulator()});
+        platform::SimulatedStudio::Sessions{.logic = DemoSession::forSimulator(),
+                                            .proTools = DemoSession::midnightDriveForSimulator(),
+                                            .proToolsPort = ScanViewModel::proToolsPort()});
     owned()->install();
     gShown = owned();
 }
@@ -53,6 +55,10 @@ SimulatedDAWStrip::SimulatedDAWStrip(platform::SimulatedStudio& studio, ScanView
     row->addWidget(logic_);
     logicButton_ = new StyledButton(QString(), OutlineButtonStyle{.small = true, .compact = true}, this);
     row->addWidget(logicButton_);
+    proTools_ = new KitLabel(QString(), Theme::small, Theme::grey, this);
+    row->addWidget(proTools_);
+    proToolsButton_ = new StyledButton(QString(), OutlineButtonStyle{.small = true, .compact = true}, this);
+    row->addWidget(proToolsButton_);
     row->addStretch(1);
     session_ = new KitLabel(QString(), Theme::small, Theme::ink, this);
     row->addWidget(session_);
@@ -66,6 +72,19 @@ SimulatedDAWStrip::SimulatedDAWStrip(platform::SimulatedStudio& studio, ScanView
         OpenProjectsWatcher::shared().noticeWorkspace();
         refresh();
     });
+    connect(proToolsButton_, &QAbstractButton::clicked, this, [this] {
+        if (studio_.proToolsRunning()) {
+            studio_.quitProTools();
+        } else {
+            try {
+                studio_.startProTools();
+            } catch (const std::exception&) {
+                // Another program holds the port; the line says it did not start.
+            }
+        }
+        OpenProjectsWatcher::shared().noticeWorkspace();
+        refresh();
+    });
     connect(&scanner_, &ScanViewModel::changed, this, &SimulatedDAWStrip::refresh);
     connect(&OpenProjectsWatcher::shared(), &OpenProjectsWatcher::changed, this, &SimulatedDAWStrip::refresh);
     refresh();
@@ -74,6 +93,13 @@ SimulatedDAWStrip::SimulatedDAWStrip(platform::SimulatedStudio& studio, ScanView
 std::string SimulatedDAWStrip::logicLine(const platform::SimulatedStudio& studio) {
     if (!studio.logicRunning()) return "Logic Pro is not running.";
     return "Logic Pro runs " + studio.logicProjectFile().stem().string() + ".";
+}
+
+std::string SimulatedDAWStrip::proToolsLine(const platform::SimulatedStudio& studio) {
+    const auto file = studio.proToolsSessionFile();
+    if (!file) return {};
+    if (!studio.proToolsRunning()) return "Pro Tools is not running.";
+    return "Pro Tools runs " + file->stem().string() + ".";
 }
 
 QString SimulatedDAWStrip::sessionText() const {
@@ -86,6 +112,11 @@ QString SimulatedDAWStrip::sessionText() const {
 void SimulatedDAWStrip::refresh() {
     logic_->setText(QString::fromStdString(logicLine(studio_)));
     logicButton_->setText(studio_.logicRunning() ? "Quit Logic" : "Start Logic");
+    const bool hasProTools = studio_.proToolsSessionFile().has_value();
+    proTools_->setVisible(hasProTools);
+    proToolsButton_->setVisible(hasProTools);
+    proTools_->setText(QString::fromStdString(proToolsLine(studio_)));
+    proToolsButton_->setText(studio_.proToolsRunning() ? "Quit Pro Tools" : "Start Pro Tools");
     session_->setText(sessionText());
     updateGeometry();
 }

@@ -41,6 +41,10 @@ public:
     // "Logic Pro runs daduvoru." or "Logic Pro is not running."
     static std::string logicLine(const platform::SimulatedStudio& studio);
     StyledButton& logicButton() const { return *logicButton_; }
+    // "Pro Tools runs midnight drive." or "Pro Tools is not running."; empty
+    // when the studio has no Pro Tools.
+    static std::string proToolsLine(const platform::SimulatedStudio& studio);
+    StyledButton& proToolsButton() const { return *proToolsButton_; }
     QString sessionText() const;
 
     QSize sizeHint() const override;
@@ -55,6 +59,8 @@ private:
     KitLabel* logic_;
     KitLabel* session_;
     StyledButton* logicButton_;
+    KitLabel* proTools_;
+    StyledButton* proToolsButton_;
 };
 
 }  // namespace tavrel::app

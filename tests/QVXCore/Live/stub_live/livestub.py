@@ -74,6 +74,21 @@ def _tempo(value):
     return float(value)
 
 
+class _TrackName(_Setting):
+    """Live shows a name beginning with "#" with the track's number in place
+    of that run, padded with zeros to its length."""
+
+    def __get__(self, obj, owner):
+        value = _Setting.__get__(self, obj, owner)
+        if obj is None or not value.startswith('#'):
+            return value
+        song = obj.__dict__.get('song')
+        if song is None or obj not in song.tracks:
+            return value
+        run = len(value) - len(value.lstrip('#'))
+        return str(song.tracks.index(obj) + 1).zfill(run) + value[run:]
+
+
 class Note(object):
     def __init__(self, pitch, start_time, duration, velocity=100, mute=False):
         self.pitch = pitch
@@ -205,7 +220,7 @@ class MixerDevice(object):
 
 
 class Track(object):
-    name = _Undoable('name')
+    name = _TrackName('name', undoable=True)
     color_index = _Undoable('color_index')
     solo = _Undoable('solo')
     mute = _Undoable('mute')

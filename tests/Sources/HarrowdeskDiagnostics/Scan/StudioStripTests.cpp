@@ -1,8 +1,10 @@
-// The strip of simulated DAWs over the window: its notice, Logic's button
-// and the session line after a scan, with a picture.
+// The strip of simulated DAWs over the window: its notice, the buttons of
+// Logic and Pro Tools and the session line after a scan, with pictures.
 
 #include "StudioTest.h"
 
+#include "Platform/SimulatedProTools/SimulatedProTools.h"
+#include "Sources/HarrowdeskDiagnostics/Harness/DemoSession.h"
 #include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/MainWindow.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/SimulatedDAWStrip.h"
@@ -51,6 +53,69 @@ TEST_F(ScreenshotTest, TheWindowShowsTheSimulatedDAWsAndTheSessionReadFromThem) 
     test::keepPicture(test::grab(window), "simulated-daws-logic-quit");
     QTest::mouseClick(&strip->logicButton(), Qt::LeftButton);
     EXPECT_TRUE(studio->logicRunning());
+}
+
+// Logic quit, Pro Tools started with "midnight drive" on a free port (the
+// setting sends the model there), scanned and renamed only.
+TEST_F(ScreenshotTest, StartingProToolsInTheStripReadsMidnightDriveAndRenamesThere) {
+    // Pro Tools listens on a free port here; the setting sends the model there.
+    studio = std::make_unique<platform::SimulatedStudio>(
+        Places::productSupport() / "Simulated DAWs",
+        platform::SimulatedStudio::Sessions{.logic = DemoSession::forSimulator(),
+                                            .proTools = DemoSession::midnightDriveForSimulator(),
+                                            .proToolsPort = 0});
+    studio->install();
+    SimulatedDAWs::setStudio(studio.get());
+    ScanViewModel model;
+    OpenProjectsWatcher::shared().setSession(&model);
+    MainWindow window(model);
+    auto* strip = window.findChild<SimulatedDAWStrip*>();
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(SimulatedDAWStrip::proToolsLine(*studio), "Pro Tools is not running.");
+
+    QTest::mouseClick(&strip->logicButton(), Qt::LeftButton);
+    QTest::mouseClick(&strip->proToolsButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(studio->proToolsRunning());
+    EXPECT_FALSE(studio->logicRunning());
+    EXPECT_EQ(SimulatedDAWStrip::proToolsLine(*studio), "Pro Tools runs midnight drive.");
+    setSettingValue("proToolsPort", studio->proToolsPort());
+    // Pro Tools keeps a backup of the session it opened.
+    EXPECT_TRUE(std::filesystem::exists(studio->proToolsSessionFile()->parent_path() / "Session File Backups" /
+                                        "midnight drive.bak.001.ptx"));
+
+    model.scanWhatIsOpen(std::nullopt);
+    settle();
+    ASSERT_TRUE(model->scan);
+    EXPECT_EQ(model->scan->failure, std::nullopt);
+    EXPECT_EQ(model->sessionDAW, DAWKind::proTools);
+    EXPECT_EQ(model->proTools.kind, ProToolsState::Kind::matching);
+    EXPECT_EQ(model->scan->tracks.size(), 42u);
+    EXPECT_EQ(strip->sessionText(), "midnight drive — Pro Tools");
+
+    // Rename Only, for two tracks typed in the review.
+    model.update([](ScanViewModel::State& s) {
+        s.edits = {{2, "Kick Inside"}, {40, "Perc Loop"}};
+        s.included = {2, 40};
+    });
+    model.applyTidyPart(TidyPart::names);
+    settle();
+    ASSERT_TRUE(model->lastRun);
+    EXPECT_EQ(model->lastRun->applied, 2);
+    const auto tracks = studio->proTools()->state().tracks;
+    EXPECT_EQ(tracks[1].name, "Kick Inside");
+    EXPECT_EQ(tracks[39].name, "Perc Loop");
+    EXPECT_EQ(model->scan->tracks[1].name, "Kick Inside");  // read again afterwards
+    EXPECT_EQ(model->openStatus, "Renamed in Pro Tools — save the session in Pro Tools to keep the names.");
+
+    const auto picture = test::grab(window);
+    test::keepPicture(picture, "simulated-daws-pro-tools-renamed");
+    EXPECT_FALSE(test::isBlank(picture));
+    EXPECT_TRUE(test::contains(picture, Theme::amber.color(), 40));  // the notice
+
+    QTest::mouseClick(&strip->proToolsButton(), Qt::LeftButton);
+    EXPECT_FALSE(studio->proToolsRunning());
+    EXPECT_EQ(SimulatedDAWStrip::proToolsLine(*studio), "Pro Tools is not running.");
 }
 
 }  // namespace
