@@ -293,6 +293,9 @@ public:
     // Delete typed into a focused Go to Folder path field; whether it took
     // it. Call with the lock held.
     bool typeIntoGoToFolder(uint16_t keyCode);
+    // Command-A or Command-V for the focused text field (LogicPasting.cpp);
+    // whether it took it. Call with the lock held.
+    bool pasteIntoFocus(uint16_t keyCode);
     DialogRecord* findDialog(int id);
     // Controls; the lock held.
     MemoryAXNode::Ptr addText(DialogRecord& dialog, std::string text);
