@@ -124,6 +124,7 @@ struct NameEditorState {
 // What a saved project file holds.
 struct InspectorState;
 struct BounceState;
+struct MasterBounceState;
 
 struct SavedProject {
     LogicModel model;  // without its undo history
@@ -579,6 +580,8 @@ public:
     std::shared_ptr<InspectorState> strips;
     // The bounces in place (LogicBouncing.h), made on first use.
     std::shared_ptr<BounceState> bouncing;
+    // The master bounce (LogicMasterBounce.cpp), made on first use.
+    std::shared_ptr<MasterBounceState> mastering;
     MemoryAXNode::Ptr undoItem, redoItem, saveItem, saveAsItem, revertItem, closeItem;
     uint32_t windowID = 0;
 

@@ -191,6 +191,7 @@ using SimulatedRegion = simlogic::Region;
 using SimulatedChannel = simlogic::Channel;
 
 class SimulatedBounces;
+class SimulatedMasterBounce;
 
 // A handle to one track of the simulated session. It follows the track
 // when numbers change; once the track is removed, setters do nothing and
@@ -769,6 +770,8 @@ public:
     SimulatedInspector inspector();
     // Bouncing in place (SimulatedBounces.h).
     SimulatedBounces bounces();
+    // File › Bounce › Project or Section (SimulatedMasterBounce.h).
+    SimulatedMasterBounce masterBounce();
 
 private:
     SimulatedTrack handle(int id) const;
