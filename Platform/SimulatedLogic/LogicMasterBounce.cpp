@@ -25,6 +25,7 @@ struct MasterBounceState {
     int panel = 0;        // the open save panel
     std::string panelStart;  // its folder as it opened
     bool started = false;    // the bounce of the open panel began
+    bool closing = false;    // the open panel will start it itself
 };
 
 namespace {
@@ -33,6 +34,8 @@ namespace fs = std::filesystem;
 using Lock = Host::Lock;
 using Spec = SimulatedMasterBounce::Spec;
 constexpr std::string_view command = "Project or Section";
+// A panel that starts the bounce itself goes this long after Go to Folder took it.
+constexpr Seconds selfCloseDelay{1.2};
 
 using Controls = std::map<std::string, std::weak_ptr<MemoryAXNode>>;
 
@@ -66,7 +69,7 @@ void addPcmPopUps(Host& host, DialogRecord& dialog, const Spec& spec, Controls& 
           rate != spec.rateItems.end() ? *rate : spec.rateItems.empty() ? std::string() : spec.rateItems.front());
     popUp("channels", "File Type:", {"Interleaved", "Split"}, "Interleaved");
     popUp("dither", "Dithering:", {"None", "POW-r #1 (Dithering)", "POW-r #2 (Noise Shaping)", "POW-r #3 (Noise Shaping)"},
-          "None");
+          spec.dither);
 }
 
 // A destination box, titled or bare with its label after it.
@@ -327,6 +330,7 @@ void openPanel(Host& host) {
     st.panel = id;
     st.panelStart = st.spec.panelFolder;
     st.started = false;
+    st.closing = false;
     host.refresh();
 }
 
@@ -426,11 +430,12 @@ void refreshMasterBounce(Host& host) {
     if (host.undoItem && (st.spec.editMenuUnreadable || (st.running && st.spec.editMenuUnreadableWhileBusy)))
         SimulatedMenuBar::setTitle(host.undoItem, "");
     // A panel that starts the bounce itself once Go to Folder took it elsewhere.
-    if (st.panel && st.spec.panelClosesItself && !st.started)
+    if (st.panel && st.spec.panelClosesItself && !st.started && !st.closing)
         if (auto* panel = host.findDialog(st.panel); panel && panel->panel.folder != st.panelStart) {
             std::weak_ptr<Host> weak = host.weak_from_this();
             const int id = st.panel;
-            host.after(Seconds{0}, [weak, id] {
+            st.closing = true;
+            host.after(selfCloseDelay, [weak, id] {
                 if (auto h = weak.lock()) {
                     Lock lock(h->mutex);
                     startBounce(*h, id);

@@ -46,6 +46,7 @@ public:
         bool formatPopUpAfterRetick = false;
         std::vector<std::string> rateItems{"44.1 kHz", "48 kHz", "88.2 kHz", "96 kHz"};
         std::vector<std::string> normalizeItems{"Off", "Overload Protection Only", "On"};
+        std::string dither = "None";            // the dither pop-up's choice as it opens
         // Pop-ups left out, by key: "normalize", "fileType", "resolution",
         // "sampleRate", "channels", "dither".
         std::vector<std::string> missingPopUps{};
@@ -59,7 +60,7 @@ public:
         // The save panel.
         std::string panelFolder = "/Users/me/Music/Logic/Bounces";
         bool panelConfirm = true;               // false: only New Folder and Cancel
-        bool panelClosesItself = false;         // closes on Go to Folder's Return, starting the bounce
+        bool panelClosesItself = false;         // closes 1.2 s after Go to Folder took it, starting the bounce
         // The bounce.
         bool writes = true;                     // false: nothing shows and nothing is written (a stall)
         std::optional<std::string> writtenName{};  // Logic writes under this name, not the typed one
