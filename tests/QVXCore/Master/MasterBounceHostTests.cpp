@@ -177,6 +177,11 @@ TEST_F(MasterBounceTest, EachRefusalSaysWhyAndClosesWhatWasOpen) {
     auto item = logic.menus().item({"File", "Bounce", "Project or Section"});
     platform::SimulatedMenuBar::setHandler(item, [] { return platform::AXError::success; });
     EXPECT_EQ(bounce(MasterSpec::standard()).failure, "The bounce window did not open.");
+    logic.setActivationDelay(std::nullopt);
+    logic.setFrontmost(false);
+    EXPECT_EQ(bounce(MasterSpec::standard()).failure,
+              "Logic's project window could not be reached. If Logic is in full screen on another desktop, switch to "
+              "it and try again. Nothing was changed.");
 }
 
 TEST_F(MasterBounceTest, ThePcmOptionsThatShowOnlyAfterATickAreReadTwice) {

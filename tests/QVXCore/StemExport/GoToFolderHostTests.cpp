@@ -6,6 +6,9 @@
 #include "QVXCore/Logic/SimulatedLogicTest.h"
 
 #include "Platform/Pasteboard/Pasteboard.h"
+#include "Platform/SimulatedLogic/SimulatedMasterBounce.h"
+#include "QVXCore/Logic/LogicDialog.h"
+#include "QVXCore/Logic/LogicMenu.h"
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/StemExport/StemExporter.h"
 #include "TestSupport/TestSupport.h"
@@ -158,6 +161,23 @@ TEST_F(GoToFolderTest, AFolderThePanelCannotReachReadsBackWithAQuestionMark) {
     EXPECT_EQ(StemExporter::goToFolder(dir.path() / "missing", panel.node()->element(), logic.pid(), Entry::paste),
               "after Go to Folder, the panel's Where: reads \"?\", not the new folder");
     EXPECT_EQ(logic.dialogs().size(), 1u) << "the panel stays; the Go to Folder sheet is gone";
+}
+
+TEST_F(GoToFolderTest, ATitledWherePopUpIsReadBack) {
+    // The master bounce's save panel has a "Where:" pop-up of its own.
+    auto master = logic.masterBounce();
+    master.setSpec({.panelFolder = "/Users/me/Music/Logic/Bounces"});
+    ASSERT_EQ(LogicMenu::pressOrExplain({"File", "Bounce", "Project or Section"}, logic.pid(), 2), std::nullopt);
+    ASSERT_EQ(logic.dialogs().size(), 1u);
+    auto buttons = LogicDialog::controls(logic.dialogs().front().node()->element());
+    for (const auto& c : buttons)
+        if (c.control.role == "AXButton" && c.control.title == "Bounce") (void)c.element.performAction("AXPress");
+    ASSERT_EQ(logic.dialogs().size(), 1u);
+    auto panel = logic.dialogs().front();
+    DriveStop::Drive drive;
+    EXPECT_EQ(StemExporter::goToFolder(dir.path() / "missing", panel.node()->element(), logic.pid(), Entry::paste),
+              "after Go to Folder, the panel's Where: reads \"Bounces\", not the new folder");
+    EXPECT_EQ(StemExporter::goToFolder(dir.path(), panel.node()->element(), logic.pid(), Entry::paste), std::nullopt);
 }
 
 }  // namespace
