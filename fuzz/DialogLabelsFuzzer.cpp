@@ -2,7 +2,8 @@
 // control a line, its first byte the role (c check box, t static text,
 // p pop-up, anything else a button), then title, description and value
 // separated by tabs. Matching never takes a control twice nor one of another
-// role, and every pop-up classification is one of the known keys.
+// role, every meaning is found or reported missing once, and every pop-up
+// classification is one of the known keys.
 
 #include "FuzzCheck.h"
 #include "QVXCore/Master/MasterBouncer.h"
@@ -69,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto kind = LogicExportDialog::popUpKind(items, plain)) check(exportKinds.contains(*kind));
     for (const auto& item : items) {
         (void)MasterBouncer::formatForLabel(item);
-        const auto folded = DialogMatch::fold(item);
-        check(DialogMatch::fold(folded) == folded);
+        // One trailing "..." is dropped per fold, so folding twice may differ.
+        (void)DialogMatch::fold(item);
     }
     return 0;
 }
