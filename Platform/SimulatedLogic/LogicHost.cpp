@@ -304,6 +304,7 @@ void Host::handleEvent(const InputEvent& event) {
         // The Go To Position dialog takes its keys while it has the keyboard.
         if (keyForLogic && !command && typeIntoPosition(event.keyCode)) return;
         if (keyForLogic && !command && typeIntoGoToFolder(event.keyCode)) return;
+        if (keyForLogic && command && pasteIntoFocus(event.keyCode)) return;
         // Which of Logic's windows a pointer event is for: the colour window
         // takes its own clicks; the rest go to the project window.
         const int hitWindow = pointed ? logicWindowAt(event.location) : 0;

@@ -126,6 +126,7 @@ struct InspectorState;
 struct MixerWindowState;
 struct BounceState;
 struct StackingState;
+struct MasterBounceState;
 
 struct SavedProject {
     LogicModel model;  // without its undo history
@@ -295,6 +296,9 @@ public:
     // Delete typed into a focused Go to Folder path field; whether it took
     // it. Call with the lock held.
     bool typeIntoGoToFolder(uint16_t keyCode);
+    // Command-A or Command-V for the focused text field (LogicPasting.cpp);
+    // whether it took it. Call with the lock held.
+    bool pasteIntoFocus(uint16_t keyCode);
     DialogRecord* findDialog(int id);
     // Controls; the lock held.
     MemoryAXNode::Ptr addText(DialogRecord& dialog, std::string text);
@@ -582,6 +586,8 @@ public:
     std::shared_ptr<MixerWindowState> mixerWindows;
     // Create Track Stack (LogicStacking.cpp), made on first use.
     std::shared_ptr<StackingState> stacking;
+    // The master bounce (LogicMasterBounce.cpp), made on first use.
+    std::shared_ptr<MasterBounceState> mastering;
     MemoryAXNode::Ptr undoItem, redoItem, saveItem, saveAsItem, revertItem, closeItem;
     uint32_t windowID = 0;
 

@@ -193,6 +193,7 @@ using SimulatedChannel = simlogic::Channel;
 class SimulatedBounces;
 class SimulatedMixerWindows;
 class SimulatedStacks;
+class SimulatedMasterBounce;
 
 // A handle to one track of the simulated session. It follows the track
 // when numbers change; once the track is removed, setters do nothing and
@@ -775,6 +776,8 @@ public:
     SimulatedMixerWindows mixerWindows();
     // Create Track Stack (SimulatedStacks.h).
     SimulatedStacks stacks();
+    // File › Bounce › Project or Section (SimulatedMasterBounce.h).
+    SimulatedMasterBounce masterBounce();
 
 private:
     SimulatedTrack handle(int id) const;
