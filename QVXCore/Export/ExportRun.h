@@ -101,9 +101,16 @@ struct Plan {
 
 // --- Report -----------------------------------------------------------------
 
-// What one environment operation did. The first three fields keep their
-// places, so a report made with {ok, summary, filesWritten} stays one.
+// What one environment operation did. The files written come third, as the
+// print run has always made its reports; checks and measured start empty.
 struct Report {
+    Report() = default;
+    Report(bool ok, std::string summary, std::vector<std::string> filesWritten = {},
+           std::vector<std::string> details = {}, std::optional<std::filesystem::path> folder = std::nullopt,
+           std::vector<std::filesystem::path> files = {})
+        : ok(ok), summary(std::move(summary)), filesWritten(std::move(filesWritten)), details(std::move(details)),
+          folder(std::move(folder)), files(std::move(files)) {}
+
     bool ok = false;
     std::string summary;
     std::vector<std::string> filesWritten;
@@ -156,6 +163,10 @@ struct SessionOutcome {
 
 // What a whole run did.
 struct Outcome {
+    Outcome() = default;
+    Outcome(std::vector<SessionOutcome> sessions, std::vector<std::filesystem::path> notAttempted)
+        : sessions(std::move(sessions)), notAttempted(std::move(notAttempted)) {}
+
     std::vector<SessionOutcome> sessions;
     std::vector<URL> notAttempted;  // never started because the user stopped the run
     std::vector<URL> leftOut;       // taken out of the run by the user while it went

@@ -264,8 +264,9 @@ TEST_F(ExportRunTest, SavingAndClosingFollowWhatThePlanChanges) {
         EXPECT_EQ(s.statuses.at(Step::save), Status::done("Saved. This is the version to go back to."));
         EXPECT_EQ(s.statuses.at(Step::close), Status::done(row.close));
         EXPECT_EQ(env.calls.back(), row.lastCall);
-        if (!row.closes)
+        if (!row.closes) {
             EXPECT_EQ(s.warnings, (std::vector<std::string>{"Warning \u2014 A was not closed: Logic kept the window open."}));
+        }
     }
 }
 
