@@ -53,7 +53,8 @@ public:
     bool closes = true;
 
     Stems stems = Stems::write;
-    std::vector<Audio> stemFiles{{"Kick.wav"}, {"Bass.wav"}};
+    // Two stems that add up to the mix.
+    std::vector<Audio> stemFiles{{"Kick.wav", 1, 0.25f}, {"Bass.wav", 1, 0.25f}};
     std::string stemsSummary = "2 stem(s) exported.";
     std::vector<std::string> stemsDetails;
 
