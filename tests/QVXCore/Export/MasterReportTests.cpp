@@ -4,7 +4,6 @@
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace tavrel {
 namespace {
@@ -62,8 +61,8 @@ TEST(MasterReportTest, AppendsWholeSectionsInCallOrderToAnExistingReport) {
     EXPECT_FALSE(std::filesystem::exists(report));
 
     ASSERT_TRUE(Files::writeAtomically(report, "# Delivery \u2014 Song\n"));
-    struct stat before {};
-    ASSERT_EQ(::stat(report.c_str(), &before), 0);
+    // A reader that opened the report before keeps the old one whole.
+    std::filesystem::create_hard_link(report, dir / "held");
     MasterBounceResult second;
     second.failure = "second";
     MasterReport::appendSection(first, MasterSpec::standard(), delivered);
@@ -71,10 +70,7 @@ TEST(MasterReportTest, AppendsWholeSectionsInCallOrderToAnExistingReport) {
     const auto text = Files::read(report).value_or("");
     EXPECT_EQ(text, "# Delivery \u2014 Song\n" + MasterReport::section(first, MasterSpec::standard()) +
                         MasterReport::section(second, MasterSpec::standard()));
-    // Replaced whole, never written into: a reader sees the old report or the new one.
-    struct stat after {};
-    ASSERT_EQ(::stat(report.c_str(), &after), 0);
-    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(Files::read(dir / "held"), "# Delivery \u2014 Song\n");
 }
 
 }  // namespace
