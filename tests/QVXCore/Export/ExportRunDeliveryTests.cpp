@@ -257,3 +257,21 @@ TEST_F(ExportRunDeliveryTest, EscBetweenAlternateMixesStopsAtMixes) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST_F(ExportRunDeliveryTest, TheReceiversAsksAndVocalPreparationAreRecorded) {
+    auto p = plan();
+    p.target = DeliveryTarget::mixEngineer;
+    p.prepareVocals = true;
+    const auto s = runOne(p);
+    EXPECT_FALSE(s.asks.empty());
+    EXPECT_NE(report(s).find("ask for"), std::string::npos) << report(s);
+    EXPECT_EQ(s.statuses.at(Step::stems),
+              Status::done("2 stem(s) exported. No vocal stem among them (named vocal, vox, lead\u2026): nothing "
+                           "prepared."));
+}
+
+}  // namespace
+}  // namespace tavrel
