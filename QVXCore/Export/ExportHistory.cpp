@@ -67,7 +67,10 @@ std::optional<platform::WallTime> parseDate(const std::string& text) {
     if (checked.tm_mday != tm.tm_mday || checked.tm_mon != tm.tm_mon || checked.tm_hour != tm.tm_hour ||
         checked.tm_min != tm.tm_min || checked.tm_sec != tm.tm_sec)
         return std::nullopt;
-    return std::chrono::system_clock::from_time_t(t);
+    // A moment the clock cannot hold (beyond about 1678 to 2262) is not one.
+    const auto most = std::chrono::duration_cast<std::chrono::seconds>(platform::WallTime::duration::max()).count();
+    if (t >= most || t <= -most) return std::nullopt;
+    return platform::WallTime{} + std::chrono::seconds(t);
 }
 
 template <typename T>

@@ -75,6 +75,8 @@ TEST(ExportHistoryTest, AnyMalformedEntryMakesTheFileUnreadable) {
              without("2024-05-01T21:00:00Z", "2024-05-01T21:00:00.5Z"),
              without("2024-05-01T21:00:00Z", "2024-02-30T21:00:00Z"),
              without("2024-05-01T21:00:00Z", "2024-05-01 21:00:00"),
+             without("2024-05-01T21:00:00Z", "2400-05-01T21:00:00Z"),
+             without("2024-05-01T21:00:00Z", "1012-05-01T21:00:00Z"),
              without(R"("notes":0)", R"("notes":0.5)"),
              without(R"("files":3)", R"("files":"3")"),
              without(R"("folder":"file:///m/A%20stems")", R"("folder":"https://x/y")"),
