@@ -1,5 +1,6 @@
 #include "QVXCore/Export/DriveStop.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -10,6 +11,7 @@ namespace {
 struct State {
     std::mutex mutex;
     std::optional<platform::WallTime> pressedAt;
+    std::optional<platform::MonoTime> postedKeyAt;
     int drives = 0;
 };
 
@@ -40,6 +42,34 @@ void reset() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.pressedAt.reset();
+}
+
+void notePostedKey() {
+    const auto now = platform::clock().monotonicNow();
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.postedKeyAt = now;
+}
+
+bool isUserEsc(const std::optional<platform::InputEvent>& event) {
+    if (event && event->userData == marker) return false;
+    const auto now = platform::clock().monotonicNow();
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.postedKeyAt) return true;
+    return std::chrono::duration<double>(now - *s.postedKeyAt).count() > ownKeyEchoSeconds;
+}
+
+bool pause(double seconds) {
+    auto& clock = platform::clock();
+    const auto deadline = clock.monotonicNow() + std::chrono::duration_cast<platform::MonoTime::duration>(
+                                                     platform::Seconds(std::max(0.0, seconds)));
+    for (auto now = clock.monotonicNow(); now < deadline; now = clock.monotonicNow()) {
+        if (isPressed()) return false;
+        const double left = std::chrono::duration<double>(deadline - now).count();
+        clock.sleep(platform::Seconds(std::clamp(left, 0.0, pausePollSeconds)));
+    }
+    return !isPressed();
 }
 
 void beginDrive() {
@@ -79,6 +109,7 @@ void resetForTests() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.pressedAt.reset();
+    s.postedKeyAt.reset();
     s.drives = 0;
 }
 

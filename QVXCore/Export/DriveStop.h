@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Platform/Input/EventPoster.h"
 #include "Platform/System/Clock.h"
+#include "QVXCore/Logic/ActionMarks.h"
 
 #include <optional>
 #include <string_view>
@@ -13,6 +15,13 @@ namespace tavrel {
 namespace DriveStop {
 
 inline constexpr std::string_view message = "Stopped: you pressed Esc.";
+// The mark the system's own key events carry; an Esc with it is never the
+// user's.
+inline constexpr int64_t marker = ActionMarks::ownEventMarker;
+// An unmarked Esc this soon after a key of our own may be its echo.
+inline constexpr double ownKeyEchoSeconds = 0.3;
+// How often a pause looks for a press.
+inline constexpr double pausePollSeconds = 0.05;
 
 // When the stop was first asked for during the running drive; none otherwise.
 std::optional<platform::WallTime> pressedAt();
@@ -23,6 +32,16 @@ inline bool wasPressed() { return isPressed(); }
 void press();
 // Forgets a recorded press.
 void reset();
+
+// Notes that the system is about to post a key of its own.
+void notePostedKey();
+// Whether an observed Esc is the user's: never one with the marker, else
+// only when no key of ours was posted in the last 0.3 seconds. The polling
+// watcher passes no event.
+bool isUserEsc(const std::optional<platform::InputEvent>& event);
+// Waits `seconds` on the injected clock, looking for a press every 0.05 s:
+// true when the time ran out without one, false as soon as one is recorded.
+bool pause(double seconds);
 
 // A press belongs to the drive it stopped. Readers only look at it, so the
 // outermost drive clears it when it ends: the ways back (Undo, reverting,
