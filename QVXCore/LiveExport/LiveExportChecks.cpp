@@ -44,8 +44,11 @@ std::vector<LiveExportEnvironment::Measured> LiveExportEnvironment::offLengthFil
                                                                                    double songSeconds,
                                                                                    double tolerance) {
     std::vector<Measured> off;
+    // Lengths come from frame counts: a file exactly at the tolerance must
+    // not be tipped over it by the last bit of a subtraction.
+    const double slack = 1e-9 * std::max(1.0, std::abs(songSeconds));
     for (const auto& file : files)
-        if (std::abs(file.seconds - songSeconds) > tolerance) off.push_back(file);
+        if (std::abs(file.seconds - songSeconds) > tolerance + slack) off.push_back(file);
     return off;
 }
 
