@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "LiveExportTestSupport.h"
+#include "QVXCore/DAW/OpenProjects.h"
 #include "QVXCore/LiveExport/LiveVersion.h"
 #include "TestSupport/TestSupport.h"
 
@@ -87,6 +88,20 @@ TEST_F(PreferencesFolders, AFolderWithoutALogLosesAndTiesKeepTheFirst) {
     const auto alsoNoLog = folder("Live 12.2", std::nullopt);
     EXPECT_EQ(LiveVersion::newestByLog({noLog, alsoNoLog}), noLog);
     EXPECT_EQ(LiveVersion::newestByLog({}), std::nullopt);
+}
+
+TEST(LiveVersion, LivesLogIsReadFromTheFolderOfItsVersion) {
+    const fs::path root = LiveVersion::preferencesRoot();
+    EXPECT_EQ(root, test::testHome() / "Library/Preferences/Ableton");
+    for (const auto& [name, text] : {std::pair{"Live 12.0.5", "twelve"}, std::pair{"Live 11.3.4", "eleven"}}) {
+        fs::create_directories(root / name);
+        std::ofstream(root / name / "Log.txt") << text;
+    }
+    fs::last_write_time(root / "Live 11.3.4/Log.txt", fs::file_time_type::clock::now());
+    fs::last_write_time(root / "Live 12.0.5/Log.txt", fs::file_time_type::clock::now() - std::chrono::hours(24));
+    EXPECT_EQ(OpenProjects::fromLiveLog(root, "12.1", LiveVersion::preferencesFolder), "twelve");
+    EXPECT_EQ(OpenProjects::fromLiveLog(root, std::nullopt, LiveVersion::preferencesFolder), "eleven");
+    fs::remove_all(root);
 }
 
 }  // namespace
