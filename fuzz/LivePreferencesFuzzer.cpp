@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -22,13 +23,20 @@ namespace {
 namespace fs = std::filesystem;
 using tavrel::fuzz::check;
 
-fs::path workFolder() {
-    static const fs::path folder = [] {
+// Kept for the whole process (never destroyed), so the exit handler can remove it.
+const fs::path& workFolder() {
+    static const fs::path* folder = [] {
         std::string pattern = (fs::temp_directory_path() / "live-preferences-fuzz-XXXXXX").string();
         const char* made = ::mkdtemp(pattern.data());
-        return fs::path(made ? made : "/tmp/live-preferences-fuzz");
+        auto* path = new fs::path(made ? made : "/tmp/live-preferences-fuzz");
+        // Each run leaves nothing behind in the temporary folder.
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(workFolder(), ignored);
+        });
+        return path;
     }();
-    return folder;
+    return *folder;
 }
 
 std::vector<std::string> lines(std::string_view text) {

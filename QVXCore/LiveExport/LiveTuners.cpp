@@ -219,7 +219,7 @@ std::expected<Outcome, Stop> setting(const Found& found, const Tuners::Key& want
         const auto picked = Tuners::keyChoice(wanted.tonic, keyTexts, Tuners::usesFlats(wanted.tonic, wanted.minor));
         if (!picked)
             return failed(fmt::format("{} has no {} among {} choices.", keyParameter,
-                                      MusicAnalysis::noteNames[static_cast<std::size_t>(wanted.tonic)],
+                                      MusicAnalysis::noteNames[static_cast<std::size_t>(((wanted.tonic % 12) + 12) % 12)],
                                       keyChoices.size()));
         const auto& choice = keyChoices[*picked];
         const auto key = orStop(setParameter(keyParameter, choice.value, bridge, found));
