@@ -1,6 +1,6 @@
 """Runs Tavrel's control-surface script on the stub of Live, for tests.
 
-usage: run_script.py SCRIPT_PARENT [--version N] [--live MAJOR] [--scenario chains] [--knob NAME=VALUE]...
+usage: run_script.py SCRIPT_PARENT [--version N] [--live MAJOR] [--scenario chains|tuners] [--knob NAME=VALUE]...
 
 Loads the script package from SCRIPT_PARENT as Live would, with the set of
 scenario.py, and calls its update_display like Live's main thread. Prints
@@ -28,6 +28,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import Live  # noqa: E402
 import livestub  # noqa: E402
 import scenario  # noqa: E402
+import tuner_scenario  # noqa: E402
 
 TICK_SECONDS = 0.005
 
@@ -43,7 +44,11 @@ def main():
 
     sys.path.insert(0, args.script_parent)
     knobs = dict(k.split('=', 1) for k in args.knob)
-    if args.scenario == 'chains':
+    describe = scenario.state
+    if args.scenario == 'tuners':
+        application, song = tuner_scenario.build(version=(args.live, 1, 0), knobs=knobs)
+        describe = tuner_scenario.state
+    elif args.scenario == 'chains':
         presets = os.path.join(os.environ['HOME'], 'Library', 'Audio', 'Presets')
         application, song = scenario.build_chains(version=(args.live, 1, 0), scales=args.live >= 12,
                                                   presets=presets, knobs=knobs)
@@ -87,7 +92,7 @@ def main():
             print('set', flush=True)
         elif command == 'state':
             with lock:
-                print(json.dumps(scenario.state(application)), flush=True)
+                print(json.dumps(describe(application)), flush=True)
         elif command.startswith('move '):
             # A title bar dropped in Live's window: "move FROM BEFORE", BEFORE
             # -1 for the end.
