@@ -9,7 +9,7 @@
 #include "QVXCore/Live/AbletonLibrary.h"
 #include "QVXCore/Live/AbletonNames.h"
 #include "QVXCore/Live/RemoteScriptInstaller.h"
-#include "QVXCore/LiveExport/LiveScanRows.h"
+#include "QVXCore/LiveExport/LiveScriptTracks.h"
 #include "QVXCore/Logic/FolderTree.h"
 #include "QVXCore/Logic/LivePalette.h"
 #include "QVXCore/Support/SerialQueue.h"
@@ -200,11 +200,11 @@ void ScanViewModel::scanLiveThroughScript(std::optional<fs::path> location, std:
 void ScanViewModel::storeLiveSession(LiveScriptRead read, std::optional<fs::path> location, std::string name) {
     update([](State& s) { s.isScanning = false; });
     if (read.tracks) {
-        auto rows = LiveScanRows::liveScanRows(*read.tracks);
+        auto rows = LiveScriptTracks::rows(*read.tracks);
         const int count = int(rows.size());
         SessionScan scan(std::move(rows), count, name, location, {}, "Tavrel's script in Live", true,
                          read.startSeconds, {}, std::nullopt);
-        scan.tracksWithRegions = LiveScanRows::liveTracksWithClips(*read.tracks);
+        scan.tracksWithRegions = LiveScriptTracks::tracksWithClips(*read.tracks);
         auto summary = read.summary.value_or(ProjectSummary(fs::path("/" + name + ".als"), name,
                                                             platform::clock().now(), std::nullopt, std::nullopt,
                                                             std::nullopt, std::nullopt, std::nullopt, std::nullopt,
@@ -212,7 +212,7 @@ void ScanViewModel::storeLiveSession(LiveScriptRead read, std::optional<fs::path
         summary.trackCount = count;
         if (read.song && read.song->tempo) summary.tempo = read.song->tempo;
         if (read.song)
-            if (auto key = LiveScanRows::liveSongKeyName(*read.song)) summary.key = key;
+            if (auto key = LiveScriptTracks::keyName(*read.song)) summary.key = key;
         const auto written = writtenNamesFor(scan);
         update([&](State& s) {
             s.sessionDAW = DAWKind::ableton;
