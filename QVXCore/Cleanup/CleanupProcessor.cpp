@@ -17,6 +17,9 @@
 #include <set>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace tavrel::Cleanup {
 
 namespace fs = std::filesystem;
@@ -298,7 +301,9 @@ bool mixInto(platform::AudioFile& file, int64_t from, int64_t to, float* mono) {
 // reads short or fails: the one pass then finds out where it ends.
 bool readInStretches(const fs::path& url, platform::AudioFile& file, Audio& audio) {
     constexpr int64_t stretch = 1 << 21;
-    constexpr int64_t most = 4;
+    // Two files are read back at once; most of the time goes into taking
+    // fresh memory, which spreads well over the processors.
+    const int64_t most = std::clamp<int64_t>(std::thread::hardware_concurrency() / 2, 2, 8);
     const auto type = file.format().fileType;
     const bool seekable = (type == platform::AudioFileType::wav || type == platform::AudioFileType::aiff ||
                            type == platform::AudioFileType::caf) && !file.format().isLossy();
@@ -752,6 +757,24 @@ struct Failure {
     std::string why;
 };
 
+// Starts the disk on a file's written pages while more are written, so the
+// flush at its close finds little left to do.
+class Writeback {
+public:
+    explicit Writeback(const fs::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~Writeback() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Writeback(const Writeback&) = delete;
+    Writeback& operator=(const Writeback&) = delete;
+    void start() const {
+        if (fd_ >= 0) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+
+private:
+    int fd_;
+};
+
 }  // namespace
 
 Written write(const Analysis& analysis, const Options& options, const fs::path& folder) {
@@ -800,6 +823,9 @@ Written write(const Analysis& analysis, const Options& options, const fs::path& 
             if (!created) throw Failure{created.error().message};
             breathsWriter.emplace(std::move(*created));
         }
+        const Writeback cleanWriteback(cleanPart);
+        const std::optional<Writeback> breathsWriteback =
+            wantBreaths ? std::optional<Writeback>(std::in_place, breathsPart) : std::nullopt;
         // Three things at once: the next block is read while this one is
         // weighed, and the two files take the last one each on a thread of
         // their own.
@@ -896,10 +922,14 @@ Written write(const Analysis& analysis, const Options& options, const fs::path& 
                     for (int64_t j = 0; j < n; ++j) mono[j] += x[j] * share;
                 }
             });
-            cleanLane.run([&cleanResult, &cleanWriter, out = &cleanBuffer] { cleanResult = cleanWriter->write(*out); });
+            cleanLane.run([&cleanResult, &cleanWriter, &cleanWriteback, out = &cleanBuffer] {
+                cleanResult = cleanWriter->write(*out);
+                cleanWriteback.start();
+            });
             if (breathsWriter) {
-                breathsLane.run([&breathsResult, &breathsWriter, out = &breathsBuffer] {
+                breathsLane.run([&breathsResult, &breathsWriter, &breathsWriteback, out = &breathsBuffer] {
                     breathsResult = breathsWriter->write(*out);
+                    breathsWriteback->start();
                 });
             }
             p += n;
