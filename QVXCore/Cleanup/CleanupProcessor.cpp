@@ -625,7 +625,9 @@ std::vector<StemCheck> checksOf(const Analysis& analysis, const GainPlan& plan, 
         };
         float lastClean = 0;
         std::size_t firstPhrase = 0;
-        Lane cleanLane, breathsLane;
+        // Reading each file and the two kinds of sums each on a lane of
+        // their own; the lanes finish before what they use goes.
+        Lane cleanLane, breathsLane, windowLane, sumsLane;
         auto readAhead = [&](int k) {
             cleanLane.run([&, k] { cleanRead[k] = cleanFile.next(cleanBlocks[k]); });
             if (breathsFile) breathsLane.run([&, k] { breathsRead[k] = breathsFile->next(breathsBlocks[k]); });
@@ -641,53 +643,63 @@ std::vector<StemCheck> checksOf(const Analysis& analysis, const GainPlan& plan, 
             const std::vector<float>& Bb = breathsBlocks[k];
             const auto n = static_cast<int64_t>(Cb.size());
             if (n == 0) break;
+            // The last block's sums are done with its buffers before the
+            // next block is read into them.
+            windowLane.wait();
+            sumsLane.wait();
             readAhead(k ^ 1);
             const int64_t end = p + n;
-            for (float x : Cb) tally.cleanPeak = std::max(tally.cleanPeak, std::fabs(x));
-            for (const Range& space : spaces) {
-                for (int64_t m = std::max(space.from, p); m < std::min(space.to, end); ++m) {
-                    tally.spacePeak = std::max(tally.spacePeak, std::fabs(Cb[m - p]));
-                }
-            }
             // The frames every signal reaches.
             const int64_t q = std::min(end, limit);
             const int64_t breathsEnd = breathsFile ? std::min(q, p + static_cast<int64_t>(Bb.size())) : p;
-            auto C = [&](int64_t m) { return m >= p ? Cb[m - p] : lastClean; };
-            for (int64_t m = p; m < q;) {
-                const int64_t stop = std::min(q, windowStart + window);
-                for (; m < stop; ++m) {
-                    if (masked[m]) continue;
-                    windowAny = true;
-                    const double b = breathsFile && m < breathsEnd ? Bb[m - p] : 0.0;
-                    const double r = expected(m) - Cb[m - p] - b;
-                    windowSum += r * r;
+            windowLane.run([&, p, q, breathsEnd, Cb = Cb.data(), Bb = Bb.data()] {
+                for (int64_t m = p; m < q;) {
+                    const int64_t stop = std::min(q, windowStart + window);
+                    for (; m < stop; ++m) {
+                        if (masked[m]) continue;
+                        windowAny = true;
+                        const double b = breathsFile && m < breathsEnd ? Bb[m - p] : 0.0;
+                        const double r = expected(m) - Cb[m - p] - b;
+                        windowSum += r * r;
+                    }
+                    if (m == windowStart + window) closeWindow();
                 }
-                if (m == windowStart + window) closeWindow();
-            }
-            while (firstPhrase < phrases.size() && phrases[firstPhrase].end - edge <= p) ++firstPhrase;
-            for (std::size_t i = firstPhrase; i < phrases.size() && phrases[i].start + edge < q; ++i) {
-                if (phrases[i].end - phrases[i].start <= 4 * edge) continue;
-                double ec = tally.cleanEnergies[i], eo = tally.sourceEnergies[i];
-                for (int64_t m = std::max(phrases[i].start + edge, p); m < std::min(phrases[i].end - edge, q); ++m) {
-                    ec += static_cast<double>(Cb[m - p]) * Cb[m - p];
-                    eo += static_cast<double>(O[m]) * O[m];
-                }
-                tally.cleanEnergies[i] = ec;
-                tally.sourceEnergies[i] = eo;
-            }
-            if (breathsFile) {
-                for (const Range& range : breathRanges) {
-                    for (int64_t m = std::max(range.from, p); m < std::min(range.to, breathsEnd); ++m) {
-                        tally.breathsLargest = std::max(
-                            tally.breathsLargest, std::fabs(static_cast<double>(Cb[m - p]) + Bb[m - p] - expected(m)));
+            });
+            sumsLane.run([&, p, q, end, breathsEnd, Cb = Cb.data(), Bb = Bb.data()] {
+                for (int64_t m = p; m < end; ++m) tally.cleanPeak = std::max(tally.cleanPeak, std::fabs(Cb[m - p]));
+                for (const Range& space : spaces) {
+                    for (int64_t m = std::max(space.from, p); m < std::min(space.to, end); ++m) {
+                        tally.spacePeak = std::max(tally.spacePeak, std::fabs(Cb[m - p]));
                     }
                 }
-            }
+                while (firstPhrase < phrases.size() && phrases[firstPhrase].end - edge <= p) ++firstPhrase;
+                for (std::size_t i = firstPhrase; i < phrases.size() && phrases[i].start + edge < q; ++i) {
+                    if (phrases[i].end - phrases[i].start <= 4 * edge) continue;
+                    double ec = tally.cleanEnergies[i], eo = tally.sourceEnergies[i];
+                    for (int64_t m = std::max(phrases[i].start + edge, p); m < std::min(phrases[i].end - edge, q); ++m) {
+                        ec += static_cast<double>(Cb[m - p]) * Cb[m - p];
+                        eo += static_cast<double>(O[m]) * O[m];
+                    }
+                    tally.cleanEnergies[i] = ec;
+                    tally.sourceEnergies[i] = eo;
+                }
+                if (breathsFile) {
+                    for (const Range& range : breathRanges) {
+                        for (int64_t m = std::max(range.from, p); m < std::min(range.to, breathsEnd); ++m) {
+                            tally.breathsLargest = std::max(tally.breathsLargest,
+                                                            std::fabs(static_cast<double>(Cb[m - p]) + Bb[m - p] - expected(m)));
+                        }
+                    }
+                }
+            });
+            auto C = [&](int64_t m) { return m >= p ? Cb[m - p] : lastClean; };
             tally.editPoints->add(p, q, limit, C,
                                   [&](int64_t m) { return P ? O[m] * (*P)[m] : O[m]; }, static_cast<float>(g));
             lastClean = Cb.back();
             p = end;
         }
+        windowLane.wait();
+        sumsLane.wait();
         if (windowStart < std::min(p, limit)) closeWindow();
         return Pass::done;
     };
