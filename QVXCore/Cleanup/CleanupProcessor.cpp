@@ -293,8 +293,8 @@ bool mixInto(platform::AudioFile& file, int64_t from, int64_t to, float* mono) {
 // reads short or fails: the one pass then finds out where it ends.
 bool readInStretches(const fs::path& url, platform::AudioFile& file, Audio& audio) {
     constexpr int64_t stretch = 1 << 21;
-    // Two files are read back at once; most of the time goes into taking
-    // fresh memory, which spreads well over the processors.
+    // Most of the time goes into taking fresh memory, which spreads well
+    // over the processors.
     const int64_t most = std::clamp<int64_t>(std::thread::hardware_concurrency() / 2, 2, 8);
     const auto type = file.format().fileType;
     const bool seekable = (type == platform::AudioFileType::wav || type == platform::AudioFileType::aiff ||
@@ -600,8 +600,8 @@ std::vector<StemCheck> checksOf(const Analysis& analysis, const GainPlan& plan, 
         }
     }
 
-    // One pass over the files; false when the breaths file fails part way,
-    // which is then counted as never read.
+    // One pass over the files. A breaths file that fails part way is then
+    // taken as never read, as one that does not open is.
     enum class Pass { done, cleanFailed, breathsFailed };
     auto pass = [&](MonoBlocks& cleanFile, MonoBlocks* breathsFile, Tally& tally) {
         tally.cleanEnergies.assign(phrases.size(), 0);
