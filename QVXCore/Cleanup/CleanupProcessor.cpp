@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -458,7 +459,21 @@ public:
         if (!file || file->channels() <= 0 || file->length() < 0) return std::nullopt;
         auto buffer = file->makeBuffer(block);
         if (!buffer) return std::nullopt;
-        return MonoBlocks(std::move(*file), std::move(*buffer));
+        MonoBlocks blocks(std::move(*file), std::move(*buffer));
+        // Plain samples read exactly from anywhere: a second reader takes
+        // the second half of each block on a thread of its own.
+        const auto type = blocks.file_.format().fileType;
+        if ((type == platform::AudioFileType::wav || type == platform::AudioFileType::aiff ||
+             type == platform::AudioFileType::caf) &&
+            !blocks.file_.format().isLossy() && std::thread::hardware_concurrency() >= 2) {
+            auto other = platform::AudioFile::open(url);
+            std::optional<platform::AudioBuffer> otherBuffer;
+            if (other) otherBuffer = other->makeBuffer(block / 2);
+            if (other && otherBuffer && other->length() == blocks.frames_ && other->channels() == blocks.file_.channels()) {
+                blocks.helper_ = std::make_unique<Helper>(std::move(*other), std::move(*otherBuffer));
+            }
+        }
+        return blocks;
     }
 
     int64_t frames() const { return frames_; }
@@ -471,7 +486,63 @@ public:
     // fails to read.
     bool next(std::vector<float>& mono) {
         mono.clear();
-        const float share = 1.0f / static_cast<float>(file_.channels());
+        if (helper_ && !ended_ && frames_ - done_ >= block) {
+            // Both halves read side by side; a block whose halves do not
+            // both read whole is read again here, as one reader would.
+            mono.resize(static_cast<std::size_t>(block));
+            constexpr int64_t half = block / 2;
+            bool whole = false;
+            helper_->lane.run([this, &mono, &whole, from = done_ + half] {
+                whole = readInto(helper_->file, helper_->buffer, from, half, mono.data() + half);
+            });
+            const bool firstWhole = readInto(file_, buffer_, done_, half, mono.data());
+            helper_->lane.wait();
+            if (firstWhole && whole && file_.seek(done_ + block)) {
+                done_ += block;
+                return true;
+            }
+            if (!file_.seek(done_)) return false;
+            mono.clear();
+        }
+        return nextInTurn(mono);
+    }
+
+private:
+    struct Helper {
+        Helper(platform::AudioFile f, platform::AudioBuffer b) : file(std::move(f)), buffer(std::move(b)) {}
+        platform::AudioFile file;
+        platform::AudioBuffer buffer;
+        Lane lane;
+    };
+
+    MonoBlocks(platform::AudioFile file, platform::AudioBuffer buffer)
+        : file_(std::move(file)), buffer_(std::move(buffer)), frames_(file_.length()) {}
+
+    // The first `count` frames of `buffer` mixed into `out`.
+    static void mix(const platform::AudioBuffer& buffer, int channels, std::size_t count, float* out) {
+        const float share = 1.0f / static_cast<float>(channels);
+        const float* first = buffer.channel(0);
+        for (std::size_t j = 0; j < count; ++j) out[j] = 0.0f + first[j] * share;
+        for (int c = 1; c < channels; ++c) {
+            const float* x = buffer.channel(c);
+            for (std::size_t j = 0; j < count; ++j) out[j] += x[j] * share;
+        }
+    }
+
+    // Exactly `count` frames from `from`; false when they do not all read.
+    static bool readInto(platform::AudioFile& file, platform::AudioBuffer& buffer, int64_t from, int64_t count,
+                         float* out) {
+        if (!file.seek(from)) return false;
+        for (int64_t done = 0; done < count;) {
+            auto got = file.read(buffer, std::min(buffer.capacity(), count - done));
+            if (!got || *got <= 0) return false;
+            mix(buffer, file.channels(), static_cast<std::size_t>(*got), out + done);
+            done += *got;
+        }
+        return true;
+    }
+
+    bool nextInTurn(std::vector<float>& mono) {
         while (!ended_ && done_ < frames_ && static_cast<int64_t>(mono.size()) < block) {
             const int64_t wanted = std::min(block - static_cast<int64_t>(mono.size()), frames_ - done_);
             auto got = file_.read(buffer_, wanted);
@@ -483,27 +554,18 @@ public:
             const std::size_t at = mono.size();
             const auto count = static_cast<std::size_t>(std::min(*got, wanted));
             mono.resize(at + count);
-            float* out = mono.data() + at;
-            const float* first = buffer_.channel(0);
-            for (std::size_t j = 0; j < count; ++j) out[j] = 0.0f + first[j] * share;
-            for (int c = 1; c < file_.channels(); ++c) {
-                const float* x = buffer_.channel(c);
-                for (std::size_t j = 0; j < count; ++j) out[j] += x[j] * share;
-            }
+            mix(buffer_, file_.channels(), count, mono.data() + at);
             done_ += static_cast<int64_t>(count);
         }
         return true;
     }
-
-private:
-    MonoBlocks(platform::AudioFile file, platform::AudioBuffer buffer)
-        : file_(std::move(file)), buffer_(std::move(buffer)), frames_(file_.length()) {}
 
     platform::AudioFile file_;
     platform::AudioBuffer buffer_;
     int64_t frames_ = 0;
     int64_t done_ = 0;
     bool ended_ = false;
+    std::unique_ptr<Helper> helper_;  // last, so its thread ends first
 };
 
 }  // namespace
