@@ -60,6 +60,9 @@ AudioError writeError(const std::filesystem::path& path, std::string_view reason
 AudioError unsupportedFormat(const std::filesystem::path& path, const AudioFormat& format);
 AudioError channelMismatch(const std::filesystem::path& path, int fileChannels, int bufferChannels);
 
+// Flushes a finished file to disk, once whatever writes it has closed it.
+AudioResult<void> syncToDisk(const std::filesystem::path& path);
+
 // NaN becomes silence; infinities and, for stored integers, everything
 // beyond full scale are clamped to it.
 float writable(float sample, bool clamp);

@@ -11,6 +11,8 @@
 #include <system_error>
 
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tavrel::platform {
 
@@ -103,6 +105,16 @@ AudioError createError(const std::filesystem::path& path, std::string_view reaso
 
 AudioError writeError(const std::filesystem::path& path, std::string_view reason) {
     return {AudioError::Kind::writeFailed, fmt::format("Couldn\u2019t write {}: {}.", quotedName(path), clause(reason))};
+}
+
+AudioResult<void> syncToDisk(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(writeError(path, std::generic_category().message(errno)));
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0) return std::unexpected(writeError(path, std::generic_category().message(error)));
+    return {};
 }
 
 AudioError unsupportedFormat(const std::filesystem::path& path, const AudioFormat& format) {

@@ -294,17 +294,6 @@ private:
     int64_t pendingCount_ = 0;
 };
 
-// Flushes a finished file to disk; FFmpeg's writer does not.
-AudioResult<void> syncToDisk(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(writeError(path, std::generic_category().message(errno)));
-    const int result = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (result != 0) return std::unexpected(writeError(path, std::generic_category().message(error)));
-    return {};
-}
-
 class FFmpegSink final : public AudioSink {
 public:
     static AudioResult<std::unique_ptr<AudioSink>> create(const std::filesystem::path& path, const AudioFormat& format) {

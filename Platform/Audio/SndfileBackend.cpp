@@ -344,13 +344,14 @@ public:
         return {};
     }
 
+    // The header takes the final lengths only as the file closes, so the
+    // file is flushed after that, not before.
     AudioResult<void> close() override {
         if (!file_) return {};
-        sf_write_sync(file_);
         const int result = sf_close(file_);
         file_ = nullptr;
         if (result != 0) return std::unexpected(writeError(path_, sf_error_number(result)));
-        return {};
+        return syncToDisk(path_);
     }
 
 private:

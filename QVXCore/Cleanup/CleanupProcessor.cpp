@@ -9,13 +9,16 @@
 
 #include <algorithm>
 #include <array>
-#include <future>
 #include <limits>
+#include <memory>
 #include <cmath>
 #include <numbers>
 #include <random>
 #include <set>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tavrel::Cleanup {
 
@@ -65,13 +68,6 @@ namespace Processor {
 namespace {
 
 float factorFor(double db) { return static_cast<float>(std::pow(10.0, -db / 20)); }
-
-// On a thread of its own, or in the waiting thread when none can be had.
-template <typename Work>
-auto inParallel(Work&& work) {
-    return std::async(std::launch::async | std::launch::deferred, std::forward<Work>(work));
-}
-
 
 }  // namespace
 
@@ -298,7 +294,9 @@ bool mixInto(platform::AudioFile& file, int64_t from, int64_t to, float* mono) {
 // reads short or fails: the one pass then finds out where it ends.
 bool readInStretches(const fs::path& url, platform::AudioFile& file, Audio& audio) {
     constexpr int64_t stretch = 1 << 21;
-    constexpr int64_t most = 4;
+    // Most of the time goes into taking fresh memory, which spreads well
+    // over the processors.
+    const int64_t most = std::clamp<int64_t>(std::thread::hardware_concurrency() / 2, 2, 8);
     const auto type = file.format().fileType;
     const bool seekable = (type == platform::AudioFileType::wav || type == platform::AudioFileType::aiff ||
                            type == platform::AudioFileType::caf) && !file.format().isLossy();
@@ -386,36 +384,189 @@ std::vector<float> removeDC(std::vector<float> signal, double sampleRate) {
 
 namespace {
 
+// The steps of the clean and of the source as compared, around every edit
+// point, gathered a stretch of frames at a time.
+class EditPoints {
+public:
+    EditPoints(const GainPlan& plan, double sampleRate) {
+        std::set<int64_t> points;
+        for (std::size_t i = 1; i < plan.segments.size(); ++i) points.insert(plan.segments[i].start);
+        for (const auto* ramps : {&plan.startRamps, &plan.endRamps}) {
+            for (const auto& r : *ramps) {
+                if (!r) continue;
+                points.insert(r->start);
+                points.insert(r->end);
+            }
+        }
+        points_.assign(points.begin(), points.end());
+        w_ = static_cast<int64_t>(0.001 * sampleRate);
+        if (w_ < 3) w_ = 2;
+        cleanSteps_.assign(points_.size(), 0);
+        sourceSteps_.assign(points_.size(), 0);
+    }
+
+    // Frames [from, to) of signals `length` long; stretches come in order.
+    // clean(k) and source(k) are asked for k - 1 too.
+    template <typename Clean, typename Source>
+    void add(int64_t from, int64_t to, int64_t length, const Clean& clean, const Source& source, float gain) {
+        while (next_ < points_.size() && points_[next_] + w_ <= from) ++next_;
+        for (std::size_t i = next_; i < points_.size() && points_[i] - w_ < to; ++i) {
+            const int64_t p = points_[i];
+            for (int64_t k = std::max({int64_t{1}, p - w_, from}); k < std::min({length, p + w_, to}); ++k) {
+                cleanSteps_[i] = std::max(cleanSteps_[i], std::fabs(clean(k) - clean(k - 1)));
+                sourceSteps_[i] = std::max(sourceSteps_[i], std::fabs(source(k) - source(k - 1)) * gain);
+            }
+        }
+    }
+
+    EditSteps result() const {
+        EditSteps result;
+        result.points = static_cast<int>(points_.size());
+        for (std::size_t i = 0; i < points_.size(); ++i) {
+            if (cleanSteps_[i] > 0.0001f) {
+                result.worstRatio = std::max(result.worstRatio, static_cast<double>(cleanSteps_[i]) /
+                                                                    std::max(0.000001, static_cast<double>(sourceSteps_[i])));
+            }
+        }
+        return result;
+    }
+
+private:
+    std::vector<int64_t> points_;
+    int64_t w_ = 2;
+    std::vector<float> cleanSteps_, sourceSteps_;
+    std::size_t next_ = 0;
+};
+
 // The source as compared is `source` times `curve` (when given), frame by
 // frame, in floats; read where needed rather than copied.
 EditSteps editStepsOf(const float* clean, const float* source, const float* curve, int64_t length,
                       const GainPlan& plan, double gain, double sampleRate) {
-    std::set<int64_t> points;
-    for (std::size_t i = 1; i < plan.segments.size(); ++i) points.insert(plan.segments[i].start);
-    for (const auto* ramps : {&plan.startRamps, &plan.endRamps}) {
-        for (const auto& r : *ramps) {
-            if (!r) continue;
-            points.insert(r->start);
-            points.insert(r->end);
-        }
-    }
-    int64_t w = static_cast<int64_t>(0.001 * sampleRate);
-    if (w < 3) w = 2;
-    auto at = [&](int64_t k) { return curve ? source[k] * curve[k] : source[k]; };
-    EditSteps result;
-    result.points = static_cast<int>(points.size());
-    for (int64_t p : points) {
-        float cleanStep = 0, sourceStep = 0;
-        for (int64_t k = std::max<int64_t>(1, p - w); k < std::min(length, p + w); ++k) {
-            cleanStep = std::max(cleanStep, std::fabs(clean[k] - clean[k - 1]));
-            sourceStep = std::max(sourceStep, std::fabs(at(k) - at(k - 1)) * static_cast<float>(gain));
-        }
-        if (cleanStep > 0.0001f) {
-            result.worstRatio = std::max(result.worstRatio, static_cast<double>(cleanStep) / std::max(0.000001, static_cast<double>(sourceStep)));
-        }
-    }
-    return result;
+    EditPoints points(plan, sampleRate);
+    points.add(0, length, length, [&](int64_t k) { return clean[k]; },
+               [&](int64_t k) { return curve ? source[k] * curve[k] : source[k]; }, static_cast<float>(gain));
+    return points.result();
 }
+
+// A file read back a block at a time as one mono signal, mixed as
+// Audio::read mixes it; every block is whole but the last.
+class MonoBlocks {
+public:
+    static constexpr int64_t block = 65536;
+
+    static std::optional<MonoBlocks> open(const fs::path& url) {
+        auto file = platform::AudioFile::open(url);
+        if (!file || file->channels() <= 0 || file->length() < 0) return std::nullopt;
+        auto buffer = file->makeBuffer(block);
+        if (!buffer) return std::nullopt;
+        MonoBlocks blocks(std::move(*file), std::move(*buffer));
+        // Plain samples read exactly from anywhere: a second reader takes
+        // the second half of each block on a thread of its own.
+        const auto type = blocks.file_.format().fileType;
+        if ((type == platform::AudioFileType::wav || type == platform::AudioFileType::aiff ||
+             type == platform::AudioFileType::caf) &&
+            !blocks.file_.format().isLossy() && std::thread::hardware_concurrency() >= 2) {
+            auto other = platform::AudioFile::open(url);
+            std::optional<platform::AudioBuffer> otherBuffer;
+            if (other) otherBuffer = other->makeBuffer(block / 2);
+            if (other && otherBuffer && other->length() == blocks.frames_ && other->channels() == blocks.file_.channels()) {
+                blocks.helper_ = std::make_unique<Helper>(std::move(*other), std::move(*otherBuffer));
+            }
+        }
+        return blocks;
+    }
+
+    int64_t frames() const { return frames_; }
+    double rate() const { return file_.format().sampleRate; }
+    std::optional<int> bits() const {
+        return file_.format().bitDepth > 0 ? std::optional(file_.format().bitDepth) : std::nullopt;
+    }
+
+    // The next block into `mono`, empty at the end; false when the file
+    // fails to read.
+    bool next(std::vector<float>& mono) {
+        mono.clear();
+        if (helper_ && !ended_ && frames_ - done_ >= block) {
+            // Both halves read side by side; a block whose halves do not
+            // both read whole is read again here, as one reader would.
+            mono.resize(static_cast<std::size_t>(block));
+            constexpr int64_t half = block / 2;
+            bool whole = false;
+            helper_->lane.run([this, &mono, &whole, from = done_ + half] {
+                whole = readInto(helper_->file, helper_->buffer, from, half, mono.data() + half);
+            });
+            const bool firstWhole = readInto(file_, buffer_, done_, half, mono.data());
+            helper_->lane.wait();
+            if (firstWhole && whole && file_.seek(done_ + block)) {
+                done_ += block;
+                return true;
+            }
+            if (!file_.seek(done_)) return false;
+            mono.clear();
+        }
+        return nextInTurn(mono);
+    }
+
+private:
+    struct Helper {
+        Helper(platform::AudioFile f, platform::AudioBuffer b) : file(std::move(f)), buffer(std::move(b)) {}
+        platform::AudioFile file;
+        platform::AudioBuffer buffer;
+        Lane lane;
+    };
+
+    MonoBlocks(platform::AudioFile file, platform::AudioBuffer buffer)
+        : file_(std::move(file)), buffer_(std::move(buffer)), frames_(file_.length()) {}
+
+    // The first `count` frames of `buffer` mixed into `out`.
+    static void mix(const platform::AudioBuffer& buffer, int channels, std::size_t count, float* out) {
+        const float share = 1.0f / static_cast<float>(channels);
+        const float* first = buffer.channel(0);
+        for (std::size_t j = 0; j < count; ++j) out[j] = 0.0f + first[j] * share;
+        for (int c = 1; c < channels; ++c) {
+            const float* x = buffer.channel(c);
+            for (std::size_t j = 0; j < count; ++j) out[j] += x[j] * share;
+        }
+    }
+
+    // Exactly `count` frames from `from`; false when they do not all read.
+    static bool readInto(platform::AudioFile& file, platform::AudioBuffer& buffer, int64_t from, int64_t count,
+                         float* out) {
+        if (!file.seek(from)) return false;
+        for (int64_t done = 0; done < count;) {
+            auto got = file.read(buffer, std::min(buffer.capacity(), count - done));
+            if (!got || *got <= 0) return false;
+            mix(buffer, file.channels(), static_cast<std::size_t>(*got), out + done);
+            done += *got;
+        }
+        return true;
+    }
+
+    bool nextInTurn(std::vector<float>& mono) {
+        while (!ended_ && done_ < frames_ && static_cast<int64_t>(mono.size()) < block) {
+            const int64_t wanted = std::min(block - static_cast<int64_t>(mono.size()), frames_ - done_);
+            auto got = file_.read(buffer_, wanted);
+            if (!got) return false;
+            if (*got <= 0) {
+                ended_ = true;  // short of its stated length
+                break;
+            }
+            const std::size_t at = mono.size();
+            const auto count = static_cast<std::size_t>(std::min(*got, wanted));
+            mono.resize(at + count);
+            mix(buffer_, file_.channels(), count, mono.data() + at);
+            done_ += static_cast<int64_t>(count);
+        }
+        return true;
+    }
+
+    platform::AudioFile file_;
+    platform::AudioBuffer buffer_;
+    int64_t frames_ = 0;
+    int64_t done_ = 0;
+    bool ended_ = false;
+    std::unique_ptr<Helper> helper_;  // last, so its thread ends first
+};
 
 }  // namespace
 
@@ -427,59 +578,63 @@ EditSteps editSteps(const std::vector<float>& clean, const std::vector<float>& s
 
 namespace {
 
+// What the checks gather over the clean (and breaths) file as it is read
+// back.
+struct Tally {
+    float spacePeak = 0;
+    int takenOutCount = 0;
+    double takenOutLoudest = -200;
+    std::vector<double> cleanEnergies, sourceEnergies;  // by phrase
+    double breathsLargest = 0;
+    float cleanPeak = 0;
+    std::optional<EditPoints> editPoints;
+};
+
 std::vector<StemCheck> checksOf(const Analysis& analysis, const GainPlan& plan, const Options& options,
                                 const Written& written, std::optional<Audio> source, bool sourceFiltered) {
     const StemCheck unreadable{"The clean file reads back", false, "could not be read", false};
     if (!written.clean) return {unreadable};
-    // The files are read back side by side.
-    auto readingClean = inParallel([&] { return Audio::read(*written.clean); });
-    std::future<std::optional<Audio>> readingBreaths;
-    if (written.breaths) readingBreaths = inParallel([&] { return Audio::read(*written.breaths); });
+    // The clean and breaths files are read back a block at a time, never
+    // held whole; the source is held as the written copies are compared
+    // with it.
+    auto clean = MonoBlocks::open(*written.clean);
+    std::optional<MonoBlocks> breaths;
+    if (written.breaths) breaths = MonoBlocks::open(*written.breaths);
     if (!source) source = Audio::read(analysis.url);
-    const auto clean = readingClean.get();
-    std::optional<Audio> breaths;
-    if (readingBreaths.valid()) breaths = readingBreaths.get();
     if (!source || !clean) return {unreadable};
+    const int64_t cleanFrames = clean->frames();
 
     const Treatment& treatment = options.treatment(analysis.kind);
     const double rate = analysis.sampleRate;
     const double g = std::pow(10.0, analysis.gainDb / 20);
     std::vector<float> O = std::move(source->mono);
     if (!sourceFiltered && options.removeDC && std::fabs(analysis.dcOffset) > 0.001) O = removeDC(std::move(O), rate);
-    const std::vector<float>& C = clean->mono;
     const auto P = plan.phraseGainCurve(analysis.frames);
     // Every comparison stops at the shortest signal it reads.
-    int64_t common = std::min<int64_t>({analysis.frames, static_cast<int64_t>(O.size()), static_cast<int64_t>(C.size())});
-    if (P) common = std::min<int64_t>(common, static_cast<int64_t>(P->size()));
-    const int64_t withBreaths = breaths ? std::min<int64_t>(common, static_cast<int64_t>(breaths->mono.size())) : common;
+    int64_t limit = std::min<int64_t>(analysis.frames, static_cast<int64_t>(O.size()));
+    if (P) limit = std::min<int64_t>(limit, static_cast<int64_t>(P->size()));
     auto expected = [&](int64_t n) { return static_cast<double>(O[n]) * (P ? (*P)[n] : 1.0f) * g; };
 
-    // The checks that pass over the signals run side by side; their
-    // results keep their order.
-    auto spaceCheck = inParallel([&] {
-        std::vector<StemCheck> out;
-        if (treatment.space.kind != Space::silence) return out;
-        bool counted = false;
-        float peak = 0;
+    struct Range {
+        int64_t from = 0;
+        int64_t to = 0;
+    };
+    bool spaceCounted = false;
+    std::vector<Range> spaces;
+    if (treatment.space.kind == Space::silence) {
         const auto shortest = static_cast<int64_t>(0.01 * rate);
         for (const auto& gap : analysis.gapSegments()) {
             const int64_t from = gap.start + plan.fadeOutFrames;
             const int64_t to = gap.end - plan.fadeInFrames;
             if (to - from <= shortest) continue;
-            counted = true;
-            for (int64_t n = std::max<int64_t>(0, from); n < std::min(to, static_cast<int64_t>(C.size())); ++n) {
-                peak = std::max(peak, std::fabs(C[n]));
-            }
+            spaceCounted = true;
+            spaces.push_back({std::max<int64_t>(0, from), to});
         }
-        if (counted) {
-            out.push_back({"The space is silent", peak <= 0.00001f,
-                           fmt::format("loudest sample in the space {:.1f} dBFS", dbOf(peak)), false});
-        }
-        return out;
-    });
+    }
 
     const int64_t window = std::max<int64_t>(16, std::llround(0.01 * rate));
     const double loud = analysis.referenceDb + analysis.gainDb;
+    const double takenOutFloor = std::max(-60.0, loud - 20 + 1);
     std::vector<bool> masked(static_cast<std::size_t>(std::max<int64_t>(0, analysis.frames)), false);
     if (treatment.breaths.kind == Breaths::lower || treatment.breaths.kind == Breaths::remove) {
         const auto& segs = analysis.segments;
@@ -490,72 +645,12 @@ std::vector<StemCheck> checksOf(const Analysis& analysis, const GainPlan& plan, 
             for (int64_t n = from; n < to; ++n) masked[n] = true;
         }
     }
-    struct TakenOut {
-        int count = 0;
-        double loudest = -200;
-    };
-    // Whole 10 ms windows from `first` to `last`; each window stands alone,
-    // so the stretches add up to the same count and loudest.
-    auto takenOut = [&](int64_t first, int64_t last) {
-        const double floor = std::max(-60.0, loud - 20 + 1);
-        TakenOut out;
-        for (int64_t start = first; start < last; start += window) {
-            double sum = 0;
-            bool any = false;
-            for (int64_t n = start; n < std::min(common, start + window); ++n) {
-                if (masked[n]) continue;
-                any = true;
-                const double b = breaths && n < withBreaths ? breaths->mono[n] : 0.0;
-                const double r = expected(n) - C[n] - b;
-                sum += r * r;
-            }
-            if (!any || !(sum > 0)) continue;
-            const double level = 10 * std::log10(sum / static_cast<double>(window));
-            if (level > floor) ++out.count;
-            out.loudest = std::max(out.loudest, level);
-        }
-        return out;
-    };
-    constexpr int64_t stretches = 4;
-    const int64_t windows = (common + window - 1) / window;
-    std::vector<std::future<TakenOut>> takenOutParts;
-    for (int64_t k = 0; k < stretches; ++k) {
-        const int64_t first = windows * k / stretches * window;
-        const int64_t last = std::min(common, windows * (k + 1) / stretches * window);
-        takenOutParts.push_back(inParallel([&takenOut, first, last] { return takenOut(first, last); }));
-    }
 
-    const bool anyPhraseGain =
-        std::any_of(analysis.phraseGainsDb.begin(), analysis.phraseGainsDb.end(), [](double v) { return v != 0; });
-    auto phraseCheck = inParallel([&]() -> std::optional<StemCheck> {
-        const int64_t edge = std::max(static_cast<int64_t>(0.005 * rate), plan.rampFrames);
-        const auto phrases = analysis.phraseSegments();
-        double sourceEnergy = 0, worst = 0;
-        for (std::size_t k = 0; k < phrases.size(); ++k) {
-            if (phrases[k].end - phrases[k].start <= 4 * edge) continue;
-            double ec = 0, eo = 0;
-            for (int64_t n = phrases[k].start + edge; n < std::min(phrases[k].end - edge, common); ++n) {
-                ec += static_cast<double>(C[n]) * C[n];
-                eo += static_cast<double>(O[n]) * O[n];
-            }
-            sourceEnergy += eo;
-            if (ec > 0 && eo > 0) {
-                const double gk = k < analysis.phraseGainsDb.size() ? analysis.phraseGainsDb[k] : 0;
-                worst = std::max(worst, std::fabs(10 * std::log10(ec / eo) - analysis.gainDb - gk));
-            }
-        }
-        if (phrases.empty() || !(sourceEnergy > 0)) return std::nullopt;
-        return StemCheck{anyPhraseGain ? "Each phrase moved by its own gain, nothing else" : "Phrases untouched but for the gain",
-                         worst < 0.1,
-                         fmt::format("furthest phrase off by {:.2f} dB; stem gain {:.2f} dB", worst, analysis.gainDb),
-                         false};
-    });
-
-    auto breathsChecks = inParallel([&] {
-        std::vector<StemCheck> out;
-        if (!breaths) return out;
+    const int64_t edge = std::max(static_cast<int64_t>(0.005 * rate), plan.rampFrames);
+    const auto phrases = analysis.phraseSegments();
+    std::vector<Range> breathRanges;
+    {
         const auto& segs = analysis.segments;
-        double largest = 0;
         for (std::size_t i = 0; i < segs.size(); ++i) {
             if (segs[i].kind != SegmentKind::breath) continue;
             int64_t from = segs[i].start, to = segs[i].end;
@@ -563,40 +658,140 @@ std::vector<StemCheck> checksOf(const Analysis& analysis, const GainPlan& plan, 
             if (i + 1 < segs.size() && segs[i + 1].kind == SegmentKind::phrase) {
                 to = std::min(analysis.frames, to + plan.fadeOutFrames);
             }
-            for (int64_t n = from; n < std::min(to, withBreaths); ++n) {
-                largest = std::max(largest, std::fabs(static_cast<double>(C[n]) + breaths->mono[n] - expected(n)));
-            }
+            breathRanges.push_back({from, to});
         }
-        out.push_back({"Clean vocal and breaths add up to the original", largest <= 0.0002,
-                       fmt::format("largest difference {:.1f} dBFS", dbOf(largest)), false});
-        out.push_back({"The breath file lines up", breaths->frames == source->frames,
-                       fmt::format("{} frames", breaths->frames), false});
-        return out;
-    });
+    }
 
-    auto cleanPeakOf = inParallel([&] {
-        float peak = 0;
-        for (float x : C) peak = std::max(peak, std::fabs(x));
-        return peak;
-    });
+    // One pass over the files. A breaths file that fails part way is then
+    // taken as never read, as one that does not open is.
+    enum class Pass { done, cleanFailed, breathsFailed };
+    auto pass = [&](MonoBlocks& cleanFile, MonoBlocks* breathsFile, Tally& tally) {
+        tally.cleanEnergies.assign(phrases.size(), 0);
+        tally.sourceEnergies.assign(phrases.size(), 0);
+        tally.editPoints.emplace(plan, rate);
+        std::array<std::vector<float>, 2> cleanBlocks, breathsBlocks;
+        std::array<char, 2> cleanRead{}, breathsRead{};
+        // Each window of 10 ms stands alone; the one under way.
+        int64_t windowStart = 0;
+        double windowSum = 0;
+        bool windowAny = false;
+        auto closeWindow = [&] {
+            if (windowAny && windowSum > 0) {
+                const double level = 10 * std::log10(windowSum / static_cast<double>(window));
+                if (level > takenOutFloor) ++tally.takenOutCount;
+                tally.takenOutLoudest = std::max(tally.takenOutLoudest, level);
+            }
+            windowStart += window;
+            windowSum = 0;
+            windowAny = false;
+        };
+        float lastClean = 0;
+        std::size_t firstPhrase = 0;
+        // Reading each file and the two kinds of sums each on a lane of
+        // their own; the lanes finish before what they use goes.
+        Lane cleanLane, breathsLane, windowLane, sumsLane;
+        auto readAhead = [&](int k) {
+            cleanLane.run([&, k] { cleanRead[k] = cleanFile.next(cleanBlocks[k]); });
+            if (breathsFile) breathsLane.run([&, k] { breathsRead[k] = breathsFile->next(breathsBlocks[k]); });
+        };
+        readAhead(0);
+        int64_t p = 0;
+        for (int k = 0;; k ^= 1) {
+            cleanLane.wait();
+            breathsLane.wait();
+            if (!cleanRead[k]) return Pass::cleanFailed;
+            if (breathsFile && !breathsRead[k]) return Pass::breathsFailed;
+            const std::vector<float>& Cb = cleanBlocks[k];
+            const std::vector<float>& Bb = breathsBlocks[k];
+            const auto n = static_cast<int64_t>(Cb.size());
+            if (n == 0) break;
+            // The last block's sums are done with its buffers before the
+            // next block is read into them.
+            windowLane.wait();
+            sumsLane.wait();
+            readAhead(k ^ 1);
+            const int64_t end = p + n;
+            // The frames every signal reaches.
+            const int64_t q = std::min(end, limit);
+            const int64_t breathsEnd = breathsFile ? std::min(q, p + static_cast<int64_t>(Bb.size())) : p;
+            windowLane.run([&, p, q, breathsEnd, Cb = Cb.data(), Bb = Bb.data()] {
+                for (int64_t m = p; m < q;) {
+                    const int64_t stop = std::min(q, windowStart + window);
+                    for (; m < stop; ++m) {
+                        if (masked[m]) continue;
+                        windowAny = true;
+                        const double b = breathsFile && m < breathsEnd ? Bb[m - p] : 0.0;
+                        const double r = expected(m) - Cb[m - p] - b;
+                        windowSum += r * r;
+                    }
+                    if (m == windowStart + window) closeWindow();
+                }
+            });
+            sumsLane.run([&, p, q, end, breathsEnd, Cb = Cb.data(), Bb = Bb.data()] {
+                for (int64_t m = p; m < end; ++m) tally.cleanPeak = std::max(tally.cleanPeak, std::fabs(Cb[m - p]));
+                for (const Range& space : spaces) {
+                    for (int64_t m = std::max(space.from, p); m < std::min(space.to, end); ++m) {
+                        tally.spacePeak = std::max(tally.spacePeak, std::fabs(Cb[m - p]));
+                    }
+                }
+                while (firstPhrase < phrases.size() && phrases[firstPhrase].end - edge <= p) ++firstPhrase;
+                for (std::size_t i = firstPhrase; i < phrases.size() && phrases[i].start + edge < q; ++i) {
+                    if (phrases[i].end - phrases[i].start <= 4 * edge) continue;
+                    double ec = tally.cleanEnergies[i], eo = tally.sourceEnergies[i];
+                    for (int64_t m = std::max(phrases[i].start + edge, p); m < std::min(phrases[i].end - edge, q); ++m) {
+                        ec += static_cast<double>(Cb[m - p]) * Cb[m - p];
+                        eo += static_cast<double>(O[m]) * O[m];
+                    }
+                    tally.cleanEnergies[i] = ec;
+                    tally.sourceEnergies[i] = eo;
+                }
+                if (breathsFile) {
+                    for (const Range& range : breathRanges) {
+                        for (int64_t m = std::max(range.from, p); m < std::min(range.to, breathsEnd); ++m) {
+                            tally.breathsLargest = std::max(tally.breathsLargest,
+                                                            std::fabs(static_cast<double>(Cb[m - p]) + Bb[m - p] - expected(m)));
+                        }
+                    }
+                }
+            });
+            auto C = [&](int64_t m) { return m >= p ? Cb[m - p] : lastClean; };
+            tally.editPoints->add(p, q, limit, C,
+                                  [&](int64_t m) { return P ? O[m] * (*P)[m] : O[m]; }, static_cast<float>(g));
+            lastClean = Cb.back();
+            p = end;
+        }
+        windowLane.wait();
+        sumsLane.wait();
+        if (windowStart < std::min(p, limit)) closeWindow();
+        return Pass::done;
+    };
+
+    Tally tally;
+    Pass outcome = pass(*clean, breaths ? &*breaths : nullptr, tally);
+    if (outcome == Pass::breathsFailed) {
+        breaths.reset();
+        clean = MonoBlocks::open(*written.clean);
+        if (!clean) return {unreadable};
+        tally = Tally{};
+        outcome = pass(*clean, nullptr, tally);
+    }
+    if (outcome != Pass::done) return {unreadable};
 
     std::vector<StemCheck> result;
-    result.push_back({"Same length as the original (still lines up)", clean->frames == source->frames,
-                      fmt::format("{} of {} frames", clean->frames, source->frames), false});
-    result.push_back({"Same sample rate and bit depth", clean->rate == source->rate && clean->bits == source->bits,
-                      fmt::format("{} Hz, {}", static_cast<int64_t>(clean->rate),
-                                  clean->bits ? fmt::format("{}-bit", *clean->bits) : std::string("float")),
+    result.push_back({"Same length as the original (still lines up)", cleanFrames == source->frames,
+                      fmt::format("{} of {} frames", cleanFrames, source->frames), false});
+    result.push_back({"Same sample rate and bit depth", clean->rate() == source->rate && clean->bits() == source->bits,
+                      fmt::format("{} Hz, {}", static_cast<int64_t>(clean->rate()),
+                                  clean->bits() ? fmt::format("{}-bit", *clean->bits()) : std::string("float")),
                       false});
-    for (auto& check : spaceCheck.get()) result.push_back(std::move(check));
+    if (spaceCounted) {
+        result.push_back({"The space is silent", tally.spacePeak <= 0.00001f,
+                          fmt::format("loudest sample in the space {:.1f} dBFS", dbOf(tally.spacePeak)), false});
+    }
 
     {
-        int count = 0;
-        double loudest = -200;
-        for (auto& part : takenOutParts) {
-            const TakenOut t = part.get();
-            count += t.count;
-            loudest = std::max(loudest, t.loudest);
-        }
+        const int count = tally.takenOutCount;
+        const double loudest = tally.takenOutLoudest;
         const double margin = loud - loudest;
         StemCheck check{"Only quiet sound taken out", true, "nothing taken out", false};
         if (loudest <= -199) {
@@ -611,10 +806,28 @@ std::vector<StemCheck> checksOf(const Analysis& analysis, const GainPlan& plan, 
         result.push_back(check);
     }
 
+    const bool anyPhraseGain =
+        std::any_of(analysis.phraseGainsDb.begin(), analysis.phraseGainsDb.end(), [](double v) { return v != 0; });
     bool phraseCheckMade = false;
-    if (auto check = phraseCheck.get()) {
-        phraseCheckMade = true;
-        result.push_back(std::move(*check));
+    {
+        double sourceEnergy = 0, worst = 0;
+        for (std::size_t k = 0; k < phrases.size(); ++k) {
+            if (phrases[k].end - phrases[k].start <= 4 * edge) continue;
+            const double ec = tally.cleanEnergies[k], eo = tally.sourceEnergies[k];
+            sourceEnergy += eo;
+            if (ec > 0 && eo > 0) {
+                const double gk = k < analysis.phraseGainsDb.size() ? analysis.phraseGainsDb[k] : 0;
+                worst = std::max(worst, std::fabs(10 * std::log10(ec / eo) - analysis.gainDb - gk));
+            }
+        }
+        if (!phrases.empty() && sourceEnergy > 0) {
+            phraseCheckMade = true;
+            result.push_back({anyPhraseGain ? "Each phrase moved by its own gain, nothing else"
+                                            : "Phrases untouched but for the gain",
+                              worst < 0.1,
+                              fmt::format("furthest phrase off by {:.2f} dB; stem gain {:.2f} dB", worst, analysis.gainDb),
+                              false});
+        }
     }
 
     if (anyPhraseGain) {
@@ -640,8 +853,7 @@ std::vector<StemCheck> checksOf(const Analysis& analysis, const GainPlan& plan, 
     }
 
     {
-        const EditSteps steps = editStepsOf(C.data(), O.data(), P ? P->data() : nullptr,
-                                            std::min<int64_t>(static_cast<int64_t>(O.size()), common), plan, g, rate);
+        const EditSteps steps = tally.editPoints->result();
         result.push_back({"No clicks where the level changes", steps.worstRatio <= 1.25,
                           steps.points > 0 ? fmt::format("{} edit point(s); worst step {:.2f}× the original's",
                                                          steps.points, steps.worstRatio)
@@ -649,9 +861,14 @@ std::vector<StemCheck> checksOf(const Analysis& analysis, const GainPlan& plan, 
                           false});
     }
 
-    for (auto& check : breathsChecks.get()) result.push_back(std::move(check));
+    if (breaths) {
+        result.push_back({"Clean vocal and breaths add up to the original", tally.breathsLargest <= 0.0002,
+                          fmt::format("largest difference {:.1f} dBFS", dbOf(tally.breathsLargest)), false});
+        result.push_back({"The breath file lines up", breaths->frames() == source->frames,
+                          fmt::format("{} frames", breaths->frames()), false});
+    }
 
-    const double cleanPeakDb = dbOf(cleanPeakOf.get());
+    const double cleanPeakDb = dbOf(tally.cleanPeak);
     if (std::any_of(analysis.phraseGainsDb.begin(), analysis.phraseGainsDb.end(), [](double v) { return v > 0; })) {
         result.push_back({"Raised phrases stay at or below -1 dBFS", cleanPeakDb <= -0.9,
                           fmt::format("{:.1f} dBFS", cleanPeakDb), false});
@@ -752,6 +969,24 @@ struct Failure {
     std::string why;
 };
 
+// Starts the disk on a file's written pages while more are written, so the
+// flush at its close finds little left to do.
+class Writeback {
+public:
+    explicit Writeback(const fs::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~Writeback() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Writeback(const Writeback&) = delete;
+    Writeback& operator=(const Writeback&) = delete;
+    void start() const {
+        if (fd_ >= 0) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+
+private:
+    int fd_;
+};
+
 }  // namespace
 
 Written write(const Analysis& analysis, const Options& options, const fs::path& folder) {
@@ -800,6 +1035,9 @@ Written write(const Analysis& analysis, const Options& options, const fs::path& 
             if (!created) throw Failure{created.error().message};
             breathsWriter.emplace(std::move(*created));
         }
+        const Writeback cleanWriteback(cleanPart);
+        const std::optional<Writeback> breathsWriteback =
+            wantBreaths ? std::optional<Writeback>(std::in_place, breathsPart) : std::nullopt;
         // Three things at once: the next block is read while this one is
         // weighed, and the two files take the last one each on a thread of
         // their own.
@@ -896,10 +1134,14 @@ Written write(const Analysis& analysis, const Options& options, const fs::path& 
                     for (int64_t j = 0; j < n; ++j) mono[j] += x[j] * share;
                 }
             });
-            cleanLane.run([&cleanResult, &cleanWriter, out = &cleanBuffer] { cleanResult = cleanWriter->write(*out); });
+            cleanLane.run([&cleanResult, &cleanWriter, &cleanWriteback, out = &cleanBuffer] {
+                cleanResult = cleanWriter->write(*out);
+                cleanWriteback.start();
+            });
             if (breathsWriter) {
-                breathsLane.run([&breathsResult, &breathsWriter, out = &breathsBuffer] {
+                breathsLane.run([&breathsResult, &breathsWriter, &breathsWriteback, out = &breathsBuffer] {
                     breathsResult = breathsWriter->write(*out);
+                    breathsWriteback->start();
                 });
             }
             p += n;

@@ -193,6 +193,93 @@ TEST(CleanupChecksTest, LongFilesReadBackAsInOnePass) {
     EXPECT_EQ(wrong, 0);
 }
 
+// The clean and breaths files are read back and compared a block at a time;
+// over a take of many blocks, with phrases at several levels, breaths, gaps
+// and a fault laid across a block's end, every check must come out as it
+// does when the whole signals are held.
+TEST(CleanupChecksTest, ChecksOverManyBlocksComeOutAsOverWholeSignals) {
+    TempDir dir;
+    const fs::path source = dir / "Vox.wav";
+    constexpr int64_t rate = 48000;
+    const double levels[] = {-26, -17, -22, -15, -24};
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> noise(-1, 1);
+    writeAudio(source, wavFormat(2), 20 * rate, [&](int64_t f, int channel) {
+        const int64_t bar = f / (4 * rate), at = f % (4 * rate);
+        float x = 0;
+        if (at < 26 * rate / 10) x = sine(f, 330, rate, dbToAmplitude(levels[bar]));
+        else if (at >= 29 * rate / 10 && at < 32 * rate / 10) x = 0.003f * noise(random);
+        return channel == 0 ? x : 0.8f * x;
+    });
+    Options evened;
+    evened.vocal.evenPhrases = 0.5;
+    Options lowered = evened;
+    lowered.vocal.breaths = {Breaths::lower, 9};
+    lowered.vocal.space = {Space::lower, 12};
+    struct Case {
+        const char* name;
+        Options options;
+        bool spoilt;  // the clean file halved across the end of its fourth block
+        std::vector<StemCheck> checks;
+    };
+    const std::vector<Case> cases{
+        {"separated breaths", evened, false, {
+             {"Same length as the original (still lines up)", true, "960000 of 960000 frames", false},
+             {"Same sample rate and bit depth", true, "48000 Hz, 24-bit", false},
+             {"The space is silent", true, "loudest sample in the space -200.0 dBFS", false},
+             {"Only quiet sound taken out", true, "the loudest 10 ms taken out is 138 dB under the loud parts", false},
+             {"Each phrase moved by its own gain, nothing else", true, "furthest phrase off by 0.00 dB; stem gain 5.01 dB", false},
+             {"Phrases closer in level", true, "spread 3.6 → 1.8 dB; 4 phrase(s) moved, at most 3.5 dB", false},
+             {"No clicks where the level changes", true, "28 edit point(s); worst step 0.00× the original's", false},
+             {"Clean vocal and breaths add up to the original", true, "largest difference -144.5 dBFS", false},
+             {"The breath file lines up", true, "960000 frames", false},
+             {"Raised phrases stay at or below -1 dBFS", true, "-14.4 dBFS", false},
+             {"Phrases average -18 dBFS", true, "-18.0 dBFS", false}}},
+        {"lowered breaths and space", lowered, false, {
+             {"Same length as the original (still lines up)", true, "960000 of 960000 frames", false},
+             {"Same sample rate and bit depth", true, "48000 Hz, 24-bit", false},
+             {"Only quiet sound taken out", true, "the loudest 10 ms taken out is 138 dB under the loud parts", false},
+             {"Each phrase moved by its own gain, nothing else", true, "furthest phrase off by 0.00 dB; stem gain 5.01 dB", false},
+             {"Phrases closer in level", true, "spread 3.6 → 1.8 dB; 4 phrase(s) moved, at most 3.5 dB", false},
+             {"No clicks where the level changes", true, "38 edit point(s); worst step 0.35× the original's", false},
+             {"Raised phrases stay at or below -1 dBFS", true, "-14.4 dBFS", false},
+             {"Phrases average -18 dBFS", true, "-18.0 dBFS", false}}},
+        {"a spoilt clean file", evened, true, {
+             {"Same length as the original (still lines up)", true, "960000 of 960000 frames", false},
+             {"Same sample rate and bit depth", true, "48000 Hz, 24-bit", false},
+             {"The space is silent", true, "loudest sample in the space -200.0 dBFS", false},
+             {"Only quiet sound taken out", false, "4 × 10 ms taken out within 20 dB of the loud parts — the loudest 10 dB under them", false},
+             {"Each phrase moved by its own gain, nothing else", true, "furthest phrase off by 0.04 dB; stem gain 5.01 dB", false},
+             {"Phrases closer in level", true, "spread 3.6 → 1.8 dB; 4 phrase(s) moved, at most 3.5 dB", false},
+             {"No clicks where the level changes", true, "28 edit point(s); worst step 0.00× the original's", false},
+             {"Clean vocal and breaths add up to the original", true, "largest difference -144.5 dBFS", false},
+             {"The breath file lines up", true, "960000 frames", false},
+             {"Raised phrases stay at or below -1 dBFS", true, "-14.4 dBFS", false},
+             {"Phrases average -18 dBFS", true, "-18.0 dBFS", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Analysis analysis = analyse(source, Kind::vocal, c.options);
+        const fs::path folder = dir / c.name;
+        const Written written = Processor::write(analysis, c.options, folder);
+        ASSERT_TRUE(written.clean);
+        std::vector<StemCheck> checks = written.checks;
+        if (c.spoilt) {
+            auto channels = readAll(*written.clean);
+            writeAudio(*written.clean, wavFormat(2), static_cast<int64_t>(channels[0].size()), [&](int64_t f, int channel) {
+                const float x = channels[static_cast<std::size_t>(channel)][static_cast<std::size_t>(f)];
+                return f >= 4 * 65536 - 700 && f < 4 * 65536 + 900 ? x * 0.5f : x;
+            });
+            const auto& treatment = c.options.treatment(Kind::vocal);
+            const auto plan = Processor::GainPlan::make(analysis.segments, treatment, c.options.fades.curve,
+                                                        analysis.phraseGainsDb, c.options.fades.inMs,
+                                                        c.options.fades.outMs, rate);
+            checks = Processor::checks(analysis, plan, c.options, written);
+        }
+        EXPECT_EQ(checks, c.checks);
+    }
+}
+
 TEST(CleanupGainPlanTest, FadesLieInTheQuieterSegment) {
     const std::vector<Segment> segments{{SegmentKind::phrase, 0, 48000},
                                         {SegmentKind::gap, 48000, 96000},
