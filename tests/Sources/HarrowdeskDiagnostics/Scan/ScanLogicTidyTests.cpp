@@ -567,5 +567,58 @@ TEST_F(ScanLogicTidyTest, TakingBackWithLogicClosedDoesNothing) {
     EXPECT_FALSE(model->returnMessage);
 }
 
+TEST_F(ScanLogicTidyTest, TheDemoTidyRewritesTheDemoAndSaysWhatItDid) {
+    struct Case {
+        const char* what;
+        bool tickAll;  // the unsure instruments too, so they get a bus of their own
+        std::string buses;
+    };
+    for (const auto& c : std::vector<Case>{{"one bus", false, "1 new bus."}, {"buses", true, " new buses."}}) {
+        SCOPED_TRACE(c.what);
+        ScanViewModel demo;
+        demo.enterDemo();
+        demo.update([&](auto& s) {
+            s.edits[1] = "Kick In";
+            s.chosenKinds.insert_or_assign(2, std::pair<std::string, TrackRole>{"Snare", TrackRole::snare});
+        });
+        if (c.tickAll) {
+            const auto rows = demo.tickableRows();
+            demo.update([&](auto& s) { s.included.insert(rows.begin(), rows.end()); });
+        }
+        const auto plan = demo.tidyPlan();
+        ASSERT_EQ(plan.groups.size() > 1, c.tickAll);
+        // What was heard of each track, by the name the tidy gives it.
+        std::map<std::string, AudioAnalysis> heard;
+        for (const auto& row : demo->rows)
+            if (auto it = demo->audioAnalyses.find(row.id()); it != demo->audioAnalyses.end())
+                heard.emplace(row.id() == 1 ? "Kick In" : row.suggestion.suggestedName, it->second);
+        ASSERT_FALSE(heard.empty());
+
+        demo.applyTidy();
+        ASSERT_TRUE(demo->demoNote);
+        EXPECT_EQ(*demo->demoNote, fmt::format("Tidied here: {} names, {} colours, {}{} Open one of your projects in "
+                                               "Logic to tidy it for real.",
+                                               plan.renameCount(), plan.colourCount(),
+                                               c.tickAll ? std::to_string(plan.groups.size()) : "", c.buses));
+        EXPECT_TRUE(demo->included.empty());
+        EXPECT_TRUE(demo->edits.empty());
+        EXPECT_TRUE(demo->chosenKinds.empty());
+        EXPECT_EQ(demo->scan->tracks.size(), 16 + plan.groups.size());
+        EXPECT_EQ(demo->scan->tracks, demo->lastScan->tracks);
+        // Each listening result sits on its track's new number.
+        for (const auto& track : demo->lastScan->tracks)
+            if (auto it = heard.find(track.name); it != heard.end() && !track.isFolder) {
+                ASSERT_TRUE(demo->audioAnalyses.contains(track.trackNumber)) << track.name;
+                EXPECT_EQ(demo->audioAnalyses.at(track.trackNumber), it->second) << track.name;
+            }
+
+        EXPECT_TRUE(demo->isPlayingDemo);
+        later(0.9);
+        EXPECT_TRUE(demo->isPlayingDemo);
+        later(0.1);
+        EXPECT_FALSE(demo->isPlayingDemo);
+    }
+}
+
 }  // namespace
 }  // namespace tavrel::app
