@@ -1,4 +1,5 @@
 #include "Platform/SimulatedStudio/SimulatedStudio.h"
+#include "Platform/SimulatedLogic/SimulatedStacks.h"
 
 #include "Platform/Accessibility/AXSystem.h"
 #include "Platform/SimulatedProTools/SimulatedProTools.h"
@@ -142,6 +143,8 @@ void SimulatedStudio::startLogic() {
     logic->setProjectName(session.projectName);
     logic->setProjectPath(bundle.string());
     logic->setVisibleRows(12);
+    if (!session.colourPalette.empty()) logic->setColourWindow({.palette = session.colourPalette});
+    (void)logic->stacks();  // Track › Create Track Stack with its dialog
     logic->attach(*workspace_);
     logic->install();
     logic_ = std::move(logic);

@@ -40,6 +40,9 @@ struct StudioSession {
     std::vector<Track> tracks;  // numbered from 1 in this order
     double tempo = 120;
     std::string key = "C major";  // as the project file writes it
+    // Logic's colour window swatches (0xRRGGBB, in swatch order); the
+    // simulated Logic's own when empty.
+    std::vector<uint32_t> colourPalette;
 };
 
 class SimulatedProTools;

@@ -1,5 +1,7 @@
 #include "Sources/HarrowdeskDiagnostics/Harness/DemoSession.h"
 
+#include "QVXCore/Naming/TrackColors.h"
+
 #include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
 
 #include <ctime>
@@ -123,6 +125,8 @@ platform::StudioSession forSimulator() {
     session.projectName = name;
     session.tempo = tempo;
     session.key = key;
+    // Logic's own palette, so the colours a tidy gives read back as given.
+    for (int colour : TrackColors::table(DAWKind::logic)) session.colourPalette.push_back(uint32_t(colour));
     int number = 0;
     for (const auto& row : demoTracks) {
         ++number;

@@ -74,7 +74,10 @@ void ScanViewModel::applyTidy() {
     case DAWKind::ableton:
     case DAWKind::proTools: askToApply(); return;
     case DAWKind::logic:
-        if (drivers_.tidyInLogic) drivers_.tidyInLogic();
+        if (drivers_.tidyInLogic)
+            drivers_.tidyInLogic();
+        else
+            tidyInLogic();
         return;
     }
 }
@@ -132,14 +135,7 @@ void ScanViewModel::didSwitchBounce(bool was) {
     if (!was && state_.tidyBounce && !state_.bounceable) findBounceableTracks();
 }
 
-void ScanViewModel::clearTidyResult() {
-    update([](State& s) {
-        s.lastPrep.reset();
-        s.prepReturns.clear();
-        s.tidyWritten.reset();
-        s.tidyCheck.reset();
-    });
-}
+void ScanViewModel::clearTidyResult() { forgetLastPrep(); }
 
 void ScanViewModel::tidyDemo() {
     if (!state_.isDemo || !state_.lastScan) return;

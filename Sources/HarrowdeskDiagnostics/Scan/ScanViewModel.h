@@ -19,6 +19,7 @@
 #include "QVXCore/Naming/NamingTemplate.h"
 #include "QVXCore/Naming/ProfileStore.h"
 #include "QVXCore/Organise/BounceOptions.h"
+#include "QVXCore/Organise/LogicPrepEnvironment.h"
 #include "QVXCore/Organise/SessionBoard.h"
 #include "QVXCore/Organise/SessionPrep.h"
 #include "QVXCore/Logic/ReturnPoint.h"
@@ -133,6 +134,7 @@ public:
         std::optional<std::string> tidyCheck;
         bool isCheckingTidy = false;
         std::optional<SessionPrep::Outcome> lastPrep;
+        std::map<SessionPrep::Step, SessionPrep::Status> prepStatuses;
         std::vector<ProjectSafety::ReturnOption> prepReturns;
         BounceOptions bounceOptions;
         std::function<void()> afterScan;
@@ -344,6 +346,85 @@ public:
     static constexpr const char* demoApplyNote =
         "In the demo that stays here. Open one of your projects in Logic to do it for real.";
 
+    // --- Tidy in Logic (ScanLogicTidy.cpp) -----------------------------------------
+    // The Logic steps of applyTidy: plan stacks and bounces when needed, then
+    // continueTidyInLogic.
+    void tidyInLogic();
+    // What the planning step is handed, copied on the main thread.
+    struct PlanningInputs {
+        int32_t pid = 0;
+        int lastTrackNumber = 0;
+        std::map<int, TrackRole> roles;
+        std::vector<LiveTrack> tracks;
+        std::optional<std::map<int, std::vector<int>>> members;  // to reuse
+        bool hasStacks = false;
+        bool bounce = false;
+    };
+    struct Planning {
+        // Present when the session has stacks.
+        std::optional<std::pair<std::map<int, std::vector<int>>, std::optional<std::string>>> stacks;
+        bool bounceAsked = false;
+        std::optional<std::set<int>> bounceable;
+    };
+    // Blocks; a background thread.
+    static Planning planStacksAndBounce(const PlanningInputs& inputs);
+    void finishTidyPlanning(Planning planning);
+    // The prep sheet, the refusal while the project is unsaved, or the run.
+    void continueTidyInLogic();
+    // The unsaved-changes note's "save and tidy": the run saves first.
+    void saveAndTidy();
+    // Each row's suggested role by its track number.
+    std::map<int, TrackRole> suggestedRoles() const;
+    // The tracks Logic can bounce in place; none when Logic does not say
+    // which are instruments. Blocks.
+    static std::optional<std::set<int>> bounceableTracks(const std::vector<LiveTrack>& tracks,
+                                                         const std::map<int, TrackRole>& roles, int32_t pid);
+
+    // --- The one-go session prep (ScanPrep.cpp) ----------------------------------
+    void prepareSession();
+    // From the run's thread: the step's status, applied on the main thread
+    // while the run goes.
+    void reportPrepStatus(SessionPrep::Step step, SessionPrep::Status status);
+    struct PrepEnd {
+        SessionPrep::Outcome outcome;
+        std::vector<LiveTrack> tracksBefore;
+        SessionPrep::Plan plan;
+        std::vector<ProjectSafety::ReturnOption> returns;
+        std::vector<LogicTrackColor::Change> kept;
+    };
+    void finishPrep(PrepEnd end);
+    void forgetLastPrep();
+    // The Logic environment of the last run; kept for its pass point.
+    const std::shared_ptr<LogicPrepEnvironment>& prepEnvironment() const { return prepEnvironment_; }
+    // The stem exporter each new environment gets; Logic's own unless set.
+    void setPrepExporter(LogicStemExport::Exporter exporter) { prepExporter_ = std::move(exporter); }
+    // What a run wrote: the names read back of the renamed tracks and the
+    // colours by track name; none when neither.
+    static std::optional<State::Written> writtenBy(const SessionPrep::Outcome& outcome,
+                                                  const std::vector<RenameRequest>& renames,
+                                                  const std::vector<LogicTrackColor::Change>& changes,
+                                                  const std::vector<LiveTrack>& tracksBefore);
+    // The reading with the run's names and colours written in, and the
+    // names that changed; no Logic read.
+    static std::pair<SessionScan, std::map<int, std::string>> updatedInPlace(
+        const SessionScan& scan, const std::map<int, std::string>& namesAfter,
+        const std::vector<LogicTrackColor::Change>& changes);
+
+    // --- Checking what tidy wrote (ScanTidyCheck.cpp) -----------------------------
+    void checkTidy();
+    // The check's sentence for a fresh reading.
+    static std::string tidyCheckSentence(const std::optional<SessionScan>& read, const State::Written& written);
+
+    // --- Taking tidy back (ScanTakeBack.cpp) ---------------------------------------
+    void takeTidyBack(ProjectSafety::ReturnOption option);
+    // Blocks; a background thread.
+    static ProjectSafety::ReturnResult goBackInLogic(int32_t pid, ProjectSafety::ReturnOption option,
+                                                     const ProjectSafety::ReturnPoint& point);
+    void finishTakingTidyBack(const ProjectSafety::ReturnResult& result, ProjectSafety::ReturnOption option);
+    // Gives the tracks of lastColourChanges their earlier colours in Logic;
+    // the completion runs when it ends, or at once when nothing starts.
+    void putColoursBack(std::function<void()> completion = {});
+
     // --- Ticks ----------------------------------------------------------------
     std::set<int> defaultIncluded() const;
     // The rows the tidy plan would touch, in row order.
@@ -499,6 +580,8 @@ private:
     TidyDrivers drivers_;
     TempoReader tempoReader_;
     LiveConnector liveConnector_;
+    std::shared_ptr<LogicPrepEnvironment> prepEnvironment_;
+    LogicStemExport::Exporter prepExporter_;
 };
 
 // A switch stored in JSON form: the text "true" or "false". A plain Boolean

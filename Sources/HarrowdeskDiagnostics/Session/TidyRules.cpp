@@ -84,7 +84,8 @@ std::vector<Note> notes(const ScanViewModel::State& s, const NoteFacts& facts) {
     if (s.actionReport && !s.isColouring)
         list.push_back({NoteId::actionReport, s.actionReport->ok ? Mark::done : Mark::stopped, s.actionReport->text});
     if (s.isPreparing && !s.isPrepPresented)
-        list.push_back({NoteId::tidyWorking, Mark::working, "Tidying in one go. Press esc to stop."});
+        list.push_back({NoteId::tidyWorking, Mark::working, "Tidying in one go. Press esc to stop.",
+                        prepStepLines(s.prepStatuses)});
     if (s.lastPrep && !s.isPrepPresented) list.push_back({NoteId::tidyResult, Mark::done, s.lastPrep->summary()});
     if (s.isFindingEmpty || s.isDeletingEmpty)
         list.push_back({NoteId::emptyWorking, Mark::working,
@@ -92,7 +93,10 @@ std::vector<Note> notes(const ScanViewModel::State& s, const NoteFacts& facts) {
                                          : "Deleting empty tracks, then reading the track list back."});
     if (s.emptyResult)
         list.push_back({NoteId::emptyResult, s.emptyResult->stopped ? Mark::stopped : Mark::done, s.emptyResult->text});
-    if (s.returnMessage) list.push_back({NoteId::wayBack, Mark::done, *s.returnMessage});
+    // "Taking tidy back…" and "Working…" are said while Logic goes back.
+    if (s.returnMessage)
+        list.push_back({NoteId::wayBack, s.returnMessage->ends_with("\u2026") ? Mark::working : Mark::done,
+                        *s.returnMessage});
     if (s.scan && !s.scan->failure && !s.scan->warnings.empty())
         list.push_back({NoteId::partialRead, Mark::stopped, "Part of the session could not be read.", s.scan->warnings});
     return list;
@@ -249,10 +253,30 @@ std::string returnTitle(ProjectSafety::ReturnOption option) {
     using ProjectSafety::ReturnOption;
     switch (option) {
     case ReturnOption::undoOperation: return "undo";
-    case ReturnOption::revertToSaved: return "revert to saved";
+    case ReturnOption::revertToSaved: return "back to saved";
     case ReturnOption::keep: return "keep";
     }
     return "keep";
+}
+
+std::vector<std::string> prepStepLines(const std::map<SessionPrep::Step, SessionPrep::Status>& statuses) {
+    using Case = SessionPrep::Status::Case;
+    std::vector<std::string> lines;
+    for (auto step : SessionPrep::allSteps) {
+        auto it = statuses.find(step);
+        if (it == statuses.end()) continue;
+        const auto word = step == SessionPrep::Step::organize      ? std::string_view("organise")
+                          : step == SessionPrep::Step::exportStems ? std::string_view("export")
+                                                                   : SessionPrep::rawValue(step);
+        switch (it->second.kind) {
+        case Case::waiting: lines.push_back(fmt::format("{} \u2014 waiting", word)); break;
+        case Case::running: lines.push_back(fmt::format("{} \u2014 running\u2026", word)); break;
+        case Case::done:
+        case Case::skipped:
+        case Case::stopped: lines.push_back(fmt::format("{} \u2014 {}", word, it->second.text)); break;
+        }
+    }
+    return lines;
 }
 
 }  // namespace tavrel::app::TidyRules

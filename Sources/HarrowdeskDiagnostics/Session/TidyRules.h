@@ -135,5 +135,7 @@ std::optional<std::string> regionStepLine(const RegionStep& step);
 std::string filesWrittenLine(std::size_t files);
 // The title of a way back.
 std::string returnTitle(ProjectSafety::ReturnOption option);
+// One line a step of a running tidy: "rename — running…", "save — Saved. …".
+std::vector<std::string> prepStepLines(const std::map<SessionPrep::Step, SessionPrep::Status>& statuses);
 
 }  // namespace tavrel::app::TidyRules

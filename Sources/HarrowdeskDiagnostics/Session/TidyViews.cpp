@@ -556,20 +556,16 @@ PrepResultLine::PrepResultLine(ScanViewModel& model, QWidget* parent) : QWidget(
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     QList<QWidget*> buttons;
-    // Taking a tidy back arrives with its own part: the ways back are shown, not offered.
-    for (auto option : s.prepReturns) {
-        auto* way = textButton(q(TidyRules::returnTitle(option)), option != ProjectSafety::ReturnOption::keep, nullptr,
-                               {});
-        way->setEnabled(false);
-        buttons << way;
-    }
+    ScanViewModel* m = &model;
+    for (auto option : s.prepReturns)
+        buttons << textButton(q(TidyRules::returnTitle(option)), option != ProjectSafety::ReturnOption::keep, nullptr,
+                              [m, option] { m->takeTidyBack(option); });
     const bool canCheck = (s.tidyWritten && !s.isScanning && !s.isPreparing) || s.isCheckingTidy;
     if (canCheck) {
-        auto* check = textButton(s.isCheckingTidy ? "checking…" : "check", false, nullptr, {});
-        check->setEnabled(false);  // checking what tidy wrote comes with its own part
+        auto* check = textButton(s.isCheckingTidy ? "checking…" : "check", false, nullptr, [m] { m->checkTidy(); });
+        check->setEnabled(!s.isCheckingTidy);
         buttons << check;
     }
-    ScanViewModel* m = &model;
     buttons << textButton("dismiss", false, nullptr, [m] { m->clearTidyResult(); });
     QStringList details;
     if (s.lastPrep) {
@@ -631,8 +627,8 @@ QWidget* SessionNotes::buttonsFor(const TidyRules::Note& note) {
         return buttonRow(12, {close});
     }
     case Id::unsaved: {
-        auto* save = textButton("save and tidy", true, nullptr, {});
-        save->setEnabled(false);  // the Logic tidy run arrives with its own part
+        auto* save = textButton("save and tidy", true, nullptr, [m] { m->saveAndTidy(); });
+        save->setEnabled(!busy);
         return buttonRow(12, {save, textButton("cancel", false, nullptr,
                                                clear([](auto& st) { st.tidyNeedsSave.reset(); }))});
     }

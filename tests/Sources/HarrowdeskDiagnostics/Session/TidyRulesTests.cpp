@@ -102,6 +102,27 @@ TEST_F(TidyRulesTest, NotesComeInTheirOrderWithTheirWords) {
         }
 }
 
+TEST_F(TidyRulesTest, ARunningTidyListsEveryStepAndTheWayBackWorks) {
+    using SessionPrep::Status;
+    using SessionPrep::Step;
+    ScanViewModel::State s;
+    s.isPreparing = true;
+    s.prepStatuses = {{Step::save, Status::done("Saved.")},          {Step::rename, Status::running()},
+                      {Step::bounce, Status::skipped("No MIDI tracks chosen.")}, {Step::organize, Status::waiting()},
+                      {Step::exportStems, Status::stopped("Stopped.")}};
+    s.returnMessage = "Taking tidy back\u2026";
+    const auto list = notes(s, {});
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].details,
+              (std::vector<std::string>{"save \u2014 Saved.", "rename \u2014 running\u2026",
+                                        "bounce \u2014 No MIDI tracks chosen.", "organise \u2014 waiting",
+                                        "export \u2014 Stopped."}));
+    EXPECT_EQ(list[1].mark, Mark::working);
+    s.returnMessage = "Undid 3 step(s).";
+    EXPECT_EQ(notes(s, {})[1].mark, Mark::done);
+    EXPECT_EQ(returnTitle(ProjectSafety::ReturnOption::revertToSaved), "back to saved");
+}
+
 TEST_F(TidyRulesTest, EmptyTrackNotesPreferFinding) {
     ScanViewModel::State s;
     s.isFindingEmpty = true;

@@ -246,6 +246,99 @@ TEST_F(TidyViewsTest, NotesShowWithTheirButtons) {
     EXPECT_TRUE(page.notes()->texts().isEmpty());
 }
 
+// A Logic tidy that ran: its outcome, its ways back and what it wrote.
+void finishedTidy(ScanViewModel& model) {
+    using SessionPrep::Status;
+    using SessionPrep::Step;
+    SessionPrep::Outcome outcome;
+    outcome.statuses = {{Step::save, Status::done("Saved. This is the version to go back to.")},
+                        {Step::rename, Status::done("Renamed 7 track(s), each read back.")},
+                        {Step::bounce, Status::skipped("No MIDI tracks chosen.")},
+                        {Step::organize, Status::done("Coloured 11 track(s).")},
+                        {Step::exportStems, Status::skipped("Export not chosen.")}};
+    outcome.details = {{Step::organize, {"Coloured 11 track(s)."}}};
+    model.update([&](ScanViewModel::State& s) {
+        s.lastPrep = outcome;
+        s.prepStatuses = outcome.statuses;
+        s.prepReturns = {ProjectSafety::ReturnOption::undoOperation, ProjectSafety::ReturnOption::revertToSaved,
+                         ProjectSafety::ReturnOption::keep};
+        s.tidyWritten = ScanViewModel::State::Written{{"Kick", "Snare"}, {{"Kick", 0x123456}}};
+        s.tidyCheck = "Checked: all 2 name(s) and 1 colour(s) are as written.";
+    });
+}
+
+TEST_F(TidyViewsTest, TheTidyResultOffersItsWaysBackAndTheCheck) {
+    demoIn(DAWKind::logic);
+    finishedTidy(model);
+    SessionPage page(model);
+    page.resize(1200, 760);
+    auto buttons = page.notes()->buttonsOf(TidyRules::NoteId::tidyResult);
+    QStringList texts;
+    for (auto* button : buttons) texts << button->text();
+    EXPECT_EQ(texts, (QStringList{"undo", "back to saved", "keep", "check", "dismiss"}));
+    for (auto* button : buttons) EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+    buttons[3]->click();
+    EXPECT_TRUE(model->isCheckingTidy);
+    EXPECT_FALSE(model->tidyCheck);
+    model.update([](ScanViewModel::State& s) {
+        s.isCheckingTidy = false;
+        s.isScanning = false;
+        s.afterScan = nullptr;
+    });
+    buttons = page.notes()->buttonsOf(TidyRules::NoteId::tidyResult);
+    buttons[2]->click();  // keep
+    EXPECT_FALSE(model->lastPrep);
+}
+
+TEST_F(TidyViewsTest, SaveAndTidyClearsTheNoteAndStartsTheTidy) {
+    demoIn(DAWKind::ableton);
+    SessionPage page(model);
+    model.update([](ScanViewModel::State& s) { s.tidyNeedsSave = "daduvoru"; });
+    const auto buttons = page.notes()->buttonsOf(TidyRules::NoteId::unsaved);
+    ASSERT_EQ(buttons.size(), 2);
+    ASSERT_TRUE(buttons[0]->isEnabled());
+    buttons[0]->click();
+    EXPECT_FALSE(model->tidyNeedsSave);
+    EXPECT_FALSE(model->isPreparing) << "a Live session is not tidied in one go";
+}
+
+TEST_F(TidyViewsTest, ScreenshotTestTidyRunAndResult) {
+    demoIn(DAWKind::logic);
+    using SessionPrep::Status;
+    using SessionPrep::Step;
+    for (const auto& [appearance, suffix] :
+         {std::pair{AppAppearance::Case::dark, "dark"}, std::pair{AppAppearance::Case::light, "light"}}) {
+        useAppearance(appearance);
+        model.update([](ScanViewModel::State& s) {
+            s.isPreparing = true;
+            s.lastPrep.reset();
+            s.prepStatuses = {{Step::save, Status::done("Saved. This is the version to go back to.")},
+                              {Step::rename, Status::running()},
+                              {Step::bounce, Status::waiting()},
+                              {Step::organize, Status::waiting()},
+                              {Step::exportStems, Status::waiting()}};
+        });
+        SessionPage page(model);
+        page.setAccessibilityOn(true);
+        page.resize(1200, 860);
+        page.show();
+        EXPECT_TRUE(page.notes()->texts().contains("Tidying in one go. Press esc to stop."));
+        QImage picture = test::grab(page);
+        test::keepPicture(picture, QString("session-tidy-running-%1").arg(suffix));
+        EXPECT_FALSE(test::isBlank(picture));
+
+        model.update([](ScanViewModel::State& s) {
+            s.isPreparing = false;
+            s.returnMessage = "Taking tidy back\u2026";
+        });
+        finishedTidy(model);
+        picture = test::grab(page);
+        test::keepPicture(picture, QString("session-tidy-result-%1").arg(suffix));
+        EXPECT_FALSE(test::isBlank(picture));
+        EXPECT_EQ(picture.pixelColor(20, 1600).rgb(), Theme::ground.color().rgb()) << suffix;
+    }
+}
+
 TEST_F(TidyViewsTest, ScreenshotTestTidyBar) {
     demoIn(DAWKind::logic);
     for (const auto& [appearance, suffix] :
