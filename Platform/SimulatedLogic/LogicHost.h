@@ -127,6 +127,7 @@ struct MixerWindowState;
 struct BounceState;
 struct StackingState;
 struct MasterBounceState;
+struct StemExportState;
 
 struct SavedProject {
     LogicModel model;  // without its undo history
@@ -588,6 +589,8 @@ public:
     std::shared_ptr<StackingState> stacking;
     // The master bounce (LogicMasterBounce.cpp), made on first use.
     std::shared_ptr<MasterBounceState> mastering;
+    // File › Export (LogicStemExporting.cpp), made on first use.
+    std::shared_ptr<StemExportState> stemExporting;
     MemoryAXNode::Ptr undoItem, redoItem, saveItem, saveAsItem, revertItem, closeItem;
     uint32_t windowID = 0;
 

@@ -194,6 +194,7 @@ class SimulatedBounces;
 class SimulatedMixerWindows;
 class SimulatedStacks;
 class SimulatedMasterBounce;
+class SimulatedStemExport;
 
 // A handle to one track of the simulated session. It follows the track
 // when numbers change; once the track is removed, setters do nothing and
@@ -778,6 +779,8 @@ public:
     SimulatedStacks stacks();
     // File › Bounce › Project or Section (SimulatedMasterBounce.h).
     SimulatedMasterBounce masterBounce();
+    // File › Export's stems (SimulatedStemExport.h).
+    SimulatedStemExport stemExport();
 
 private:
     SimulatedTrack handle(int id) const;

@@ -2,6 +2,7 @@
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Export/ExportRunProject.h"
 #include "QVXCore/StemExport/DeliveryReport.h"
+#include "QVXCore/StemExport/StemExporter.h"
 #include "QVXCore/StemExport/StemVerifier.h"
 
 #include <fmt/format.h>
@@ -20,20 +21,12 @@ namespace {
 
 // A new dated folder "<name> <kind> <yyyyMMdd-HHmmss>" under the parent;
 // none when it exists already or cannot be made.
-std::optional<URL> makeDatedFolder(const URL& parent, std::string name, std::string_view kind) {
-    std::replace(name.begin(), name.end(), '/', '-');
-    std::replace(name.begin(), name.end(), ':', '-');
-    const std::time_t now = std::chrono::system_clock::to_time_t(platform::clock().now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const URL folder = parent / fmt::format("{} {} {}", name, kind, stamp);
-    std::error_code error;
-    if (fs::exists(folder, error)) return std::nullopt;
-    fs::create_directories(folder, error);
-    if (error) return std::nullopt;
-    return folder;
+std::optional<URL> makeDatedFolder(const URL& parent, const std::string& name, std::string_view kind) {
+    try {
+        return StemExporter::makeDestination(parent, name, kind);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace

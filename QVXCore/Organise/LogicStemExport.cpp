@@ -13,7 +13,7 @@ std::mutex& lock() {
     return mutex;
 }
 Exporter& installed() {
-    static Exporter exporter;
+    static Exporter exporter = logicExporter();
     return exporter;
 }
 
@@ -36,23 +36,16 @@ void install(Exporter exporter) {
     installed() = std::move(exporter);
 }
 
-void reset() { install({}); }
+void reset() { install(logicExporter()); }
 
 const std::vector<std::vector<std::string>>& knownMenuTitles() {
     static const std::vector<std::vector<std::string>> known{
+        {"File", "Export", "All Tracks as Audio Files"},
         {"File", "Export", "All Tracks as Audio Files\u2026"},
-        {"File", "Export", "All Tracks as Audio Files..."},
     };
     return known;
 }
 
-std::vector<std::string> menuTitles() {
-    const auto names = DAWNamesStore::load();
-    const auto& known = knownMenuTitles();
-    if (names.logic && names.logic->exportAllTracks &&
-        std::ranges::find(known, *names.logic->exportAllTracks) != known.end())
-        return *names.logic->exportAllTracks;
-    return known.front();
-}
+std::vector<std::string> menuTitles() { return StemExporter::exportAllTracksPath(); }
 
 }  // namespace tavrel::LogicStemExport

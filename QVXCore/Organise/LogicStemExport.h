@@ -28,16 +28,19 @@ struct Request {
 // Exports and checks; never throws (a failure is the result's `failure`).
 using Exporter = std::function<StemExportResult(const StemExporter& exporter, const Request& request)>;
 
-// The installed exporter; without one, a result whose failure says that this
-// build cannot export from Logic.
+// The installed exporter: Logic's File › Export (logicExporter) unless
+// another was installed; an empty one gives a result whose failure says that
+// this build cannot export from Logic.
 StemExportResult run(const StemExporter& exporter, const Request& request);
 void install(Exporter exporter);
+// Puts Logic's File › Export back.
 void reset();
+// StemExporter::exportStems with the request's tracks and menu titles.
+Exporter logicExporter();
 
 inline constexpr std::string_view notAvailable = "Exporting stems from Logic is not available in this build.";
 
-// The menu titles of Logic's export command: the stored ones when they are
-// one of the known sets, else the first known set.
+// The menu titles of Logic's export command (StemExporter::exportAllTracksPath).
 std::vector<std::string> menuTitles();
 const std::vector<std::vector<std::string>>& knownMenuTitles();
 

@@ -1,0 +1,305 @@
+// File › Export › All Tracks as Audio Files: the export dialog and one real
+// file per track written on the process clock.
+
+#include "Platform/Audio/AudioFileWriter.h"
+#include "Platform/SimulatedLogic/LogicHost.h"
+#include "Platform/SimulatedLogic/SimulatedStemExport.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <random>
+
+namespace tavrel::platform::simlogic {
+
+struct StemExportState {
+    SimulatedStemExport::Spec spec;
+    std::map<std::string, SimulatedStemExport::Sound> sounds;
+    MemoryAXNode::Ptr item;
+    std::map<std::string, std::string> pressed;
+    std::vector<std::string> written;
+    int cancelled = 0;
+    int running = 0;  // the progress window
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lock = Host::Lock;
+using Controls = std::map<std::string, std::weak_ptr<MemoryAXNode>>;
+
+const std::vector<std::string>& boxTitles() {
+    static const std::vector<std::string> titles{"Bypass Effect Plug-ins", "Include Audio Tail",
+                                                 "Include Volume/Pan Automation",
+                                                 "Add resulting files to Project Browser", "Include Tempo Information"};
+    return titles;
+}
+
+bool contains(const std::vector<std::string>& list, std::string_view title) {
+    return std::find(list.begin(), list.end(), title) != list.end();
+}
+
+StemExportState& state(Host& host);
+
+std::vector<float> soundOf(const SimulatedStemExport::Sound& sound, double rate) {
+    std::vector<float> out(static_cast<std::size_t>(sound.seconds * rate));
+    std::mt19937 random(11);
+    std::normal_distribution<float> noise(0, static_cast<float>(std::pow(10.0, sound.noiseDb / 20)));
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = sound.noiseDb < 0 ? noise(random)
+                                   : static_cast<float>(sound.peak * std::sin(2 * std::numbers::pi * sound.frequency *
+                                                                               static_cast<double>(i) / rate));
+    return out;
+}
+
+struct Output {
+    fs::path path;
+    std::vector<float> audio;
+    int64_t written = 0;
+    std::optional<AudioFileWriter> writer;
+};
+
+struct Job {
+    int progress = 0;
+    int part = 0;
+    AudioFormat format;
+    std::vector<Output> outputs;
+};
+
+// A track's own sound, a stack's the sum of its members'.
+std::vector<float> trackAudio(Host& host, const StemExportState& st, int id, double rate) {
+    const auto* track = host.model.find(id);
+    if (!track) return {};
+    if (!track->isStack) {
+        const auto it = st.sounds.find(track->name);
+        return soundOf(it != st.sounds.end() ? it->second : SimulatedStemExport::Sound{}, rate);
+    }
+    std::vector<float> sum;
+    for (int member : track->members) {
+        const auto audio = trackAudio(host, st, member, rate);
+        if (audio.size() > sum.size()) sum.resize(audio.size());
+        for (std::size_t i = 0; i < audio.size(); ++i) sum[i] += audio[i];
+    }
+    return sum;
+}
+
+void step(const std::weak_ptr<Host>& weak, const std::shared_ptr<Job>& job) {
+    auto host = weak.lock();
+    if (!host) return;
+    Lock lock(host->mutex);
+    auto& st = state(*host);
+    if (!host->findDialog(job->progress)) {  // stopped
+        for (auto& out : job->outputs)
+            if (out.writer) (void)out.writer->close();
+        st.running = 0;
+        host->refresh();
+        return;
+    }
+    const int parts = std::max(1, st.spec.parts);
+    ++job->part;
+    for (auto& out : job->outputs) {
+        if (!out.writer) {
+            auto writer = AudioFileWriter::create(out.path, job->format);
+            if (!writer) continue;
+            out.writer.emplace(std::move(*writer));
+        }
+        const auto total = static_cast<int64_t>(out.audio.size());
+        const int64_t end = st.spec.growsForever ? total * job->part / parts : total * std::min(job->part, parts) / parts;
+        auto buffer = AudioBuffer::make(1, std::max<int64_t>(1, end - out.written));
+        if (!buffer || end <= out.written) continue;
+        for (int64_t i = 0; i < end - out.written; ++i)
+            buffer->channel(0)[i] = out.audio[static_cast<std::size_t>(std::min(out.written + i, total - 1))];
+        buffer->setFrameLength(end - out.written);
+        if (out.writer->write(*buffer)) out.written = end;
+    }
+    if (st.spec.growsForever || job->part < parts) {
+        host->refresh();
+        host->after(st.spec.partEvery, [weak, job] { step(weak, job); });
+        return;
+    }
+    for (auto& out : job->outputs) {
+        if (out.writer) (void)out.writer->close();
+        out.writer.reset();
+        st.written.push_back(out.path.string());
+    }
+    host->closeDialog(job->progress);
+    st.running = 0;
+    host->refresh();
+}
+
+void startExport(Host& host, const fs::path& folder, const std::map<std::string, std::string>& settings) {
+    auto& st = state(host);
+    if (!st.spec.writes) return;
+    auto job = std::make_shared<Job>();
+    const auto value = [&](const std::string& key, std::string fallback) {
+        return settings.contains(key) ? settings.at(key) : fallback;
+    };
+    const auto type = value("type", "WAVE");
+    job->format.fileType = type == "AIFF" ? AudioFileType::aiff : type == "CAF" ? AudioFileType::caf : AudioFileType::wav;
+    const auto depth = value("depth", "24 Bit");
+    job->format.bitDepth = depth.starts_with("16") ? 16 : depth.starts_with("32") ? 32 : 24;
+    job->format.isFloat = job->format.bitDepth == 32;
+    job->format.sampleRate = st.spec.sampleRate;
+    job->format.channels = 1;
+    const std::string ext(fileTypeExtension(job->format.fileType));
+    for (int id : host.model.order()) {
+        const auto* track = host.model.find(id);
+        if (!track) continue;
+        std::string name = track->name;
+        std::ranges::replace(name, '/', '_');
+        std::ranges::replace(name, ':', '_');
+        Output out;
+        out.path = folder / (name + "." + ext);
+        out.audio = trackAudio(host, st, id, job->format.sampleRate);
+        if (out.audio.empty()) out.audio.assign(1, 0.0f);
+        job->outputs.push_back(std::move(out));
+    }
+    std::weak_ptr<Host> weak = host.weak_from_this();
+    host.after(st.spec.progressDelay, [weak, job] {
+        auto h = weak.lock();
+        if (!h) return;
+        {
+            Lock lock(h->mutex);
+            SimulatedLogic::BounceSpec window;
+            const auto* first = h->model.order().empty() ? nullptr : h->model.find(h->model.order().front());
+            window.texts = {"Bouncing \u201C" + (first ? first->name : std::string()) + "\u201D",
+                            "Press Command-Period to stop."};
+            job->progress = h->openBounce(window);
+            state(*h).running = job->progress;
+            h->refresh();
+        }
+        h->after(state(*h).spec.partEvery, [weak, job] { step(weak, job); });
+    });
+}
+
+AXError openExportDialog(Host& host) {
+    auto& st = state(host);
+    if (host.documentCommandsBlocked() || st.running) return AXError::cannotComplete;
+    const auto spec = st.spec;
+    const int id = host.openDialog({.kind = SimulatedLogic::DialogSpec::Kind::sheet});
+    auto& dialog = *host.findDialog(id);
+    dialog.savePanel = true;
+    dialog.panel.folder = "/Users/me/Music/Logic/" + host.projectName;
+    dialog.panel.name = host.projectName;
+    for (const auto& title : spec.stuck) dialog.stuck.insert(title);
+    host.addText(dialog, "Save As:");
+    dialog.nameField = host.addTextField(dialog, {host.projectName, "saveAsNameTextField", {}, {}, true});
+    host.addText(dialog, "Where:");
+    dialog.folderPopUp = host.addPopUp(dialog, {host.projectName}, host.projectName, "Where:");
+    auto controls = std::make_shared<Controls>();
+    for (const auto& title : boxTitles()) {
+        if (contains(spec.leftOut, title)) continue;
+        host.newRow(dialog);
+        const bool bare = contains(spec.bare, title);
+        auto box = host.addCheckBox(dialog, bare ? std::string() : title, contains(spec.ticked, title));
+        if (bare) {
+            box->remove("AXTitle");
+            host.addText(dialog, title);
+        }
+        (*controls)[title] = box;
+    }
+    auto popUp = [&](const std::string& key, const std::string& label, std::vector<std::string> items) {
+        if (contains(spec.missingPopUps, key)) return;
+        host.addText(dialog, label);
+        const auto first = items.front();
+        (*controls)[key] = host.addPopUp(dialog, std::move(items), first, {});
+    };
+    popUp("range", "File Length:", {"Trim Silence at File End", "Extend File Length to Project End"});
+    popUp("type", "File Type:", {"AIFF", "WAVE", "CAF"});
+    popUp("depth", "Bit Depth:", {"16 Bit", "24 Bit", "32 Bit Float"});
+    popUp("normalize", "Normalize:", {"Off", "Overload Protection Only\u2026", "On"});
+    std::weak_ptr<Host> weak = host.weak_from_this();
+    host.addButton(dialog, "Cancel", [weak] {
+        if (auto h = weak.lock()) {
+            Lock lock(h->mutex);
+            ++state(*h).cancelled;
+        }
+    }, true);
+    host.addButton(dialog, "Export", [weak, controls, id] {
+        auto h = weak.lock();
+        if (!h) return;
+        Lock lock(h->mutex);
+        auto& s = state(*h);
+        s.pressed.clear();
+        for (const auto& [key, node] : *controls)
+            if (auto n = node.lock()) {
+                if (auto text = n->getAs<std::string>("AXValue")) s.pressed[key] = *text;
+                else if (auto number = n->getAs<double>("AXValue")) s.pressed[key] = *number != 0 ? "1" : "0";
+            }
+        const auto* d = h->findDialog(id);
+        if (d) startExport(*h, d->panel.folder, s.pressed);
+    }, true);
+    host.refresh();
+    return AXError::success;
+}
+
+StemExportState& state(Host& host) {
+    if (!host.stemExporting) {
+        host.stemExporting = std::make_shared<StemExportState>();
+        host.ensureMenus();
+        std::weak_ptr<Host> weak = host.weak_from_this();
+        host.stemExporting->item =
+            host.menus->addItem({"File", "Export"}, "All Tracks as Audio Files\u2026", [weak] {
+                auto h = weak.lock();
+                if (!h) return AXError::invalidUIElement;
+                Lock lock(h->mutex);
+                return openExportDialog(*h);
+            });
+    }
+    return *host.stemExporting;
+}
+
+}  // namespace
+
+}  // namespace tavrel::platform::simlogic
+
+namespace tavrel::platform {
+
+using Lock = simlogic::Host::Lock;
+
+SimulatedStemExport SimulatedLogic::stemExport() {
+    Lock lock(host_->mutex);
+    simlogic::state(*host_);
+    host_->refresh();
+    return SimulatedStemExport(host_);
+}
+
+void SimulatedStemExport::setSpec(Spec spec) {
+    if (auto host = host_.lock()) {
+        Lock lock(host->mutex);
+        simlogic::state(*host).spec = std::move(spec);
+    }
+}
+
+void SimulatedStemExport::setSound(const std::string& track, Sound sound) {
+    if (auto host = host_.lock()) {
+        Lock lock(host->mutex);
+        simlogic::state(*host).sounds[track] = sound;
+    }
+}
+
+std::map<std::string, std::string> SimulatedStemExport::pressedSettings() const {
+    auto host = host_.lock();
+    if (!host) return {};
+    Lock lock(host->mutex);
+    return simlogic::state(*host).pressed;
+}
+
+std::vector<std::string> SimulatedStemExport::written() const {
+    auto host = host_.lock();
+    if (!host) return {};
+    Lock lock(host->mutex);
+    return simlogic::state(*host).written;
+}
+
+int SimulatedStemExport::dialogsCancelled() const {
+    auto host = host_.lock();
+    if (!host) return 0;
+    Lock lock(host->mutex);
+    return simlogic::state(*host).cancelled;
+}
+
+}  // namespace tavrel::platform
