@@ -116,6 +116,11 @@ Report Env::exportStems(const StemRequest& request) {
         Report report(false, bounceFailureText(bounced.error()), {}, answerer_->takeLines(), tracksFolder);
         return report;
     }
+    // A question nobody may answer stops every later bounce too, though the
+    // tracks it held were only noted as failed.
+    if (auto stuck = answerer_->stuckText())
+        return Report(false, bounceFailureText(PTSLClient::Failure::wire(*stuck)), {}, answerer_->takeLines(),
+                      tracksFolder);
     const auto safeSession = ProToolsFileNames::fileSafeName(run.sessionName);
     std::vector<fs::path> trackFiles;
     for (const auto& [name, bounce] : *bounced) {
