@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 namespace tavrel {
@@ -198,6 +199,11 @@ void PTSLClient::setWaitCheck(WaitCheck check) {
 }
 
 void PTSLClient::clearWaitCheck() { setWaitCheck(nullptr); }
+
+PTSLClient::WaitCheck PTSLClient::swapWaitCheck(WaitCheck check) {
+    std::lock_guard lock(waitCheckMutex);
+    return std::exchange(installedWaitCheck, std::move(check));
+}
 
 std::timed_mutex& PTSLClient::sessionLock() {
     static std::timed_mutex lock;

@@ -85,6 +85,8 @@ public:
 
     static void setWaitCheck(WaitCheck check);
     static void clearWaitCheck();
+    // Installs `check` and gives the one it replaces, so a caller can put it back.
+    static WaitCheck swapWaitCheck(WaitCheck check);
     // Held for every exchange. Waiting for it is bounded by the exchange's
     // limit, so a long bounce cannot hold other callers for its whole length.
     static std::timed_mutex& sessionLock();
