@@ -135,6 +135,13 @@ struct KeyWrite {
     bool operator==(const KeyWrite&) const = default;
 };
 
+// The project a colouring changed, so that its colours go back there only.
+struct ColourProject {
+    DAWKind daw = DAWKind::logic;
+    std::string name;
+    bool operator==(const ColourProject&) const = default;
+};
+
 // One part of tidy run alone.
 enum class TidyPart { names, colours, groups, bounce };
 

@@ -109,6 +109,7 @@ ScanViewModel::ScanViewModel(QObject* parent)
     s.nameRegionsAfterTracks = boolSetting("nameRegionsAfterTracks", false);
     drivers_.applyNamesInProTools = [this](TidyDrivers::RenameDone done) { return applyNamesInProTools(done); };
     drivers_.applyNamesInLive = [this](TidyDrivers::RenameDone done) { return applyNamesInLive(done); };
+    drivers_.colourByKind = [this](std::set<int> included) { colourByKind(std::move(included)); };
     s.kindColours = readStoredJSON<KindColours>("kindColours").value_or(KindColours{});
     if (auto stored = settingValue(std::string(BounceOptions::settingsKey)); stored && stored->is_object())
         s.bounceOptions = BounceOptions::fromJson(*stored);

@@ -171,6 +171,8 @@ public:
         bool nameRegionsAfterTracks = false;
         KindColours kindColours;
         std::vector<LogicTrackColor::Change> lastColourChanges;
+        // Where `lastColourChanges` were made: they go back into that project only.
+        std::optional<ColourProject> lastColourProject;
         bool isPuttingColoursBack = false;
         bool isPuttingNamesBack = false;
         bool isColouring = false;
@@ -546,6 +548,70 @@ public:
     bool applyNamesInLive(RenameDone done = nullptr);
     void renameInLive(std::vector<RenameRequest> requests, std::optional<std::string> project, bool nameClips,
                       RenameDone done);
+
+    // --- Colour by kind and putting colours back (ScanColours.cpp) --------------
+    using ColourDone = std::function<void(const std::string& text, bool ok)>;
+    // Colours the reviewed tracks (those of `included` when given) by kind
+    // in the session's DAW; the result line goes to `actionReport`, then to
+    // `completion`.
+    void colourByKind(std::optional<std::set<int>> included = std::nullopt, ColourDone completion = nullptr);
+    // Gives the tracks of the last Logic or Pro Tools colouring their colours
+    // back; `completion` runs when it ended or could not start.
+    void putColoursBack(std::function<void()> completion = nullptr);
+    struct ProToolsColourRequest {
+        std::string name;
+        int colour = 0;  // 0xRRGGBB
+        bool operator==(const ProToolsColourRequest&) const = default;
+    };
+    struct LiveColourRequest {
+        int index = 0;  // track number - 1
+        std::string name;
+        int colourIndex = 0;
+        bool operator==(const LiveColourRequest&) const = default;
+    };
+    // The requests colouring by kind hands the DAW: the reviewed rows in
+    // order, then the folders (Live's sorted by index).
+    std::vector<ProToolsColourRequest> proToolsColourRequests(const std::optional<std::set<int>>& included) const;
+    std::vector<LiveColourRequest> liveColourRequests(const std::optional<std::set<int>>& included) const;
+    void finishColouring(const std::string& text, bool ok, const ColourDone& completion);
+    // The DAW runs; they block, then post their end to the main queue.
+    void colourInProTools(std::vector<ProToolsColourRequest> requests, std::optional<std::string> project,
+                          ColourDone completion);
+    void colourInLogic(std::vector<LiveTrack> tracks, std::map<int, TrackRole> roles, KindColours colours,
+                       int32_t pid, std::optional<std::map<int, std::vector<int>>> members,
+                       std::optional<std::string> project, ColourDone completion);
+    void colourInLive(std::vector<LiveColourRequest> requests, ColourDone completion);
+    // `where`: the project the changes were made in; another one open now
+    // is refused with a sentence naming it.
+    void putColoursBackInProTools(std::vector<LogicTrackColor::Change> changes, std::optional<ColourProject> where,
+                                  std::function<void()> completion);
+    void putColoursBackInLogic(std::vector<LogicTrackColor::Change> changes, int32_t pid, std::set<int> folders,
+                               std::optional<ColourProject> where, std::function<void()> completion);
+
+    // --- Empty tracks (ScanEmptyTracks.cpp) -------------------------------------
+    bool canFindEmptyTracks() const;
+    void findEmptyTracks();
+    bool canRemoveMissingPlugins() const;
+    // Publishes a plan with every candidate ticked that is not bus-like.
+    void publishEmptyPlan(EmptyPlan plan);
+    // The Live plan from the script's track list, or from why it failed.
+    static EmptyPlan liveEmptyPlan(const AbletonBridge::Result<std::vector<AbletonBridge::Track>>& tracks);
+    // Asks the script for the set's tracks; blocks, then publishes the plan.
+    void countLiveClips();
+    // Deletes the ticked candidates of the plan, highest number first.
+    void deleteEmptyTracks();
+    // What a deletion run did.
+    struct EmptyDeletion {
+        std::string text;
+        bool stopped = false;
+        std::set<int> deleted;
+        // Logic's list did not read back as planned: the session is read
+        // again rather than guessed.
+        bool readAgain = false;
+    };
+    EmptyDeletion runEmptyDeletion(DAWKind daw, std::vector<EmptyTracks::Candidate> tracks,
+                                   std::optional<std::string> project);
+    void dropDeletedTracks(const std::set<int>& deleted) { renumberTrackState(deleted); }
 
     // --- Staging and the demo (ScanDemo.cpp) ------------------------------------
     void stage(SessionScan scan, std::map<int, AudioAnalysis> analyses, std::optional<ProjectSummary> summary,

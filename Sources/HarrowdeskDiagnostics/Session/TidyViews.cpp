@@ -791,12 +791,13 @@ MenuEntries SessionActions::moreEntries() const {
     entries.push_back(MenuChoice{"Order Tracks by Kind…", false, false, std::nullopt, {}});
     entries.push_back(std::nullopt);
     entries.push_back(MenuChoice{"Bounce in Place…", false, false, std::nullopt, {}});
-    entries.push_back(MenuChoice{"Delete Empty Tracks…", false, false, std::nullopt, {}});
+    entries.push_back(MenuChoice{"Delete Empty Tracks…", false, model_.canFindEmptyTracks(), std::nullopt,
+                                 [m] { m->findEmptyTracks(); }});
     entries.push_back(MenuChoice{"Export…", false, true, std::nullopt, [m] { m->setScreen(AppScreen::export_); }});
     if (!s.lastColourChanges.empty()) {
         entries.push_back(std::nullopt);
-        // Putting colours back arrives with colouring.
-        entries.push_back(MenuChoice{"Put Colours Back", false, false, std::nullopt, {}});
+        entries.push_back(MenuChoice{"Put Colours Back", false, !s.isPuttingColoursBack, std::nullopt,
+                                     [m] { m->putColoursBack(); }});
     }
     if (s.sessionDAW == DAWKind::logic && s.scan && s.scan->projectURL) {
         entries.push_back(std::nullopt);

@@ -104,10 +104,11 @@ std::vector<AppAction> makeCatalogue() {
                         [](const ActionContext& c) {
                             return !c.scanner->lastColourChanges.empty() && !c.scanner->isPuttingColoursBack;
                         },
-                        nothing));
+                        [](const ActionContext& c) { c.scanner.putColoursBack(); }));
     list.push_back(make("delete_empty_tracks", "Delete Empty Tracks…",
                         "Find the tracks with nothing on them. Shows the list to tick first.", G::tidy, K::deleteKey(),
-                        cmd | sh, true, notYet, nothing));
+                        cmd | sh, true, [](const ActionContext& c) { return c.scanner.canFindEmptyTracks(); },
+                        [](const ActionContext& c) { c.scanner.findEmptyTracks(); }));
     list.push_back(make("remove_missing_plugins", "Remove Missing Plug-ins…",
                         "Find the plug-ins this project uses that are not installed, on which track, and take them "
                         "out. Shows the list first; a report after.",

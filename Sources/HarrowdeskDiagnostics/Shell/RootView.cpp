@@ -1,5 +1,7 @@
 #include "Sources/HarrowdeskDiagnostics/Shell/RootView.h"
 
+#include "Sources/HarrowdeskDiagnostics/Shell/DriveOverlay.h"
+
 #include "Sources/HarrowdeskDiagnostics/Shell/ApplyConfirmationView.h"
 
 #include "Sources/HarrowdeskDiagnostics/Scan/NamingPage.h"
@@ -141,7 +143,10 @@ RootView::RootView(ScanViewModel& scanner, QWidget* parent)
     row->addWidget(pageArea_, 1);
     connect(&scanner_, &ScanViewModel::changed, this, [this] {
         if (scanner_->screen != shown_ || !page_) showScreen();
+        showDriving();
     });
+    connect(this, &QObject::destroyed, &DriveOverlay::shared(),
+            [] { DriveOverlay::shared().setDriving(false, "", "app"); });
     connect(&AccentTheme::shared(), &AccentTheme::changed, this, [this] { showScreen(); });
     showScreen();
     confirmation_ = new ApplyConfirmationHost(scanner_, this);
@@ -173,6 +178,15 @@ std::optional<DriveStatus> RootView::driveStatus(const ScanViewModel& scanner) {
                                std::string(displayWord(scanner->sessionDAW)),
                            true};
     return std::nullopt;
+}
+
+void RootView::showDriving() {
+    auto status = driveStatus(scanner_);
+    if (status == driving_) return;
+    driving_ = status;
+    auto& overlay = DriveOverlay::shared();
+    if (status) overlay.setDriving(true, status->label, "app", status->showsPointer);
+    else overlay.setDriving(false, "", "app");
 }
 
 QWidget* RootView::makePage(AppScreen screen) {

@@ -92,6 +92,9 @@ private:
     PageSwitchView* pageSwitch_ = nullptr;
     class ApplyConfirmationHost* confirmation_ = nullptr;
     AppScreen shown_;
+    // The drive status handed to the overlay under the owner "app".
+    std::optional<DriveStatus> driving_;
+    void showDriving();
     bool appeared_ = false;
     // A page being built may change the model (it loads what it shows).
     bool buildingPage_ = false;
