@@ -147,7 +147,12 @@ void ScanViewModel::finishPrep(PrepEnd end) {
         s.tidyWritten = written;
         s.tidyCheck.reset();
         s.prepReturns = end.returns;
-        if (!end.kept.empty()) s.lastColourChanges = end.kept;
+        if (!end.kept.empty()) {
+            s.lastColourChanges = end.kept;
+            // They go back into this project only.
+            const auto project = s.lastScan ? s.lastScan->projectName : std::nullopt;
+            s.lastColourProject = ColourProject{DAWKind::logic, project.value_or("")};
+        }
         s.isPreparing = false;
         auto rename = outcome.statuses.find(SessionPrep::Step::rename);
         if (rename != outcome.statuses.end() && rename->second.kind == SessionPrep::Status::Case::done)

@@ -423,9 +423,6 @@ public:
     static ProjectSafety::ReturnResult goBackInLogic(int32_t pid, ProjectSafety::ReturnOption option,
                                                      const ProjectSafety::ReturnPoint& point);
     void finishTakingTidyBack(const ProjectSafety::ReturnResult& result, ProjectSafety::ReturnOption option);
-    // Gives the tracks of lastColourChanges their earlier colours in Logic;
-    // the completion runs when it ends, or at once when nothing starts.
-    void putColoursBack(std::function<void()> completion = {});
 
     // --- Ticks ----------------------------------------------------------------
     std::set<int> defaultIncluded() const;
