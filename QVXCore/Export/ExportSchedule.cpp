@@ -69,6 +69,14 @@ std::optional<WallTime> at(icu::Calendar& calendar, const Day& day, int offset, 
     return fromUDate(date);
 }
 
+// Calendar weekday numbers; anything else in a stored rule names no day.
+std::vector<int> realWeekdays(const std::set<int>& weekdays) {
+    std::vector<int> days;
+    for (const int w : weekdays)
+        if (w >= 1 && w <= 7) days.push_back(w);
+    return days;
+}
+
 bool validTime(int hour, int minute) { return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59; }
 
 // The first hour:minute on or after `day` + offset that is later than `after`.
@@ -97,8 +105,8 @@ std::string weekdayName(const ScheduleCalendar& calendar, int weekday) {
     int32_t count = 0;
     const icu::UnicodeString* names = symbols.getShortWeekdays(count);
     // ICU's list starts with an empty entry, so Sunday (1) is at index 1.
-    const int index = ((weekday - 1) % 7 + 7) % 7 + 1;
-    if (!names || index >= count) return std::to_string(weekday);
+    if (!names || weekday < 1 || weekday >= count) return std::to_string(weekday);
+    const int index = weekday;
     return utf8(names[index]);
 }
 
@@ -209,7 +217,7 @@ std::optional<WallTime> ExportSchedule::Repeat::nextDate(WallTime after, const S
     if (!day) return std::nullopt;
     if (daily) return firstAfter(*cal, *day, 0, 1, hour, minute, after);
     std::optional<WallTime> best;
-    for (const int weekday : weekly->weekdays) {
+    for (const int weekday : realWeekdays(weekly->weekdays)) {
         const int offset = ((weekday - day->weekday) % 7 + 7) % 7;
         const auto next = firstAfter(*cal, *day, offset, 7, hour, minute, after);
         if (next && (!best || *next < *best)) best = next;
@@ -220,12 +228,14 @@ std::optional<WallTime> ExportSchedule::Repeat::nextDate(WallTime after, const S
 std::string ExportSchedule::Repeat::describe(const ScheduleCalendar& calendar) const {
     if (const auto* daily = std::get_if<Daily>(&rule)) return "every day at " + clockText(daily->hour, daily->minute);
     if (const auto* weekly = std::get_if<Weekly>(&rule)) {
-        std::vector<int> days(weekly->weekdays.begin(), weekly->weekdays.end());
+        auto days = realWeekdays(weekly->weekdays);
         // Monday first: 2, 3, 4, 5, 6, 7, 1.
-        std::ranges::stable_sort(days, {}, [](int w) { return ((w + 5) % 7 + 7) % 7; });
+        std::ranges::stable_sort(days, {}, [](int w) { return (w + 5) % 7; });
         std::string list;
         if (days.size() == 7) {
             list = "every day";
+        } else if (days.empty()) {
+            list = "no day";
         } else {
             for (const int w : days) {
                 if (!list.empty()) list += ", ";

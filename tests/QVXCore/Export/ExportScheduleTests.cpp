@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,32 @@ TEST(ExportScheduleRepeat, RulesInWords) {
     for (const auto& row : rows) EXPECT_EQ(row.rule.describe(utc), row.words);
     // The date reads in the calendar's zone.
     EXPECT_EQ((Repeat{Repeat::Once{unix(march5 + 21 * 3600)}}.describe(newYork)), "once, 5 Mar 16:00");
+}
+
+
+// Stored rules may hold weekday numbers no calendar has; they name no day.
+TEST(ExportScheduleRepeat, WeekdaysOutsideOneToSevenArePassedOver) {
+    const auto wednesday10 = unix(march5 + 10 * 3600);
+    const auto monday9 = unix(march5 + 5 * 86'400 + 9 * 3600);
+    struct Row {
+        std::set<int> days;
+        std::optional<WallTime> next;
+        std::string words;
+        std::optional<WallTime> due;
+    };
+    const std::vector<Row> rows{
+        {{0, 2}, monday9, "Mon at 09:00", std::nullopt},
+        {{2, 8}, monday9, "Mon at 09:00", std::nullopt},
+        {{8}, std::nullopt, "no day at 09:00", std::nullopt},
+        {{-6, 0, 15}, std::nullopt, "no day at 09:00", std::nullopt},
+        {{1, 2, 3, 4, 5, 6, 7, 8}, unix(march5 + 86'400 + 9 * 3600), "every day at 09:00", unix(march5 + 9 * 3600)},
+    };
+    for (const auto& row : rows) {
+        const Repeat rule{Repeat::Weekly{row.days, 9, 0}};
+        EXPECT_EQ(rule.nextDate(wednesday10, utc), row.next) << row.words;
+        EXPECT_EQ(rule.describe(utc), row.words);
+        EXPECT_EQ(ExportScheduleClock::dueSlot(schedule(rule), wednesday10, utc), row.due) << row.words;
+    }
 }
 
 }  // namespace
