@@ -22,22 +22,10 @@ private:
     std::size_t index_;
 };
 
-MemoryPower::MemoryPower(std::shared_ptr<MemoryUserSession> session) : session_(std::move(session)) {}
-
 std::shared_ptr<PowerHold> MemoryPower::hold(const std::string& why, bool display) {
     std::lock_guard lock(mutex_);
     records_.push_back({why, display, false, 0});
     return std::make_shared<Hold>(*this, records_.size() - 1);
-}
-
-void MemoryPower::declareUserActivity(const std::string&) {
-    std::shared_ptr<MemoryUserSession> session;
-    {
-        std::lock_guard lock(mutex_);
-        ++activities_;
-        session = session_;
-    }
-    if (session) session->noteInput();
 }
 
 std::vector<MemoryPower::Record> MemoryPower::holds() const {
@@ -57,11 +45,6 @@ int MemoryPower::reasserts() const {
     int count = 0;
     for (const auto& r : records_) count += r.reasserts;
     return count;
-}
-
-int MemoryPower::declaredActivities() const {
-    std::lock_guard lock(mutex_);
-    return activities_;
 }
 
 namespace {

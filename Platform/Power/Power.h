@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Platform/Session/UserSession.h"
-
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,12 +23,11 @@ public:
     virtual ~Power() = default;
     // `who` is the product, `why` the sentence the system shows.
     virtual std::shared_ptr<PowerHold> hold(const std::string& why, bool display) = 0;
-    // Tells the system the user is active now.
-    virtual void declareUserActivity(const std::string& why) = 0;
+    // Nothing here declares user activity: that would reset the session's
+    // idle time, and unattended Logic work waits for real idleness.
 };
 
-// Records holds and pulses. With a session attached, declared activity
-// counts as input there, as the system's would.
+// Records holds and their re-assertions.
 class MemoryPower final : public Power {
 public:
     struct Record {
@@ -40,22 +37,16 @@ public:
         int reasserts = 0;
     };
 
-    explicit MemoryPower(std::shared_ptr<MemoryUserSession> session = nullptr);
-
     std::shared_ptr<PowerHold> hold(const std::string& why, bool display) override;
-    void declareUserActivity(const std::string& why) override;
 
     std::vector<Record> holds() const;
     int activeHolds() const;
     int reasserts() const;
-    int declaredActivities() const;
 
 private:
     class Hold;
     mutable std::mutex mutex_;
-    std::shared_ptr<MemoryUserSession> session_;
     std::vector<Record> records_;
-    int activities_ = 0;
 };
 
 // The process-wide power service. Until one is installed: logind's

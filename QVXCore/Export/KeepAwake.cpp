@@ -13,9 +13,7 @@ using namespace platform;
 // clock (tests, the simulated studio), else a timer thread of its own. It
 // uses only what it was made with, never the keep-awake's lock.
 struct KeepAwake::Presence : std::enable_shared_from_this<Presence> {
-    std::shared_ptr<Power> power;
     std::shared_ptr<PowerHold> hold;
-    std::string why;
 
     std::mutex mutex;
     bool running = true;
@@ -28,7 +26,9 @@ struct KeepAwake::Presence : std::enable_shared_from_this<Presence> {
             std::lock_guard lock(mutex);
             if (!running) return;
         }
-        power->declareUserActivity(why);
+        // Re-asserts the hold; never posts or declares input, which would
+        // reset the idle time a Logic schedule waits on.
+        hold->reassert();
     }
 
     void start() {
@@ -99,10 +99,7 @@ void KeepAwake::on(const std::string& reason, bool display) {
     stopPresence();
     if (!display) return;
     presence_ = std::make_shared<Presence>();
-    // Keep the service alive for the pulse even if it is replaced meanwhile.
-    presence_->power = power_ ? power_ : std::shared_ptr<Power>(std::shared_ptr<Power>{}, &service);
     presence_->hold = token_;
-    presence_->why = reason;
     presence_->start();
 }
 

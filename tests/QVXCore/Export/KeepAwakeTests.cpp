@@ -1,4 +1,5 @@
 #include "QVXCore/Export/KeepAwake.h"
+#include "QVXCore/Export/ExportScheduleGate.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ TEST_F(KeepAwakeTest, PulsesAtOnceThenEveryMinuteWhileTheDisplayIsHeld) {
     EXPECT_TRUE(awake.keepsDisplayOn());
     EXPECT_TRUE(awake.isPulsing());
     EXPECT_EQ(awake.reason(), "Tavrel is exporting “Nightly”");
-    const auto pulses = [&] { return power->declaredActivities(); };
+    const auto pulses = [&] { return power->reasserts(); };
     EXPECT_EQ(pulses(), 1);
     clock->advance(59.9s);
     EXPECT_EQ(pulses(), 1);
@@ -99,6 +100,40 @@ TEST(KeepAwakeDisplay, WhichWorkHoldsTheDisplay) {
                                                  {ExportRoute::live, false},
                                                  {ExportRoute::liveSets, false}})
         EXPECT_EQ(KeepAwake::needsDisplayForRoute(row.route), row.display) << static_cast<int>(row.route);
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A Logic schedule waits for five minutes without input while the scheduler
+// holds the display for it; the hold's pulse must not look like input.
+TEST(KeepAwakeAndTheGate, APulseNeverKeepsALogicScheduleWaiting) {
+    platform::ScopedManualClock clock;
+    auto session = std::make_shared<platform::MemoryUserSession>();
+    auto power = std::make_shared<platform::MemoryPower>();
+    const ExportSchedule nightly{"5B0A5A52-8E0B-4C8E-9B1A-3D3B7C4A1E21",
+                                 "Nightly",
+                                 {"/m/Song.logicx"},
+                                 DeliveryTarget::mixEngineer,
+                                 ExportSchedule::Repeat{ExportSchedule::Repeat::Daily{21, 0}},
+                                 true,
+                                 std::nullopt,
+                                 std::nullopt,
+                                 std::nullopt,
+                                 std::nullopt};
+    KeepAwake awake(power);
+    session->noteInput();  // the user leaves now
+    awake.on("Tavrel keeps the Mac awake for “Nightly”", KeepAwake::needsDisplayForDAW(ExportScheduleGate::daw(nightly)));
+    ASSERT_TRUE(awake.isPulsing());
+    clock->advance(std::chrono::seconds(300));
+    EXPECT_GE(power->reasserts(), 5);
+    ExportScheduleGate::Mac mac;
+    mac.idle = ExportScheduleGate::idleSeconds(*session);
+    EXPECT_DOUBLE_EQ(mac.idle, 300.0);
+    EXPECT_EQ(ExportScheduleGate::decide(nightly, mac, false), ExportScheduleGate::Decision{ExportScheduleGate::Run{}});
 }
 
 }  // namespace
