@@ -1,5 +1,6 @@
 #include "Platform/Power/Power.h"
 
+#include "Platform/Power/LinuxPower.h"
 #include "Platform/System/ServiceSlot.h"
 
 namespace tavrel::platform {
@@ -49,7 +50,7 @@ int MemoryPower::reasserts() const {
 
 namespace {
 ServiceSlot<Power>& slot() {
-    static ServiceSlot<Power> instance([] { return std::make_shared<MemoryPower>(); });
+    static ServiceSlot<Power> instance([] { return std::make_shared<LinuxPower>(); });
     return instance;
 }
 }  // namespace
