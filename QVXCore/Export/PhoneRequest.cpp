@@ -76,8 +76,13 @@ std::optional<platform::WallTime> internetDate(std::string_view s) {
     const year_month_day date{std::chrono::year{*year}, std::chrono::month{static_cast<unsigned>(*month)},
                               std::chrono::day{static_cast<unsigned>(*day)}};
     if (!date.ok()) return std::nullopt;
-    const auto local = sys_days{date} + hours{*hour} + minutes{*minute} + seconds{*second};
-    return platform::WallTime{local - minutes{offsetMinutes}};
+    const auto instant = sys_days{date} + hours{*hour} + minutes{*minute} + seconds{*second} - minutes{offsetMinutes};
+    // Only what the clock can hold (about 1678 to 2262); beyond, the
+    // conversion to its ticks would overflow.
+    constexpr auto earliest = duration_cast<seconds>(platform::WallTime::duration::min()) + seconds{1};
+    constexpr auto latest = duration_cast<seconds>(platform::WallTime::duration::max()) - seconds{1};
+    if (instant.time_since_epoch() < earliest || instant.time_since_epoch() > latest) return std::nullopt;
+    return platform::WallTime{duration_cast<platform::WallTime::duration>(instant.time_since_epoch())};
 }
 
 std::optional<DeliveryTarget> target(const Json::Value* value) {

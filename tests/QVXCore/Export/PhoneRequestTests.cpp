@@ -111,6 +111,9 @@ TEST(PhoneRequest, RepeatRules) {
         {R"({"kind":"once","at":"2025-03-01T21:00:00.5Z"})", std::nullopt},
         {R"({"kind":"once","at":"2025-03-01T21:00:00"})", std::nullopt},
         {R"({"kind":"once","at":"2025-02-30T21:00:00Z"})", std::nullopt},
+        // Years the clock cannot hold are unreadable, not overflowed.
+        {R"({"kind":"once","at":"2810-03-01T21:00:00+01:00"})", std::nullopt},
+        {R"({"kind":"once","at":"1012-03-01T21:00:00Z"})", std::nullopt},
         {R"({"kind":"daily","hour":23,"minute":59})", Repeat{Repeat::Daily{23, 59}}},
         {R"({"kind":"daily","hour":24,"minute":0})", std::nullopt},
         {R"({"kind":"daily","hour":1,"minute":60})", std::nullopt},
