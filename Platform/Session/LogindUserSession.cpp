@@ -1,5 +1,6 @@
 #include "Platform/Session/LogindUserSession.h"
 
+#include "Platform/Session/LogindSleepWatch.h"
 #include "Platform/System/Clock.h"
 
 #include <systemd/sd-bus.h>
@@ -123,6 +124,10 @@ std::optional<LogindSessionState> readLogindSession() {
 }
 
 LogindUserSession::LogindUserSession(Reader reader) : reader_(std::move(reader)) {}
+
+std::shared_ptr<void> LogindUserSession::observeSleep(SleepObserver observer) {
+    return std::make_shared<LogindSleepWatch>(std::move(observer));
+}
 
 bool LogindUserSession::isScreenLocked() {
     const auto state = reader_ ? reader_() : std::nullopt;

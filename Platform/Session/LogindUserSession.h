@@ -34,6 +34,8 @@ public:
 
     bool isScreenLocked() override;
     std::optional<double> secondsSinceLastInput() override;
+    // logind's PrepareForSleep (LogindSleepWatch.h).
+    std::shared_ptr<void> observeSleep(SleepObserver observer) override;
 
 private:
     Reader reader_;

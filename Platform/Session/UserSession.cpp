@@ -35,6 +35,24 @@ std::optional<double> MemoryUserSession::secondsSinceLastInput() {
     return Seconds(clock().monotonicNow() - *lastInput_).count();
 }
 
+std::shared_ptr<void> MemoryUserSession::observeSleep(SleepObserver observer) {
+    auto held = std::make_shared<SleepObserver>(std::move(observer));
+    std::lock_guard lock(mutex_);
+    sleepObservers_.push_back(held);
+    return held;
+}
+
+void MemoryUserSession::announceSleep(bool aboutToSleep) {
+    std::vector<std::shared_ptr<SleepObserver>> live;
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(sleepObservers_, [](const auto& weak) { return weak.expired(); });
+        for (const auto& weak : sleepObservers_)
+            if (auto observer = weak.lock()) live.push_back(observer);
+    }
+    for (const auto& observer : live) (*observer)(aboutToSleep);
+}
+
 namespace {
 
 ServiceSlot<UserSession>& slot() {

@@ -2,9 +2,11 @@
 
 #include "Platform/System/Clock.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace tavrel::platform {
 
@@ -15,6 +17,11 @@ public:
     virtual bool isScreenLocked() = 0;
     // Seconds since the last mouse, key or scroll input; none when unknown.
     virtual std::optional<double> secondsSinceLastInput() = 0;
+
+    // Hears true before the computer sleeps and false once it woke, until
+    // the returned token is dropped. None where the session cannot tell.
+    using SleepObserver = std::function<void(bool aboutToSleep)>;
+    virtual std::shared_ptr<void> observeSleep(SleepObserver) { return nullptr; }
 };
 
 // A session a test drives; idle time runs on platform::clock().
@@ -28,10 +35,14 @@ public:
 
     bool isScreenLocked() override;
     std::optional<double> secondsSinceLastInput() override;
+    std::shared_ptr<void> observeSleep(SleepObserver observer) override;
+    // Tells the observers still held that the computer sleeps or woke.
+    void announceSleep(bool aboutToSleep);
 
 private:
     std::mutex mutex_;
     bool locked_ = false;
+    std::vector<std::weak_ptr<SleepObserver>> sleepObservers_;
     std::optional<MonoTime> lastInput_;
 };
 

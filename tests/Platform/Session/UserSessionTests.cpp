@@ -27,6 +27,17 @@ TEST(MemoryUserSession, IdleTimeRunsOnTheClock) {
     EXPECT_TRUE(session.isScreenLocked());
 }
 
+TEST(MemoryUserSession, SleepNoticesReachHeldObserversOnly) {
+    MemoryUserSession session;
+    std::vector<bool> heard;
+    auto token = session.observeSleep([&](bool sleeping) { heard.push_back(sleeping); });
+    session.announceSleep(true);
+    session.announceSleep(false);
+    token.reset();
+    session.announceSleep(true);
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+}
+
 TEST(UserSessionRegistry, DefaultIsUnlockedAndUnknown) {
     resetUserSession();
     EXPECT_FALSE(userSession().isScreenLocked());
