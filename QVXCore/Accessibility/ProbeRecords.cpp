@@ -5,8 +5,8 @@ namespace tavrel {
 // Members written under their own names: R required, O left out when absent.
 #define R(m) json[#m] = value.m;
 #define O(m) Json::setOptional(json, #m, value.m);
-#define DR(m) json.at(#m).get_to(value.m);
-#define DO(m) Json::readOptional(json, #m, value.m);
+#define DR(m) StrictDecode::required(json, #m, value.m);
+#define DO(m) StrictDecode::optional(json, #m, value.m);
 
 void to_json(Json::Value& json, const AXApplicationProbe& value) {
     json = Json::Value::object();

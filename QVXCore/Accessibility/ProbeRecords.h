@@ -2,9 +2,11 @@
 
 #include "QVXCore/Support/Json.h"
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // The records the diagnostic probes of Logic's window fill. Every name or
@@ -13,6 +15,66 @@
 // out; decoding throws nlohmann::json::exception on a missing required member
 // or a member of another type.
 namespace tavrel {
+
+// Decoding of stored records that never converts a number of the wrong kind:
+// an integer member takes only a JSON integer within its range (a float such
+// as 1e300 would otherwise be cast), at any depth of lists and maps.
+namespace StrictDecode {
+template <class T>
+void into(const Json::Value& json, T& out);
+
+template <class T>
+void integer(const Json::Value& json, T& out) {
+    if (json.is_number_unsigned()) {
+        const auto v = json.get<uint64_t>();
+        if (v > static_cast<uint64_t>(std::numeric_limits<T>::max()))
+            throw nlohmann::json::type_error::create(302, "integer out of range", &json);
+        out = static_cast<T>(v);
+        return;
+    }
+    if (!json.is_number_integer()) throw nlohmann::json::type_error::create(302, "an integer is required", &json);
+    const auto v = json.get<int64_t>();
+    if (v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+        (std::is_signed_v<T> && v > static_cast<int64_t>(std::numeric_limits<T>::max())))
+        throw nlohmann::json::type_error::create(302, "integer out of range", &json);
+    out = static_cast<T>(v);
+}
+
+template <class T>
+void into(const Json::Value& json, std::vector<T>& out) {
+    if (!json.is_array()) throw nlohmann::json::type_error::create(302, "an array is required", &json);
+    out.clear();
+    for (const auto& item : json) into(item, out.emplace_back());
+}
+
+template <class T>
+void into(const Json::Value& json, std::map<std::string, T>& out) {
+    if (!json.is_object()) throw nlohmann::json::type_error::create(302, "an object is required", &json);
+    out.clear();
+    for (auto it = json.begin(); it != json.end(); ++it) into(it.value(), out[it.key()]);
+}
+
+template <class T>
+void into(const Json::Value& json, T& out) {
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
+        integer(json, out);
+    else
+        json.get_to(out);
+}
+
+template <class T>
+void required(const Json::Value& json, const char* key, T& out) {
+    into(json.at(key), out);
+}
+
+template <class T>
+void optional(const Json::Value& json, const char* key, std::optional<T>& out) {
+    out.reset();
+    auto it = json.find(key);
+    if (it == json.end() || it->is_null()) return;
+    into(*it, out.emplace());
+}
+}  // namespace StrictDecode
 
 struct AXApplicationProbe {
     bool trusted = false;

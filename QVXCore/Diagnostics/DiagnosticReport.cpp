@@ -40,7 +40,7 @@ void to_json(Json::Value& json, const DiagnosticReport& report) {
 
 void from_json(const Json::Value& json, DiagnosticReport& report) {
     if (!json.is_object()) throw nlohmann::json::type_error::create(302, "a report is a JSON object", &json);
-    json.at("schemaVersion").get_to(report.schemaVersion);
+    StrictDecode::required(json, "schemaVersion", report.schemaVersion);
     json.at("environment").get_to(report.environment);
     json.at("permissions").get_to(report.permissions);
     report.projectBundle.reset();
@@ -53,7 +53,7 @@ void from_json(const Json::Value& json, DiagnosticReport& report) {
     Json::readOptional(json, "projectBundleError", report.projectBundleError);
     Json::readOptional(json, "axApplicationProbe", report.axApplicationProbe);
     Json::readOptional(json, "axTree", report.axTree);
-    Json::readOptional(json, "axRoleHistogram", report.axRoleHistogram);
+    StrictDecode::optional(json, "axRoleHistogram", report.axRoleHistogram);
     Json::readOptional(json, "anchorProbe", report.anchorProbe);
     Json::readOptional(json, "scrollProbe", report.scrollProbe);
     Json::readOptional(json, "scrollTraversal", report.scrollTraversal);
@@ -150,6 +150,8 @@ std::expected<std::string, std::string> DiagnosticReport::jsonData() const {
 std::expected<DiagnosticReport, std::string> DiagnosticReport::fromJSON(std::string_view text) {
     const auto value = Json::parse(text);
     if (!value) return std::unexpected("The text is not JSON.");
+    // A number too large for a double reads as infinity: no report holds one.
+    if (auto written = sortedCaseBlindJSON(*value); !written) return std::unexpected(written.error());
     try {
         return value->get<DiagnosticReport>();
     } catch (const nlohmann::json::exception& error) {
