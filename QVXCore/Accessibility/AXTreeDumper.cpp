@@ -1,4 +1,5 @@
 #include "QVXCore/Accessibility/AXTreeDumper.h"
+#include "QVXCore/Accessibility/ProbeRecords.h"
 
 #include "QVXCore/Accessibility/AXBudget.h"
 #include "QVXCore/Accessibility/AXSafe.h"
@@ -56,7 +57,7 @@ void from_json(const Json::Value& json, AXNode& node) {
     Json::readOptional(json, "focused", node.focused);
     json.at("actions").get_to(node.actions);
     json.at("attributeNames").get_to(node.attributeNames);
-    json.at("childCount").get_to(node.childCount);
+    StrictDecode::required(json, "childCount", node.childCount);
     json.at("children").get_to(node.children);
     json.at("truncated").get_to(node.truncated);
 }
@@ -80,8 +81,8 @@ void to_json(Json::Value& json, const AXTreeDumpResult& result) {
 
 void from_json(const Json::Value& json, AXTreeDumpResult& result) {
     Json::readOptional(json, "root", result.root);
-    json.at("nodesVisited").get_to(result.nodesVisited);
-    json.at("maxDepthReached").get_to(result.maxDepthReached);
+    StrictDecode::required(json, "nodesVisited", result.nodesVisited);
+    StrictDecode::required(json, "maxDepthReached", result.maxDepthReached);
     json.at("stoppedByTimeBudget").get_to(result.stoppedByTimeBudget);
     json.at("stoppedByNodeBudget").get_to(result.stoppedByNodeBudget);
     json.at("elapsedSeconds").get_to(result.elapsedSeconds);
