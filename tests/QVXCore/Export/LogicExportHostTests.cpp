@@ -457,5 +457,89 @@ TEST_F(LogicExportStemsTest, groupStemsNeedFolders) {
     EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(LogicExportStemsTest, chosenTracksInAShutFolderAreKeptFromAnExportOfEveryTrack) {
+    logic.addStack("Vox", {"Harmony"}).open(false);
+    logic.trackNamed("Harmony").regions(1);
+    auto r = request(StemMethod::chosenTracks, false);
+    r.chosen = {"Beat", "Harmony"};
+    const auto report = env.exportStems(r);
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_FALSE(report.details.empty());
+    EXPECT_EQ(report.details.front(),
+              "the chosen tracks are not all on screen together in Logic's track list (in a shut folder, or far "
+              "apart) — so every track was exported and only the chosen kept.");
+}
+
+TEST_F(LogicExportStemsTest, twoTracksOfOneNameAreNotSoloedThroughTheMaster) {
+    logic.addTrack("Bass").regions(1);
+    const auto report = env.exportStems(request(StemMethod::throughMaster, false));
+    EXPECT_FALSE(report.ok);
+    EXPECT_EQ(report.summary, "Two tracks share a name, so soloing them one at a time is not safe.");
+}
+
+// --- The stems report ------------------------------------------------------------------
+
+struct RowCase {
+    std::string label;
+    std::function<void(StemFile&)> change;
+    std::string format;
+    std::optional<std::string> note;
+};
+
+void PrintTo(const RowCase& c, std::ostream* out) { *out << c.label; }
+
+class LogicStemsReportRows : public testing::TestWithParam<RowCase> {};
+
+TEST_P(LogicStemsReportRows, eachFileIsMeasuredIntoARow) {
+    StemExportResult result;
+    result.checks.push_back(StemCheck("Every track", true, "1 of 1"));
+    StemFile file;
+    file.fileName = "Kick.wav";
+    file.bitDepth = 24;
+    file.peakDb = -6;
+    file.matchedTrack = "Kick";
+    GetParam().change(file);
+    result.files.push_back(file);
+    const auto report = LogicExportEnvironment::stemsReport(result, StemMethod::everyTrack, {});
+    ASSERT_EQ(report.measured.size(), 1u);
+    EXPECT_EQ(report.measured[0].format, GetParam().format);
+    EXPECT_EQ(report.measured[0].note, GetParam().note);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogicStemsReportRows,
+    testing::Values(RowCase{"plain", [](StemFile&) {}, "24-bit", std::nullopt},
+                    RowCase{"unknown depth", [](StemFile& f) { f.bitDepth.reset(); }, "0-bit", std::nullopt},
+                    RowCase{"clips just under full scale", [](StemFile& f) { f.peakDb = -0.005; }, "24-bit",
+                            "clips at -0.0 dBFS"},
+                    RowCase{"float over full scale", [](StemFile& f) {
+                                f.isFloat = true;
+                                f.bitDepth = 32;
+                                f.peakDb = 1.5;
+                            }, "32-bit float", std::nullopt},
+                    RowCase{"noise floor", [](StemFile& f) { f.onlyFloorDb = -60.5; }, "24-bit",
+                            "only a noise floor, about \u221261 dBFS"},
+                    RowCase{"silent", [](StemFile& f) { f.silent = true; }, "24-bit", "nothing on it"},
+                    RowCase{"no track", [](StemFile& f) { f.matchedTrack.reset(); }, "24-bit",
+                            "no track of this name"}));
+
+TEST(LogicStemsReport, summariesCountFilesWarningsAndFailedChecks) {
+    StemExportResult result;
+    result.files.resize(3);
+    EXPECT_EQ(LogicExportEnvironment::stemsReport(result, StemMethod::groups, {}).summary,
+              "3 group stem(s) exported \u2014 0 check(s) did not pass.");
+    result.checks = {StemCheck("Length", true, "ok"), StemCheck("Rate", false, "44.1 kHz", true)};
+    auto report = LogicExportEnvironment::stemsReport(result, StemMethod::everyTrack, {"left out \u2014 muted: Pad"});
+    EXPECT_TRUE(report.ok);
+    EXPECT_EQ(report.summary, "3 exported, 1 warning.");
+    EXPECT_EQ(report.details,
+              (std::vector<std::string>{"Warning \u2014 Rate: 44.1 kHz", "left out \u2014 muted: Pad"}));
+    result.checks.push_back(StemCheck("Clipping", false, "Kick.wav"));
+    report = LogicExportEnvironment::stemsReport(result, StemMethod::everyTrack, {});
+    EXPECT_FALSE(report.ok);
+    EXPECT_EQ(report.summary, "3 stem(s) exported \u2014 1 check(s) did not pass.");
+    EXPECT_EQ(report.details.front(), "Clipping: Kick.wav");
+}
+
 }  // namespace
 }  // namespace tavrel
