@@ -6,6 +6,7 @@
 #include "QVXCore/Export/LogicExportEnvironment.h"
 #include "QVXCore/StemExport/StemRequest.h"
 
+#include "Platform/SimulatedLogic/SimulatedOpenQuestions.h"
 #include "Platform/Workspace/MemoryWorkspace.h"
 #include "QVXCore/Logic/SimulatedLogicTest.h"
 #include "TestSupport/TestSupport.h"
@@ -175,6 +176,53 @@ TEST_F(LogicExportOpenTest, answeredQuestionsFollowOpenedAndAStuckOneIsQuoted) {
               "choose for you. Answer it in Logic, then run again.");
     EXPECT_LT(now() - readyAt, 5.0) << "the wait ends once the question is stuck";
 }
+
+// What each question Logic asks while opening comes to.
+struct OpenQuestionCase {
+    platform::SimulatedOpenQuestions::Question question;
+    bool ok;
+    std::string summary;
+    std::string pressed;  // empty: nothing pressed
+};
+
+class LogicExportOpenQuestions : public LogicExportOpenTest, public testing::WithParamInterface<OpenQuestionCase> {};
+
+TEST_P(LogicExportOpenQuestions, knownQuestionsAreAnsweredAndOthersStopTheOpen) {
+    const auto& c = GetParam();
+    platform::SimulatedDialog dialog;
+    env.launch = [&](const fs::path& path) {
+        logic.openProject(path.string());
+        logic.after(Seconds{0.2}, [&] { dialog = platform::SimulatedOpenQuestions::show(logic, c.question); });
+        return ProjectLibrary::OpenResult::opened();
+    };
+    const auto report = env.open(project);
+    EXPECT_EQ(report.ok, c.ok);
+    EXPECT_EQ(report.summary, c.summary);
+    const auto presses = dialog.presses();
+    EXPECT_EQ(presses.empty() ? std::string() : presses.front(), c.pressed);
+}
+
+using platform::SimulatedOpenQuestions::Question;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogicExportOpenQuestions,
+    testing::Values(
+        OpenQuestionCase{Question::missingAudio, true,
+                         "Opened. Logic asked \"2 audio files of the project could not be found.\" \u2014 answered "
+                         "\"Skip All\": what is missing is left out; nothing is relinked or changed.",
+                         "Skip All"},
+        OpenQuestionCase{Question::pluginFailed, true,
+                         "Opened. Logic asked \"The plug-in \u201CSpace Verb\u201D could not be loaded.\" \u2014 "
+                         "answered \"OK\": the session opens without them; nothing in it is removed.",
+                         "OK"},
+        OpenQuestionCase{Question::savePrompt, false,
+                         "Logic is asking about Song: \"Do you want to save the changes made to the project "
+                         "\u201CSketch\u201D?\" \u2014 no answer to it is safe to choose for you. Answer it in Logic, "
+                         "then run again.",
+                         ""},
+        OpenQuestionCase{Question::unanswerable, false,
+                         "Logic is asking about Song: \"Keep the take you just recorded?\" \u2014 no answer to it is "
+                         "safe to choose for you. Answer it in Logic, then run again.",
+                         ""}));
 
 // A launch that never comes back.
 struct Hang {
