@@ -5,6 +5,7 @@
 #include "QVXCore/Logic/LiveTrack.h"
 #include "QVXCore/Logic/ReturnPoint.h"
 #include "QVXCore/Master/MasterFile.h"
+#include "QVXCore/Organise/BounceStep.h"
 #include "QVXCore/Organise/LogicStemExport.h"
 #include "QVXCore/Projects/ProjectLibrary.h"
 
@@ -114,6 +115,11 @@ public:
                                          const std::vector<std::string>& leftOut);
     ExportRun::Report printStemsInPlace(const StemRequest& request);
     ExportRun::Report bounceStemsThroughMaster(const StemRequest& request);
+    // Copies each printed track's first new audio file out of the project
+    // into `folder` and says which are missing or silent.
+    static ExportRun::Report copyPrintedOut(const std::vector<std::string>& names,
+                                            const std::vector<BounceStep>& steps, const std::filesystem::path& project,
+                                            const std::filesystem::path& folder);
 
     // The report of a master bounce.
     static ExportRun::Report masterReport(const MasterBounceResult& result);

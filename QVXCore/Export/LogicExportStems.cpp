@@ -257,7 +257,15 @@ Report LogicExportEnvironment::printStemsInPlace(const StemRequest& request) {
 
     const auto folder = LogicExportFolders::make(request.parent, document->stem().string(), "bounces");
     if (!folder) return {false, "Could not create the folder for the printed files.", prep.filesWritten};
-    const auto copies = StemRequest::collectPrinted(result.steps, *document, *folder);
+    auto report = copyPrintedOut(names, result.steps, *document, *folder);
+    report.filesWritten = prep.filesWritten;
+    return report;
+}
+
+Report LogicExportEnvironment::copyPrintedOut(const std::vector<std::string>& names,
+                                              const std::vector<BounceStep>& steps, const fs::path& project,
+                                              const fs::path& folder) {
+    const auto copies = StemRequest::collectPrinted(steps, project, folder);
     std::vector<std::string> missing, silent;
     for (const auto& name : names)
         if (!copies.contains(name)) missing.push_back(name);
@@ -267,20 +275,16 @@ Report LogicExportEnvironment::printStemsInPlace(const StemRequest& request) {
     }
     Report report;
     if (!missing.empty() || !silent.empty()) {
-        report = Report(false,
-                        fmt::format("Printed in place, but {} file(s) did not copy out cleanly.",
-                                    missing.size() + silent.size()),
-                        prep.filesWritten);
+        report = Report(false, fmt::format("Printed in place, but {} file(s) did not copy out cleanly.",
+                                           missing.size() + silent.size()));
     } else {
-        report = Report(true,
-                        fmt::format("Printed {} track(s) in place and copied each file out. They start where each "
-                                    "track starts, so they line up inside Logic.",
-                                    names.size()),
-                        prep.filesWritten);
+        report = Report(true, fmt::format("Printed {} track(s) in place and copied each file out. They start where "
+                                          "each track starts, so they line up inside Logic.",
+                                          names.size()));
     }
     for (const auto& name : missing) report.details.push_back(name + ": no printed file found");
     for (const auto& name : silent) report.details.push_back(name + ": silent");
-    report.folder = *folder;
+    report.folder = folder;
     return report;
 }
 

@@ -229,9 +229,17 @@ struct Hang {
     std::mutex m;
     std::condition_variable cv;
     bool released = false;
+    int returned = 0;
     void wait() {
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return released; });
+        ++returned;
+        cv.notify_all();
+    }
+    // Until `count` launches have come back, so none outlives the test.
+    void join(int count) {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return returned == count; });
     }
     void release() {
         {
@@ -249,6 +257,7 @@ TEST_F(LogicExportOpenTest, aHungLaunchEndsWithTheDidNotAppearSentenceOrEsc) {
         hang->wait();
         return ProjectLibrary::OpenResult::opened();
     };
+    env.waitUntilOpen = [](double) { return false; };
     const double start = now();
     auto report = env.open(project);
     EXPECT_FALSE(report.ok);
@@ -259,6 +268,7 @@ TEST_F(LogicExportOpenTest, aHungLaunchEndsWithTheDidNotAppearSentenceOrEsc) {
     report = env.open(project);
     EXPECT_EQ(report.summary, DriveStop::message);
     hang->release();
+    hang->join(2);
 }
 
 // --- Saving ---------------------------------------------------------------------------
