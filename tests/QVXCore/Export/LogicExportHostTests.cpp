@@ -282,6 +282,19 @@ TEST_F(LogicExportHostTest, savingRecordsTheWayBackWithABudgetOfTwo) {
     EXPECT_EQ(env.passPoint()->maxUndoSteps, 2);
     EXPECT_TRUE(env.passPoint()->savedBefore);
     EXPECT_FALSE(env.runNote());
+    EXPECT_TRUE(env.close(false).ok);
+    EXPECT_FALSE(env.passPoint()) << "a closed project has no way back";
+}
+
+TEST_F(LogicExportHostTest, aSaveLogicNeverConfirmsLeavesItsNote) {
+    logic.addTrack("Kick");
+    logic.setSaveTiming({.saveDelay = std::nullopt});
+    logic.install();
+    logic.setEdited(true);
+    EXPECT_FALSE(env.save());
+    EXPECT_FALSE(env.passPoint());
+    ASSERT_TRUE(env.runNote());
+    EXPECT_FALSE(env.runNote()->empty());
 }
 
 // --- Track names --------------------------------------------------------------------
