@@ -223,11 +223,16 @@ Report LogicExportEnvironment::printStemsInPlace(const StemRequest& request) {
         if (!print.ok || !request.collectBounces || !document) return print;
         const auto folder = LogicExportFolders::make(request.parent, document->stem().string(), "bounces");
         if (!folder) return {false, "Could not create the folder for the printed files.", print.filesWritten};
-        std::vector<std::string> names;
-        for (const auto& file : print.filesWritten) names.push_back(fs::path(file).filename().string());
-        const auto copies = StemRequest::copyAudioFiles(names, *document / "Audio Files", *folder);
-        Report report(copies.size() == print.filesWritten.size(),
-                      fmt::format("{} Copied {} file(s) out.", print.summary, copies.size()), print.filesWritten);
+        // The files written are named inside the project ("Media/Audio Files/…").
+        std::size_t copied = 0;
+        for (const auto& file : print.filesWritten) {
+            const fs::path relative(file);
+            copied += StemRequest::copyAudioFiles({relative.filename().string()}, *document / relative.parent_path(),
+                                                  *folder)
+                          .size();
+        }
+        Report report(copied == print.filesWritten.size(),
+                      fmt::format("{} Copied {} file(s) out.", print.summary, copied), print.filesWritten);
         report.folder = *folder;
         return report;
     }
