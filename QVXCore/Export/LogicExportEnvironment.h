@@ -120,6 +120,10 @@ public:
     static ExportRun::Report copyPrintedOut(const std::vector<std::string>& names,
                                             const std::vector<BounceStep>& steps, const std::filesystem::path& project,
                                             const std::filesystem::path& folder);
+    // Copies files written inside the project (named from its folder) into
+    // `folder`; how many were copied.
+    static std::size_t copyWrittenOut(const std::vector<std::string>& filesWritten,
+                                      const std::filesystem::path& project, const std::filesystem::path& folder);
 
     // The report of a master bounce.
     static ExportRun::Report masterReport(const MasterBounceResult& result);

@@ -223,14 +223,7 @@ Report LogicExportEnvironment::printStemsInPlace(const StemRequest& request) {
         if (!print.ok || !request.collectBounces || !document) return print;
         const auto folder = LogicExportFolders::make(request.parent, document->stem().string(), "bounces");
         if (!folder) return {false, "Could not create the folder for the printed files.", print.filesWritten};
-        // The files written are named inside the project ("Media/Audio Files/…").
-        std::size_t copied = 0;
-        for (const auto& file : print.filesWritten) {
-            const fs::path relative(file);
-            copied += StemRequest::copyAudioFiles({relative.filename().string()}, *document / relative.parent_path(),
-                                                  *folder)
-                          .size();
-        }
+        const auto copied = copyWrittenOut(print.filesWritten, *document, *folder);
         Report report(copied == print.filesWritten.size(),
                       fmt::format("{} Copied {} file(s) out.", print.summary, copied), print.filesWritten);
         report.folder = *folder;
@@ -265,6 +258,18 @@ Report LogicExportEnvironment::printStemsInPlace(const StemRequest& request) {
     auto report = copyPrintedOut(names, result.steps, *document, *folder);
     report.filesWritten = prep.filesWritten;
     return report;
+}
+
+std::size_t LogicExportEnvironment::copyWrittenOut(const std::vector<std::string>& filesWritten,
+                                                  const fs::path& project, const fs::path& folder) {
+    // The files written are named inside the project ("Media/Audio Files/…").
+    std::size_t copied = 0;
+    for (const auto& file : filesWritten) {
+        const fs::path relative(file);
+        copied +=
+            StemRequest::copyAudioFiles({relative.filename().string()}, project / relative.parent_path(), folder).size();
+    }
+    return copied;
 }
 
 Report LogicExportEnvironment::copyPrintedOut(const std::vector<std::string>& names,

@@ -431,6 +431,21 @@ TEST_F(LogicExportMixesTest, anOlderFileGoesToTheTrashOrStaysWhenTheTrashRefuses
     EXPECT_TRUE(report.details.back().find("Song b 2.wav") != std::string::npos) << report.details.back();
 }
 
+TEST_F(LogicExportMixesTest, theMasterGoesBesideTheStemsOrIntoADatedFolderOfItsOwn) {
+    const auto stems = folder / "stems";
+    fs::create_directories(stems);
+    auto report = env.exportMaster(MasterSpec::standard(), folder.path(), "Song", stems);
+    EXPECT_TRUE(report.ok) << report.summary;
+    EXPECT_EQ(report.folder, stems / "Master");
+    EXPECT_TRUE(fs::exists(stems / "Master" / "Song.wav"));
+
+    report = env.exportMaster(MasterSpec::standard(), folder / "parent", "Song", std::nullopt);
+    ASSERT_TRUE(report.folder);
+    EXPECT_EQ(report.folder->parent_path(), folder / "parent");
+    EXPECT_TRUE(report.folder->filename().string().starts_with("Song master ")) << *report.folder;
+    EXPECT_EQ(report.files, std::vector<fs::path>{*report.folder / "Song.wav"});
+}
+
 // --- Stems ------------------------------------------------------------------------------
 
 class LogicExportStemsTest : public LogicExportHostTest {

@@ -56,5 +56,16 @@ TEST_F(LogicPrintCopies, aMissingAndASilentFileAreNamed) {
     EXPECT_EQ(report.folder, out);
 }
 
+TEST_F(LogicPrintCopies, regionFilesAreCopiedFromWhereLogicWroteThem) {
+    write("Pad bounce.wav", 0.5);
+    write("Keys bounce.wav", 0.5);
+    EXPECT_EQ(LogicExportEnvironment::copyWrittenOut({"Media/Audio Files/Pad bounce.wav",
+                                                      "Media/Audio Files/Keys bounce.wav",
+                                                      "Media/Audio Files/Gone bounce.wav"},
+                                                     project, out),
+              2u);
+    EXPECT_TRUE(fs::exists(out / "Pad bounce.wav"));
+}
+
 }  // namespace
 }  // namespace tavrel
