@@ -178,10 +178,10 @@ TEST_F(MasterWaitTest, EscStopsLogicsBounceWithinAPoll) {
 TEST_F(MasterWaitTest, AQuestionNoAnswerIsSafeForEndsTheWait) {
     const auto before = MasterBouncer::stampsOf(folder);
     auto ask = logic.showDialog({.kind = platform::SimulatedLogic::DialogSpec::Kind::dialog,
-                                 .texts = {"The disk is almost full. Continue?"},
+                                 .texts = {"Keep the take you just recorded?"},
                                  .modal = true});
-    ask.addButton("Cancel");
-    ask.addButton("Continue");
+    ask.addButton("Keep");
+    ask.addButton("Discard");
     MasterBouncer bouncer(MasterSpec::standard(), 3600);
     EXPECT_FALSE(wait(bouncer, before, true));
     ASSERT_TRUE(bouncer.stoppedBy);
