@@ -471,6 +471,12 @@ MemoryAXNode::Ptr SimulatedLiveExport::showProgress() {
     return w;
 }
 
+void SimulatedLiveExport::closeWindow(const MemoryAXNode::Ptr& window) {
+    std::lock_guard lock(impl_->mutex);
+    if (window) window->destroy();
+    impl_->listWindows();
+}
+
 int SimulatedLiveExport::exportWindowsOpened() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->windowsOpened;

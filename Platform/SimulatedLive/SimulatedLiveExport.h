@@ -105,6 +105,8 @@ public:
     std::vector<std::string> answers() const;
     // A window with a progress indicator, until closed.
     MemoryAXNode::Ptr showProgress();
+    // Closes one of the windows above, as Live does.
+    void closeWindow(const MemoryAXNode::Ptr& window);
 
     int exportWindowsOpened() const;
     int rendersStarted() const;

@@ -386,7 +386,10 @@ LiveExportWindowResult LiveExportEnvironment::driveExportWindow(const LiveExport
         return out(cancelSavePanel("The export's file name could not be set (the field reads \"" +
                                        AXSafe::string(*field, "AXValue").value_or("") + "\").",
                                    *panel, window, result));
-    if (auto problem = StemExporter::goToFolder(folder, *panel, pid_, StemExporter::PathEntry::setAndBackspace)) {
+    // A panel gone once the folder was confirmed took that as its own
+    // confirmation: Live is exporting, and the next step says so.
+    const auto pointed = StemExporter::goToFolder(folder, *panel, pid_, StemExporter::PathEntry::setAndBackspace);
+    if (const auto& problem = pointed; problem && answers(*panel)) {
         std::string sentence = *problem;
         for (std::size_t at; (at = sentence.find("Logic")) != std::string::npos;) sentence.replace(at, 5, "Live");
         return out(cancelSavePanel("The export could not be pointed at " + folder.filename().string() + " (" +
