@@ -180,6 +180,11 @@ struct SimulatedLiveExport::Impl : std::enable_shared_from_this<Impl> {
     void openExportWindow() {
         std::lock_guard lock(mutex);
         if (window) return;
+        if (!options.exportWindowOpens) {
+            auto dialog = addWindow("", "AXDialog");
+            dialog->addChild(MemoryAXNode::make("AXStaticText"))->set("AXValue", std::string("Audio is disabled."));
+            return;
+        }
         ++windowsOpened;
         const auto song = set.read ? set.read() : Song{};
         const double beatsPerBar = song.denominator > 0 ? song.numerator * 4.0 / song.denominator : 4;
@@ -432,6 +437,9 @@ void SimulatedLiveExport::install() {
 void SimulatedLiveExport::setOptions(Options options) {
     std::lock_guard lock(impl_->mutex);
     impl_->options = std::move(options);
+    if (impl_->menuBar)
+        impl_->menuBar->setEnabled(impl_->menuBar->item({"File", "Export Audio/Video"}),
+                                   impl_->options.exportItemEnabled);
 }
 
 void SimulatedLiveExport::setGreyed(std::string switchName) {

@@ -84,6 +84,10 @@ public:
         double openSeconds = 2;  // from the request until the set shows
         bool render = true;      // false: Live writes nothing
         bool silent = false;     // Live renders every file silent
+        // false: File › Export Audio/Video shows a dialog of Live's in place
+        // of the export window, as a Live without audio does.
+        bool exportWindowOpens = true;
+        bool exportItemEnabled = true;
     };
 
     SimulatedLiveExport(SimulatedLive& live, MemoryWorkspace& workspace, Set set, Options options);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "QVXCore/Support/Places.h"
+
 namespace tavrel {
 namespace {
 
@@ -192,6 +194,42 @@ TEST_F(LiveExportWindow, OneOfTwoFilesThenTwentyQuietSeconds) {
     ASSERT_FALSE(result.failure) << *result.failure;
     EXPECT_EQ(result.files.size(), 1u);
     EXPECT_GE(clock->monotonicNow() - start, platform::Seconds(20));
+}
+
+// Why the export window did not open: the menu item greyed, or Live's audio
+// off since its latest start.
+TEST_F(LiveExportWindow, TheExportWindowDoesNotOpen) {
+    const auto log = Places::inHome("Library/Preferences/Ableton/Live 12.1.5/Log.txt");
+    fs::create_directories(log.parent_path());
+    struct Case {
+        std::string what;
+        bool enabled;
+        std::string logText;
+        std::string failure;
+    } cases[] = {
+        {"a greyed menu item", false, "", "File > Export Audio/Video is greyed out in Live."},
+        {"audio off since the last start", true,
+         "info: Started: Live 12.1.5\nMessage Box: Audio is disabled\n",
+         "Live's export window did not open. Live's audio is off \u2014 choose an output device in Live \u203A "
+         "Settings \u203A Audio."},
+        {"audio off only before the last start", true,
+         "info: Started: Live 12.1.5\nMessage Box: Audio is disabled\ninfo: Started: Live 12.1.5\n",
+         "Live's export window did not open."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Files::writeAtomically(log, c.logText));
+        Options options;
+        options.exportItemEnabled = c.enabled;
+        options.exportWindowOpens = false;
+        exporting->setOptions(options);
+        const auto start = clock->monotonicNow();
+        const auto result = exportMain();
+        EXPECT_EQ(result.failure, c.failure);
+        if (!c.enabled) {
+            EXPECT_LT(clock->monotonicNow() - start, platform::Seconds(5)) << "no wait for a greyed item";
+        }
+    }
 }
 
 }  // namespace
