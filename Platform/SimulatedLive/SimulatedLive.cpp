@@ -50,6 +50,7 @@ struct SimulatedLive::Impl : std::enable_shared_from_this<Impl> {
     std::optional<std::size_t> selected;
     double scrollTop = 0;
     int dropCount = 0;
+    std::function<void(const InputEvent&)> otherEvents;
     std::optional<std::size_t> dragged;  // the set's index the button went down on
     bool stepped = false;
 
@@ -257,7 +258,12 @@ void SimulatedLive::handleEvent(const InputEvent& event) {
             case InputEventType::leftMouseUp:
                 drop = i.release(event.location);
                 break;
-            default: break;
+            default: {
+                auto other = i.otherEvents;
+                lock.unlock();
+                if (other) other(event);
+                return;
+            }
         }
         if (!drop) return;
         ++i.dropCount;
@@ -273,6 +279,16 @@ void SimulatedLive::handleEvent(const InputEvent& event) {
 }
 
 int32_t SimulatedLive::pid() const { return impl_->pid; }
+
+void SimulatedLive::setOtherEventHandler(std::function<void(const InputEvent& event)> handler) {
+    Lock lock(impl_->mutex);
+    impl_->otherEvents = std::move(handler);
+}
+
+MemoryAXNode::Ptr SimulatedLive::applicationNode() const {
+    Lock lock(impl_->mutex);
+    return impl_->app;
+}
 
 double SimulatedLive::scrollPosition() const {
     Lock lock(impl_->mutex);

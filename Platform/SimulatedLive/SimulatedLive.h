@@ -95,6 +95,10 @@ public:
     void refresh();
     void handleEvent(const InputEvent& event);
 
+    // Events other than the title bars' drags (keys) go here.
+    void setOtherEventHandler(std::function<void(const InputEvent& event)> handler);
+    MemoryAXNode::Ptr applicationNode() const;
+
     int32_t pid() const;
     double scrollPosition() const;  // points from the top
     int drops() const;              // drops that asked the set to move a track

@@ -109,6 +109,8 @@ bool ScriptHost::moveTrack(int index, std::optional<int> before) {
 
 bool ScriptHost::addTrack(const std::string& name) { return ask("add " + name) == "added"; }
 
+bool ScriptHost::load(const fs::path& set) { return ask("load " + set.string()) == "loaded"; }
+
 bool ScriptHost::stop() {
     if (toChild_ < 0) return false;
     static constexpr std::string_view command = "quit\n";

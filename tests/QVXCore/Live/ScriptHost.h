@@ -46,6 +46,9 @@ public:
     // the end, as one undo step; a track appended. Whether the runner did it.
     bool moveTrack(int index, std::optional<int> before);
     bool addTrack(const std::string& name);
+    // Puts the set of a Live set file in place of the open one, as Live
+    // opening it does; whether the runner could read it.
+    bool load(const std::filesystem::path& set);
     // Lets the script go as Live does when it closes; whether it said so.
     bool stop();
 

@@ -8,7 +8,9 @@ scenario.py, and calls its update_display like Live's main thread. Prints
 Then reads stdin: "state" prints the set as one JSON line; "move FROM
 BEFORE" moves a track as a drop in Live's window does (BEFORE -1: to the
 end) and prints "moved" or "refused"; "add NAME" appends a track and prints
-"added"; "knob NAME VALUE" sets a scripted behaviour and prints "set"; any
+"added"; "knob NAME VALUE" sets a scripted behaviour and prints "set"; "load PATH"
+puts the set of a Live set file in place of the open one, as Live opening it
+does, and prints "loaded" or "refused"; any
 line lets a stalled load go on; "quit" or the end
 of input lets the script go, as Live does when it closes, and prints
 "stopped"."""
@@ -107,6 +109,10 @@ def main():
             with lock:
                 application.get_document().add(livestub.Track(command[4:]))
             print('added', flush=True)
+        elif command.startswith('load '):
+            with lock:
+                loaded = scenario.load(application.get_document(), command[5:])
+            print('loaded' if loaded else 'refused', flush=True)
         elif command == 'quit':
             break
     stop.set()

@@ -12,6 +12,9 @@
  6      Blank    audio   nothing
 
 Bass is selected, and Vox Take is the clip in Live's detail view."""
+import gzip
+import xml.etree.ElementTree as ElementTree
+
 import livestub as live
 
 KEYS = ('C', 'C#', 'D', 'D#', 'E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B')
@@ -133,7 +136,10 @@ def state(application):
             'clips': [s.clip.name for s in t.clip_slots if s.has_clip],
             'arrangement': [[c.name, c.start_time] for c in t.arrangement_clips],
             'group': t.group_track.name if t.group_track is not None else None,
+            'mute': bool(t.mute),
         } for t in song.tracks],
+        'last_event_time': song.last_event_time,
+        'signature': [song.signature_numerator, song.signature_denominator],
         'selected_track': selected.name if selected is not None else None,
         'tempo': song.tempo,
         'loop': [song.loop_start, song.loop_length, bool(song.loop)],
@@ -143,3 +149,36 @@ def state(application):
                        for t in song.tracks for d in t.devices for p in d.parameters},
         'loaded': [list(entry) for entry in application.browser.loaded],
     }
+
+
+def load(song, path):
+    """Puts the tracks and tempo of a Live set file in place of the song's,
+    as Live opening that set does: each track's name and the arrangement
+    clips it holds (its Time and CurrentEnd), the set's tempo. False when
+    the file cannot be read."""
+    try:
+        with gzip.open(path, 'rb') as f:
+            root = ElementTree.fromstring(f.read())
+    except (OSError, ElementTree.ParseError, EOFError):
+        return False
+    tracks = root.find('LiveSet/Tracks')
+    if tracks is None:
+        return False
+    del song.tracks[:]
+    for element in tracks:
+        name = element.find('Name/EffectiveName')
+        track = song.add(live.Track(name.get('Value') if name is not None else 'Track',
+                                    audio=element.tag == 'AudioTrack'))
+        for clip in element.iter():
+            if clip.tag not in ('AudioClip', 'MidiClip'):
+                continue
+            start = float(clip.get('Time', '0'))
+            end = clip.find('CurrentEnd')
+            length = float(end.get('Value')) - start if end is not None else 4.0
+            track.place(live.Clip(clip.get('Name', 'Clip'), audio=clip.tag == 'AudioClip', length=length), start)
+            track.put(0, live.Clip(clip.get('Name', 'Clip'), audio=clip.tag == 'AudioClip', length=length))
+    tempo = root.find('.//Tempo/Manual')
+    if tempo is not None:
+        song.tempo = float(tempo.get('Value'))
+    live.apply_pending()
+    return True

@@ -1,0 +1,129 @@
+// The master and the stems from the simulated Live, through its export
+// window, named, converted, checked.
+#include "LiveExportDriveSupport.h"
+
+#include "QVXCore/StemExport/StemRequest.h"
+#include "QVXCore/Support/Places.h"
+
+#include <algorithm>
+
+namespace tavrel {
+namespace {
+
+using test::LiveExportDrive;
+namespace fs = std::filesystem;
+
+bool has(const std::vector<std::string>& lines, std::string_view line) {
+    return std::ranges::find(lines, line) != lines.end();
+}
+
+std::vector<std::string> names(const std::vector<fs::path>& files) {
+    std::vector<std::string> out;
+    for (const auto& f : files) out.push_back(f.filename().string());
+    return out;
+}
+
+class LiveMasterStems : public LiveExportDrive {
+protected:
+    void SetUp() override {
+        LiveExportDrive::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(host->load(writeSet("Song", {{"Kick", 16}, {"Bass", 16}, {"Pad", 16}, {"Keys", 16}, {"Vox", 16}})));
+    }
+    MasterSpec spec(std::set<MasterSpec::Format> formats, MasterSpec::SampleRate rate) {
+        MasterSpec s = MasterSpec::standard();
+        s.formats = std::move(formats);
+        s.sampleRate = rate;
+        return s;
+    }
+    StemRequest stems(StemMethod method = StemMethod::everyTrack) {
+        MasterSpec master = MasterSpec::standard();
+        return StemRequest{method, DeliverySpec::mixEngineer(), BounceSpec{}, master, {}, false, false,
+                           BounceScope::tracks, out.path()};
+    }
+    LiveExportEnvironment environment{0, std::nullopt};
+    void SetUpEnvironment() { environment = LiveExportEnvironment(live->pid(), std::nullopt); }
+};
+
+TEST_F(LiveMasterStems, MasterFormats) {
+    LiveExportEnvironment::setAACEncoderForTests([](const fs::path&, const fs::path& target, int) {
+        return Files::writeAtomically(target, "not really AAC").has_value()
+                   ? std::expected<void, std::string>{}
+                   : std::unexpected(std::string("no"));
+    });
+    struct Case {
+        std::string what;
+        std::set<MasterSpec::Format> formats;
+        MasterSpec::SampleRate rate;
+        std::vector<std::string> files;
+        std::string line;
+    } cases[] = {
+        {"PCM and AAC at 44.1 kHz", {MasterSpec::Format::pcm, MasterSpec::Format::aac}, MasterSpec::SampleRate::r44100,
+         {"A_B_C.wav", "A_B_C.m4a"}, "AAC made from the WAV with Apple's encoder at 256 kbps"},
+        {"AAC only", {MasterSpec::Format::aac}, MasterSpec::SampleRate::r44100, {"A_B_C.m4a"},
+         "AAC made from the WAV with Apple's encoder at 256 kbps"},
+        {"AAC at 96 kHz", {MasterSpec::Format::aac}, MasterSpec::SampleRate::r96000, {},
+         "AAC not made: Apple's AAC encoder stops at 48 kHz, and the mix is at 96000 Hz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LiveExportEnvironment environment(live->pid(), std::nullopt);
+        const auto stemsFolder = out.path() / c.what;
+        fs::create_directories(stemsFolder);
+        const auto report = environment.exportMaster(spec(c.formats, c.rate), out.path(), "A/B:C", stemsFolder);
+        EXPECT_EQ(report.folder, stemsFolder / "Master");
+        EXPECT_TRUE(has(report.details, c.line)) << report.summary;
+        std::vector<std::string> onDisk;
+        for (const auto& f : fs::directory_iterator(stemsFolder / "Master")) onDisk.push_back(f.path().filename().string());
+        std::ranges::sort(onDisk);
+        auto wanted = c.files;
+        std::ranges::sort(wanted);
+        EXPECT_EQ(onDisk, wanted) << "a WAV made only for the AAC goes to the Trash";
+    }
+}
+
+// An older master the Trash refuses is kept, and Live's file keeps its own
+// name beside it with a line saying so.
+TEST_F(LiveMasterStems, AnOlderMasterTheTrashRefusesIsKept) {
+    const auto stemsFolder = out.path() / "Stems";
+    fs::create_directories(stemsFolder / "Master");
+    ASSERT_TRUE(Files::writeAtomically(stemsFolder / "Master" / "Song.wav", "older master"));
+    fs::remove_all(Places::dataHome() / "Trash");
+    ASSERT_TRUE(Files::writeAtomically(Places::dataHome() / "Trash", "not a folder"));
+    LiveExportEnvironment environment(live->pid(), std::nullopt);
+    const auto report = environment.exportMaster(spec({MasterSpec::Format::pcm}, MasterSpec::SampleRate::r44100),
+                                                 out.path(), "Song", stemsFolder);
+    fs::remove(Places::dataHome() / "Trash");
+    EXPECT_EQ(Files::read(stemsFolder / "Master" / "Song.wav"), "older master");
+    EXPECT_EQ(names(report.files), std::vector<std::string>{"Song 2.wav"});
+    EXPECT_TRUE(has(report.details, "an older Song.wav could not go to the Trash, so it was kept and Live's file "
+                                    "keeps its name Song 2.wav"));
+}
+
+TEST_F(LiveMasterStems, StemsThroughTheWindow) {
+    LiveExportEnvironment environment(live->pid(), std::nullopt);
+    auto caf = stems();
+    caf.spec.fileType = DeliverySpec::FileType::caf;
+    const auto refused = environment.exportStems(caf);
+    EXPECT_EQ(refused.summary, "Live exports WAV or AIFF \u2014 choose one of those for the stems.");
+    EXPECT_TRUE(fs::is_empty(out.path())) << "refused before any folder";
+
+    auto request = stems();
+    request.spec.normalize = DeliverySpec::Normalize::overloadProtectionOnly;
+    const auto report = environment.exportStems(request);
+    EXPECT_TRUE(report.summary.starts_with("Exported 5 stem(s) from Live")) << report.summary;
+    EXPECT_TRUE(has(report.details, "normalize: Live has only on or off \u2014 left off, as overload protection only "
+                                    "normalises a stem that clips"));
+    EXPECT_TRUE(has(report.details, "3 other file(s) Live wrote \u2014 other tracks, returns, Main \u2014 moved to "
+                                    "\"_not delivered (do not import)\""));
+    EXPECT_EQ(names(report.files), (std::vector<std::string>{"Kick.wav", "Bass.wav", "Pad.wav", "Keys.wav", "Vox.wav"}));
+
+    auto master = stems(StemMethod::throughMaster);
+    master.master.sampleRate = MasterSpec::SampleRate::r44100;
+    const auto through = environment.exportStems(master);
+    EXPECT_TRUE(has(through.details, "sample rate: 44100")) << through.summary;
+    EXPECT_TRUE(has(through.details, "include return and main effects: on"));
+}
+
+}  // namespace
+}  // namespace tavrel
