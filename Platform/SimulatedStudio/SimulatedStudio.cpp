@@ -143,7 +143,7 @@ void SimulatedStudio::startLogic() {
     logic->setProjectName(session.projectName);
     logic->setProjectPath(bundle.string());
     logic->setVisibleRows(12);
-    if (!session.colourPalette.empty()) logic->setColourWindow({.palette = session.colourPalette});
+    logic->setColourWindow({.palette = session.colourPalette.empty() ? logicColourTable() : session.colourPalette});
     (void)logic->stacks();  // Track › Create Track Stack with its dialog
     logic->attach(*workspace_);
     logic->install();

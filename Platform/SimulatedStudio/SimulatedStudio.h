@@ -40,8 +40,8 @@ struct StudioSession {
     std::vector<Track> tracks;  // numbered from 1 in this order
     double tempo = 120;
     std::string key = "C major";  // as the project file writes it
-    // Logic's colour window swatches (0xRRGGBB, in swatch order); the
-    // simulated Logic's own when empty.
+    // Logic's colour window swatches (0xRRGGBB, in swatch order); Logic's
+    // own colour table when empty.
     std::vector<uint32_t> colourPalette;
 };
 
@@ -100,6 +100,10 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
     MemoryWorkspace& workspace() const { return *workspace_; }
     MemoryAXSystem& accessibility() const { return *ax_; }
+
+    // Logic's colour table (slot 0, then 1...96), what its colour window
+    // shows unless the session gives other swatches.
+    static const std::vector<uint32_t>& logicColourTable();
 
     // Writes the project bundle with what a scan reads of it (the track
     // count, tempo and key); false when it cannot be written.

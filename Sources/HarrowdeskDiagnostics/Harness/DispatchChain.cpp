@@ -4,6 +4,7 @@
 #include "Sources/HarrowdeskDiagnostics/Harness/ActionCatalogCheck.h"
 #include "Sources/HarrowdeskDiagnostics/Harness/MainThread.h"
 #include "Sources/HarrowdeskDiagnostics/Harness/MonitorClickCheck.h"
+#include "Sources/HarrowdeskDiagnostics/Shell/DriveOverlay.h"
 #include "Sources/HarrowdeskDiagnostics/Update/UpdateCommandLine.h"
 
 #include <algorithm>
@@ -374,6 +375,9 @@ DispatchChain DispatchChain::standard() {
     };
     chain.step("--monitor-click-check")->check = [](const Arguments& arguments) {
         return M4::monitorClickCheck(arguments);
+    };
+    chain.step("--drive-overlay-test")->check = [](const Arguments& arguments) {
+        return DriveOverlayCheck::driveOverlayTest(arguments);
     };
     chain.step("--action-catalog-check")->command = [](const Arguments&, const std::string&) {
         return ActionCatalogCheck::run();

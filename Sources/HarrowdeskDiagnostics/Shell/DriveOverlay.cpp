@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 
 
@@ -304,10 +303,18 @@ bool driveOverlayTest(const std::vector<std::string>& arguments) {
         } catch (const std::exception&) {
         }
     }
+    // The event loop turns on the injected clock, as every wait does.
     const auto lines = run(seconds, [](double s) {
-        QEventLoop loop;
-        QTimer::singleShot(int(s * 1000), &loop, &QEventLoop::quit);
-        loop.exec();
+        auto& clock = platform::clock();
+        const auto deadline = clock.deadlineAfter(platform::Seconds(s));
+        for (;;) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            const auto now = clock.monotonicNow();
+            if (now >= deadline) break;
+            clock.sleep(std::min(platform::Seconds(0.01),
+                                 std::chrono::duration_cast<platform::Seconds>(deadline - now)));
+        }
     });
     for (const auto& line : lines) std::cout << line << '\n';
     return true;

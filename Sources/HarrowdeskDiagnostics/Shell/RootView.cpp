@@ -6,6 +6,7 @@
 
 #include "Sources/HarrowdeskDiagnostics/Scan/NamingPage.h"
 #include "Sources/HarrowdeskDiagnostics/Session/SessionPage.h"
+#include "Sources/HarrowdeskDiagnostics/Session/EmptyTracksSheet.h"
 
 #include "QVXCore/Support/Files.h"
 #include "QVXCore/Support/Places.h"
@@ -150,6 +151,7 @@ RootView::RootView(ScanViewModel& scanner, QWidget* parent)
     connect(&AccentTheme::shared(), &AccentTheme::changed, this, [this] { showScreen(); });
     showScreen();
     confirmation_ = new ApplyConfirmationHost(scanner_, this);
+    emptyTracks_ = new EmptyTracksSheetHost(scanner_, this);
 }
 
 std::string RootView::pageName(AppScreen screen) {

@@ -75,6 +75,8 @@ public:
     PageSwitchView* pageSwitch() const { return pageSwitch_; }
     // Holds the tidy's confirmation sheet while the model asks for it.
     class ApplyConfirmationHost* confirmation() const { return confirmation_; }
+    // Holds the empty-tracks sheet while the model has a plan.
+    class EmptyTracksSheetHost* emptyTracks() const { return emptyTracks_; }
     AppScreen shownScreen() const { return shown_; }
 
 protected:
@@ -91,6 +93,7 @@ private:
     QWidget* page_ = nullptr;
     PageSwitchView* pageSwitch_ = nullptr;
     class ApplyConfirmationHost* confirmation_ = nullptr;
+    class EmptyTracksSheetHost* emptyTracks_ = nullptr;
     AppScreen shown_;
     // The drive status handed to the overlay under the owner "app".
     std::optional<DriveStatus> driving_;

@@ -1,16 +1,20 @@
+#include "Platform/System/Clock.h"
 #include "QVXCore/Cloud/KeychainSecretStore.h"
 #include "QVXCore/Delivery/DeliveryNotes.h"
+#include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/LogicTrackColor.h"
 #include "QVXCore/Logic/Verify.h"
 #include "QVXCore/Projects/Product.h"
 #include "QVXCore/Support/Places.h"
 #include "Sources/HarrowdeskDiagnostics/Harness/DispatchChain.h"
 #include "Sources/HarrowdeskDiagnostics/Harness/EntryPoint.h"
+#include "Sources/HarrowdeskDiagnostics/Shell/DriveOverlay.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/Settings.h"
 #include "TestSupport/AppState.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <set>
 #include <sstream>
 
@@ -193,6 +197,26 @@ TEST_F(ChainTest, StepsNotBuiltDeclineAndSwitchesNeverAnswer) {
 
 TEST_F(ChainTest, RenderIconLastIsNotAnswered) {
     EXPECT_EQ(DispatchChain::standard().dispatch({"tavrel", "--render-icon"}), std::nullopt);
+}
+
+TEST_F(ChainTest, TheDriveOverlayTestRunsFromTheStandardChain) {
+    platform::ScopedManualClock clock;
+    DriveStop::resetForTests();
+    DriveOverlay::shared().resetForTests();
+    std::ostringstream out;
+    auto* kept = std::cout.rdbuf(out.rdbuf());
+    const auto status = DispatchChain::standard().dispatch({"tavrel", "--drive-overlay-test", "0.5"});
+    std::cout.rdbuf(kept);
+    EXPECT_EQ(status, 0);
+    const std::string printed = out.str();
+    EXPECT_TRUE(printed.starts_with("ok   one window per screen (1 for 1)\n")) << printed;
+    EXPECT_TRUE(printed.ends_with("\nall passed\n")) << printed;
+    EXPECT_NE(printed.find("over 0.5 s"), std::string::npos) << printed;
+    // The waits ran on the injected clock.
+    EXPECT_GE(clock->slept(), platform::Seconds(2.85));
+    EXPECT_FALSE(DriveOverlay::shared().isShowing());
+    DriveOverlay::shared().resetForTests();
+    DriveStop::resetForTests();
 }
 
 TEST(DispatchTable, EveryFlagHasOneStepAndTheHarnessOrder) {

@@ -316,10 +316,8 @@ protected:
             track.regions = true;
             session.tracks.push_back(track);
         }
+        // No swatches of its own: the studio's Logic shows Logic's table.
         startStudio(session);
-        platform::SimulatedLogic::ColourWindow window;
-        for (int colour : TrackColors::table(DAWKind::logic)) window.palette.push_back(uint32_t(colour));
-        studio->logic()->setColourWindow(window);
         model.scanWhatIsOpen(std::nullopt);
         settle();
     }
@@ -361,6 +359,22 @@ TEST_F(ScanColoursLogicTest, ColoursGoBackIntoTheProjectTheyWereChangedInOnly) {
     ASSERT_TRUE(model->returnMessage);
     EXPECT_THAT(*model->returnMessage, StartsWith("Put back the colour of "));
     EXPECT_EQ(audited("Logic: colour put back").size(), changes.size());
+}
+
+TEST_F(ScanColoursLogicTest, EveryColourBeforeReadsOnLogicsOwnSwatches) {
+    ASSERT_TRUE(model->scan);
+    model.colourByKind();
+    settle();
+    const auto lines = audited("Logic: colour by kind");
+    ASSERT_FALSE(lines.empty());
+    for (const auto& line : lines) EXPECT_EQ(line.before, "colour 40") << line.trackNumber;
+    EXPECT_EQ(model->lastColourChanges.size(), lines.size());
+}
+
+TEST(StudioColourTable, TheStudiosLogicTableIsLogicsOwn) {
+    std::vector<uint32_t> table;
+    for (int colour : TrackColors::table(DAWKind::logic)) table.push_back(uint32_t(colour));
+    EXPECT_EQ(platform::SimulatedStudio::logicColourTable(), table);
 }
 
 }  // namespace
