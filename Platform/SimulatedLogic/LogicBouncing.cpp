@@ -4,7 +4,7 @@
 #include "Platform/SimulatedLogic/LogicBouncing.h"
 
 #include "Platform/Audio/AudioFile.h"
-#include "Platform/Audio/AudioFileWriter.h"
+#include "Platform/SimulatedLogic/LogicBounceRun.h"
 
 #include <fmt/format.h>
 
@@ -27,23 +27,7 @@ constexpr Seconds fieldSpringBack{0.05};
 
 using Audio = std::vector<std::vector<float>>;  // per channel
 
-// One file a bounce writes.
-struct Output {
-    fs::path path;
-    std::string relative;
-    Audio audio;
-    AudioFormat format;
-    int64_t frames = 0;
-    int64_t written = 0;
-    std::optional<AudioFileWriter> writer;
-};
-
-struct Job {
-    int progress = 0;  // the progress window
-    int part = 0;
-    int question = 0;
-    bool asked = false;
-    std::vector<Output> outputs;
+struct Job : BounceJob {
     // Changes the session at the end; the number of the track to report.
     std::function<int(Host&)> apply;
     SimulatedBounces::Done done;
@@ -87,13 +71,13 @@ Audio trackAudio(const BounceState& state, int trackId, double& rate) {
 
 // Files named after `base`, numbered when there are several, clear of what
 // the folder holds.
-std::vector<Output> makeOutputs(Host& host, const BounceState& state, const std::string& base, int trackId) {
-    std::vector<Output> outputs;
+std::vector<BounceOutput> makeOutputs(Host& host, const BounceState& state, const std::string& base, int trackId) {
+    std::vector<BounceOutput> outputs;
     const auto project = host.projectFile();
     if (!project) return outputs;
     const fs::path folder = fs::path(*project) / state.spec.folder;
     for (int k = 0; k < state.spec.files; ++k) {
-        Output out;
+        BounceOutput out;
         double rate = 48000;
         out.audio = trackAudio(state, trackId, rate);
         if (state.spec.silentFiles.contains(k))
@@ -108,38 +92,11 @@ std::vector<Output> makeOutputs(Host& host, const BounceState& state, const std:
         for (int n = 1; fs::exists(folder / (stem + "." + extensionOf(state.spec)), error); ++n)
             stem = fmt::format("{}_{}", state.spec.files > 1 ? fmt::format("{}_{}", base, k + 1) : base, n);
         out.path = folder / (stem + "." + extensionOf(state.spec));
-        out.relative = state.spec.folder + "/" + out.path.filename().string();
+        out.listedAs = state.spec.folder + "/" + out.path.filename().string();
+        out.makesFolder = true;
         outputs.push_back(std::move(out));
     }
     return outputs;
-}
-
-void discard(Job& job) {
-    for (auto& out : job.outputs) {
-        if (out.writer) (void)out.writer->close();
-        out.writer.reset();
-        std::error_code error;
-        fs::remove(out.path, error);
-    }
-}
-
-void writeUpTo(Output& out, int64_t end) {
-    if (!out.writer) {
-        std::error_code error;
-        fs::create_directories(out.path.parent_path(), error);
-        auto writer = AudioFileWriter::create(out.path, out.format);
-        if (!writer) return;
-        out.writer.emplace(std::move(*writer));
-    }
-    auto buffer = AudioBuffer::make(out.format.channels, 4096);
-    while (buffer && out.written < end) {
-        const int64_t n = std::min<int64_t>(4096, end - out.written);
-        for (int c = 0; c < out.format.channels; ++c)
-            std::copy_n(out.audio[static_cast<std::size_t>(c)].begin() + out.written, n, buffer->channel(c));
-        buffer->setFrameLength(n);
-        if (!out.writer->write(*buffer)) return;
-        out.written += n;
-    }
 }
 
 void step(const std::weak_ptr<Host>& weak, const std::shared_ptr<Job>& job);
@@ -165,20 +122,7 @@ void step(const std::weak_ptr<Host>& weak, const std::shared_ptr<Job>& job) {
             host->refresh();
             return;
         }
-        if (job->question && host->findDialog(job->question)) {  // Logic waits for the answer
-            schedule(*host, spec.partEvery, job);
-            return;
-        }
-        if (spec.question && !job->asked && job->part == 1) {
-            job->asked = true;
-            job->question = host->openDialog({.kind = SimulatedLogic::DialogSpec::Kind::dialog,
-                                              .texts = {*spec.question},
-                                              .modal = true});
-            if (auto* dialog = host->findDialog(job->question)) {
-                host->addButton(*dialog, "Cancel", {}, true);
-                host->addButton(*dialog, "Replace", {}, true);
-            }
-            host->refresh();
+        if (waitsForAnswer(*host, *job, spec.question)) {
             schedule(*host, spec.partEvery, job);
             return;
         }
@@ -195,11 +139,7 @@ void step(const std::weak_ptr<Host>& weak, const std::shared_ptr<Job>& job) {
         } else if (job->part < parts) {
             schedule(*host, spec.pauseAfter == job->part ? spec.pause : spec.partEvery, job);
         } else {
-            for (auto& out : job->outputs) {
-                if (out.writer) (void)out.writer->close();
-                out.writer.reset();
-                job->done.files.push_back(out.relative);
-            }
+            for (auto& listed : finish(*job)) job->done.files.push_back(std::move(listed));
             host->closeDialog(job->progress);
             state.running = 0;
             const int number = job->apply(*host);
@@ -220,27 +160,10 @@ void start(Host& host, std::shared_ptr<Job> job, const std::string& label) {
         auto h = weak.lock();
         if (!h) return;
         Lock lock(h->mutex);
-        SimulatedLogic::BounceSpec window;
-        window.texts = {"Bouncing \u201C" + label + "\u201D", "Press Command-Period to stop."};
-        job->progress = h->openBounce(window);
+        job->progress = openProgress(*h, label);
         bounceState(*h).running = job->progress;
         step(weak, job);
     });
-}
-
-std::string valueText(const MemoryAXNode::Ptr& node) {
-    if (!node || !node->isValid()) return {};
-    if (auto text = node->getAs<std::string>("AXValue")) return *text;
-    if (auto number = node->getAs<double>("AXValue")) return fmt::format("{}", *number);
-    return {};
-}
-
-using Controls = std::map<std::string, std::weak_ptr<MemoryAXNode>>;
-
-std::map<std::string, std::string> readSettings(const Controls& controls) {
-    std::map<std::string, std::string> settings;
-    for (const auto& [title, weakNode] : controls) settings[title] = valueText(weakNode.lock());
-    return settings;
 }
 
 bool contains(const std::vector<std::string>& list, const std::string& title) {

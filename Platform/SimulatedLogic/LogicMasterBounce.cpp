@@ -3,7 +3,7 @@
 
 #include "Platform/SimulatedLogic/LogicMasterBounce.h"
 
-#include "Platform/Audio/AudioFileWriter.h"
+#include "Platform/SimulatedLogic/LogicBounceRun.h"
 #include "Platform/SimulatedLogic/LogicBouncing.h"
 
 #include <fmt/format.h>
@@ -37,21 +37,11 @@ constexpr std::string_view command = "Project or Section";
 // A panel that starts the bounce itself goes this long after Go to Folder took it.
 constexpr Seconds selfCloseDelay{1.2};
 
-using Controls = std::map<std::string, std::weak_ptr<MemoryAXNode>>;
-
 bool contains(const std::vector<std::string>& list, std::string_view title) {
     return std::find(list.begin(), list.end(), title) != list.end();
 }
 
 MasterBounceState& state(Host& host);
-
-std::string valueText(const std::weak_ptr<MemoryAXNode>& weak) {
-    auto node = weak.lock();
-    if (!node || !node->isValid()) return {};
-    if (auto text = node->getAs<std::string>("AXValue")) return *text;
-    if (auto number = node->getAs<double>("AXValue")) return fmt::format("{}", *number);
-    return {};
-}
 
 // The PCM pop-ups, in the window's order.
 void addPcmPopUps(Host& host, DialogRecord& dialog, const Spec& spec, Controls& controls) {
@@ -84,20 +74,7 @@ MemoryAXNode::Ptr addDestination(Host& host, DialogRecord& dialog, const Spec& s
     return box;
 }
 
-struct Output {
-    fs::path path;
-    AudioFormat format;
-    std::vector<std::vector<float>> audio;
-    int64_t frames = 0, written = 0;
-    std::optional<AudioFileWriter> writer;
-};
-
-struct Job {
-    int progress = 0;
-    int part = 0;
-    int question = 0;
-    bool asked = false;
-    std::vector<Output> outputs;
+struct Job : BounceJob {
     SimulatedMasterBounce::Done done;
 };
 
@@ -146,13 +123,13 @@ double rateOf(const std::string& text) {
     return value < 1000 ? value * 1000 : value;
 }
 
-std::vector<Output> outputsFor(Host& host, const std::map<std::string, std::string>& settings,
+std::vector<BounceOutput> outputsFor(Host& host, const std::map<std::string, std::string>& settings,
                                const fs::path& folder, const std::string& base) {
     auto is = [&](const std::string& key) { return settings.contains(key) && settings.at(key) == "1"; };
     auto value = [&](const std::string& key, std::string fallback) {
         return settings.contains(key) ? settings.at(key) : fallback;
     };
-    std::vector<Output> outputs;
+    std::vector<BounceOutput> outputs;
     int channels = 2;
     if (is("PCM")) {
         AudioFormat format;
@@ -166,7 +143,7 @@ std::vector<Output> outputsFor(Host& host, const std::map<std::string, std::stri
         const std::string ext(fileTypeExtension(format.fileType));
         if (value("channels", "Interleaved") == "Split") {
             for (std::size_t c = 0; c < audio.size(); ++c) {
-                Output out;
+                BounceOutput out;
                 out.format = format;
                 out.format.channels = 1;
                 out.audio = {audio[c]};
@@ -174,7 +151,7 @@ std::vector<Output> outputsFor(Host& host, const std::map<std::string, std::stri
                 outputs.push_back(std::move(out));
             }
         } else {
-            Output out;
+            BounceOutput out;
             out.format = format;
             out.format.channels = static_cast<int>(audio.size());
             out.audio = std::move(audio);
@@ -185,7 +162,7 @@ std::vector<Output> outputsFor(Host& host, const std::map<std::string, std::stri
     for (const auto& [key, type, ext, kbps] :
          {std::tuple{"MP3", AudioFileType::mp3, "mp3", 320}, std::tuple{"M4A: AAC", AudioFileType::m4a, "m4a", 256}}) {
         if (!is(key)) continue;
-        Output out;
+        BounceOutput out;
         out.format.fileType = type;
         out.format.sampleRate = 44100;
         out.format.bitDepth = 0;
@@ -195,39 +172,11 @@ std::vector<Output> outputsFor(Host& host, const std::map<std::string, std::stri
         out.path = folder / (base + "." + ext);
         outputs.push_back(std::move(out));
     }
-    for (auto& out : outputs) out.frames = out.audio.empty() ? 0 : static_cast<int64_t>(out.audio.front().size());
+    for (auto& out : outputs) {
+        out.frames = out.audio.empty() ? 0 : static_cast<int64_t>(out.audio.front().size());
+        out.listedAs = out.path.string();
+    }
     return outputs;
-}
-
-void writeUpTo(Output& out, int64_t end) {
-    if (!out.writer) {
-        auto writer = AudioFileWriter::create(out.path, out.format);
-        if (!writer) return;
-        out.writer.emplace(std::move(*writer));
-    }
-    auto buffer = AudioBuffer::make(out.format.channels, 4096);
-    while (buffer && out.written < end) {
-        const int64_t n = std::min<int64_t>(4096, end - out.written);
-        for (int c = 0; c < out.format.channels; ++c) {
-            const auto& channel = out.audio[static_cast<std::size_t>(c)];
-            for (int64_t i = 0; i < n; ++i) {
-                const auto at = static_cast<std::size_t>(out.written + i);
-                buffer->channel(c)[i] = at < channel.size() ? channel[at] : 0.0f;
-            }
-        }
-        buffer->setFrameLength(n);
-        if (!out.writer->write(*buffer)) return;
-        out.written += n;
-    }
-}
-
-void discard(Job& job) {
-    for (auto& out : job.outputs) {
-        if (out.writer) (void)out.writer->close();
-        out.writer.reset();
-        std::error_code error;
-        fs::remove(out.path, error);
-    }
 }
 
 void step(const std::weak_ptr<Host>& weak, const std::shared_ptr<Job>& job) {
@@ -244,18 +193,7 @@ void step(const std::weak_ptr<Host>& weak, const std::shared_ptr<Job>& job) {
         host->refresh();
         return;
     }
-    if (job->question && host->findDialog(job->question)) return again();
-    if (spec.question && !job->asked && job->part == 1) {
-        job->asked = true;
-        job->question = host->openDialog(
-            {.kind = SimulatedLogic::DialogSpec::Kind::dialog, .texts = {*spec.question}, .modal = true});
-        if (auto* dialog = host->findDialog(job->question)) {
-            host->addButton(*dialog, "Cancel", {}, true);
-            host->addButton(*dialog, "Replace", {}, true);
-        }
-        host->refresh();
-        return again();
-    }
+    if (waitsForAnswer(*host, *job, spec.question)) return again();
     const int parts = std::max(1, spec.parts);
     ++job->part;
     for (auto& out : job->outputs)
@@ -264,11 +202,7 @@ void step(const std::weak_ptr<Host>& weak, const std::shared_ptr<Job>& job) {
         host->refresh();
         return again();
     }
-    for (auto& out : job->outputs) {
-        if (out.writer) (void)out.writer->close();
-        out.writer.reset();
-        job->done.files.push_back(out.path.string());
-    }
+    for (auto& listed : finish(*job)) job->done.files.push_back(std::move(listed));
     host->closeDialog(job->progress);
     st.running = 0;
     st.done.push_back(job->done);
@@ -295,9 +229,7 @@ void startBounce(Host& host, int panelId) {
         if (!h) return;
         {
             Lock lock(h->mutex);
-            SimulatedLogic::BounceSpec window;
-            window.texts = {"Bouncing \u201C" + name + "\u201D", "Press Command-Period to stop."};
-            job->progress = h->openBounce(window);
+            job->progress = openProgress(*h, name);
             state(*h).running = job->progress;
             h->refresh();
         }
@@ -396,8 +328,7 @@ AXError openWindow(Host& host) {
         if (!h) return;
         Lock lock(h->mutex);
         auto& s = state(*h);
-        s.pressed.clear();
-        for (const auto& [key, node] : *controls) s.pressed[key] = valueText(node);
+        s.pressed = readSettings(*controls);
         openPanel(*h);
     }, true);
     host.refresh();

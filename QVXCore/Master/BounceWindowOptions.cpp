@@ -33,12 +33,6 @@ void pause(double seconds) { platform::clock().sleep(platform::Seconds(seconds))
 
 std::string lower(std::string_view text) { return Text::lowercased(text); }
 
-std::string extensionOf(const fs::path& path) {
-    auto ext = path.extension().string();
-    if (!ext.empty()) ext.erase(0, 1);
-    return lower(ext);
-}
-
 // The first number of a title, in kHz when written in Hz.
 std::optional<double> firstNumber(std::string_view title) {
     static const Text::Regex number("[0-9]+(\\.[0-9]+)?");
@@ -51,12 +45,13 @@ std::optional<double> firstNumber(std::string_view title) {
     return value >= 1000 ? value / 1000 : value;
 }
 
-std::vector<fs::path> listFolder(const fs::path& folder) {
-    std::vector<fs::path> entries;
+MasterBouncer::FileStamp stampOf(const fs::path& entry) {
     std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        entries.push_back(it->path());
-    return entries;
+    MasterBouncer::FileStamp stamp;
+    stamp.size = fs::is_regular_file(entry, error) ? fs::file_size(entry, error) : 0;
+    if (error) stamp.size = 0;
+    stamp.modified = fs::last_write_time(entry, error);
+    return stamp;
 }
 
 // The common steps of the setters: find the pop-up, the first item the rule
@@ -264,7 +259,7 @@ std::vector<std::string> MasterBouncer::renameToTypedName(const std::string& nam
                                                           const std::set<std::string>& namesBefore,
                                                           const MasterSpec& spec) {
     std::vector<std::string> lines;
-    for (const auto& file : otherNamedFiles(newAudioFiles(listFolder(folder), namesBefore), name)) {
+    for (const auto& file : otherNamedFiles(newAudioFiles(folderEntries(folder), namesBefore), name)) {
         const std::string base = file.stem().string();
         std::string suffix;
         if (spec.splitChannels)
@@ -293,44 +288,47 @@ std::vector<std::string> MasterBouncer::renameToTypedName(const std::string& nam
 
 MasterBouncer::FolderStamps MasterBouncer::stampsOf(const fs::path& folder) {
     FolderStamps stamps;
-    for (const auto& entry : listFolder(folder)) {
-        std::error_code error;
-        FileStamp stamp;
-        stamp.size = fs::is_regular_file(entry, error) ? fs::file_size(entry, error) : 0;
-        if (error) stamp.size = 0;
-        stamp.modified = fs::last_write_time(entry, error);
-        stamps.emplace(entry.filename().string(), stamp);
-    }
+    for (const auto& entry : folderEntries(folder)) stamps.emplace(entry.filename().string(), stampOf(entry));
     return stamps;
 }
 
 bool MasterBouncer::newOrChanged(const fs::path& entry, const FolderStamps& before) {
     const auto it = before.find(entry.filename().string());
     if (it == before.end()) return true;
+    return stampOf(entry) != it->second;
+}
+
+std::vector<fs::path> MasterBouncer::folderEntries(const fs::path& folder) {
+    std::vector<fs::path> entries;
     std::error_code error;
-    FileStamp now;
-    now.size = fs::is_regular_file(entry, error) ? fs::file_size(entry, error) : 0;
-    if (error) now.size = 0;
-    now.modified = fs::last_write_time(entry, error);
-    return now != it->second;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        entries.push_back(it->path());
+    return entries;
+}
+
+std::string MasterBouncer::extensionOf(const fs::path& file) {
+    auto ext = file.extension().string();
+    if (!ext.empty()) ext.erase(0, 1);
+    return lower(ext);
+}
+
+std::optional<MasterSpec::Format> MasterBouncer::formatOf(const fs::path& file) {
+    const auto ext = extensionOf(file);
+    for (const auto format : MasterSpec::Format::allCases())
+        if (format.extensions().contains(ext)) return format;
+    return std::nullopt;
 }
 
 std::vector<MasterFile> MasterBouncer::collectFiles(const std::string& name, const fs::path& folder,
                                                     const std::set<MasterSpec::Format>& formats,
                                                     const FolderStamps& before) {
-    auto entries = listFolder(folder);
+    auto entries = folderEntries(folder);
     std::ranges::sort(entries, [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
     std::vector<MasterFile> files;
     for (const auto& entry : entries) {
         if (!entry.stem().string().starts_with(name) || entry.filename().string().starts_with(".")) continue;
         if (!newOrChanged(entry, before)) continue;
-        const auto ext = extensionOf(entry);
-        std::optional<MasterSpec::Format> format;
-        for (const auto candidate : MasterSpec::Format::allCases())
-            if (candidate.extensions().contains(ext)) {
-                format = candidate;
-                break;
-            }
+        const auto format = formatOf(entry);
         if (!format || !formats.contains(*format)) continue;
         if (auto file = MasterFile::read(entry, *format)) files.push_back(std::move(*file));
     }

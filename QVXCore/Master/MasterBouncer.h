@@ -54,6 +54,12 @@ public:
     static FolderStamps stampsOf(const std::filesystem::path& folder);
     // Not in `before`, or its size or time differ from then.
     static bool newOrChanged(const std::filesystem::path& entry, const FolderStamps& before);
+    // The folder's entries; empty when it cannot be listed.
+    static std::vector<std::filesystem::path> folderEntries(const std::filesystem::path& folder);
+    // A file's extension, lower-case and without the dot.
+    static std::string extensionOf(const std::filesystem::path& file);
+    // The format whose files take the file's extension.
+    static std::optional<MasterSpec::Format> formatOf(const std::filesystem::path& file);
 
     // --- The Bounce window ----------------------------------------------------
     struct PopupEntry {

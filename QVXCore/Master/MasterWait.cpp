@@ -11,7 +11,6 @@
 #include "QVXCore/Logic/LogicMenu.h"
 #include "QVXCore/Organise/Stopwatch.h"
 #include "QVXCore/StemExport/DialogMatch.h"
-#include "QVXCore/Support/Text.h"
 
 #include <algorithm>
 
@@ -27,20 +26,6 @@ constexpr double quietAfterProgressSeconds = 1.0;
 constexpr double quietSeconds = 3.5;
 
 double since(Clock then) { return std::chrono::duration<double>(platform::clock().monotonicNow() - then).count(); }
-
-std::string extensionOf(const fs::path& path) {
-    auto ext = path.extension().string();
-    if (!ext.empty()) ext.erase(0, 1);
-    return Text::lowercased(ext);
-}
-
-std::vector<fs::path> listFolder(const fs::path& folder) {
-    std::vector<fs::path> entries;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        entries.push_back(it->path());
-    return entries;
-}
 
 }  // namespace
 
@@ -111,7 +96,7 @@ bool MasterBouncer::waitForMaster(const std::string& name, const fs::path& folde
             return false;
         }
 
-        const auto files = bounceFiles(listFolder(folder), name, before);
+        const auto files = bounceFiles(folderEntries(folder), name, before);
         std::vector<std::string> parts;
         for (const auto& file : files) parts.push_back(fileSignature(file));
         std::ranges::sort(parts);
@@ -125,11 +110,7 @@ bool MasterBouncer::waitForMaster(const std::string& name, const fs::path& folde
 
         std::set<MasterSpec::Format> written;
         for (const auto& file : files)
-            for (const auto format : MasterSpec::Format::allCases())
-                if (format.extensions().contains(extensionOf(file))) {
-                    written.insert(format);
-                    break;
-                }
+            if (const auto format = formatOf(file)) written.insert(*format);
         const auto answer = LogicAnswers::from(LogicMenu::undoTitle(pid).has_value(), undoSeen);
         const double quiet = since(lastChange);
         const bool allWritten = std::ranges::includes(written, spec.formats);
