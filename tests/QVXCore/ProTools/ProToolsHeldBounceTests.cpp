@@ -24,6 +24,12 @@ protected:
         return env;
     }
 
+    // Pro Tools' log lives in the test home, shared by the tests after this one.
+    void TearDown() override {
+        fs::remove_all(ProToolsLog::folder());
+        ProToolsExportEnvironmentTest::TearDown();
+    }
+
     platform::ScopedMemoryAccessibility ax_;
 };
 

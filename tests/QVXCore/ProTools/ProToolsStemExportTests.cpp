@@ -3,6 +3,8 @@
 
 #include "ProToolsExportFixture.h"
 
+#include <fstream>
+
 namespace tavrel::test {
 namespace {
 
@@ -75,6 +77,29 @@ TEST_F(ProToolsStemExportTest, AWarningIsCountedInTheSummary) {
     const auto report = env->exportStems(request());
     EXPECT_TRUE(report.ok) << ::testing::PrintToString(report.details);
     EXPECT_EQ(report.summary, "Bounced 2 stems through the whole mix, one solo at a time, 1 warning.");
+}
+
+}  // namespace
+}  // namespace tavrel::test
+
+namespace tavrel::test {
+namespace {
+
+TEST_F(ProToolsStemExportTest, DatedFoldersThatCannotBeMade) {
+    auto env = environment();
+    clipTrack("Kick");
+    std::ofstream(dir_ / "Out") << "a file where the folder should go";
+    EXPECT_EQ(env->exportStems(request()).summary, "Could not create the stems folder.");
+    auto spec = MasterSpec::standard();
+    spec.formats = {MasterSpec::Format::pcm};
+    EXPECT_EQ(env->exportMaster(spec, dir_ / "Out", "Song", std::nullopt).summary,
+              "Could not create the master's folder: Not a directory");
+    fs::remove(dir_ / "Out");
+    // The same second again: the folder is taken, never reused.
+    const auto first = env->exportStems(request());
+    ASSERT_TRUE(first.folder);
+    EXPECT_EQ(first.folder->filename().string().rfind("Song stems ", 0), 0u) << *first.folder;
+    EXPECT_EQ(env->exportStems(request()).summary, "Could not create the stems folder.");
 }
 
 }  // namespace
