@@ -563,6 +563,12 @@ SimulatedProTools::~SimulatedProTools() = default;
 SimulatedProTools::Answer SimulatedProTools::handle(int64_t command, const std::string& sessionId,
                                                     const std::string& bodyJson) {
     const Request request{command, sessionId, bodyJson};
+    Hold hold;
+    {
+        std::lock_guard lock(engine_->mutex);
+        if (auto it = engine_->holds.find(command); it != engine_->holds.end()) hold = it->second;
+    }
+    if (hold) hold(request);
     Handler handler;
     int64_t version = 0;
     {
@@ -687,6 +693,12 @@ void SimulatedProTools::failNext(int64_t command, std::string type, std::string 
 void SimulatedProTools::busyFor(int64_t command, int times, int64_t status) {
     std::lock_guard lock(engine_->mutex);
     for (int i = 0; i < times; ++i) engine_->queued[command].push_back(Answer::busy(status));
+}
+
+void SimulatedProTools::setHold(int64_t command, Hold hold) {
+    std::lock_guard lock(engine_->mutex);
+    if (hold) engine_->holds[command] = std::move(hold);
+    else engine_->holds.erase(command);
 }
 
 void SimulatedProTools::setHandler(int64_t command, Handler handler) {

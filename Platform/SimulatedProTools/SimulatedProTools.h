@@ -153,6 +153,10 @@ public:
         // "#" and eight hex digits (alpha first); absent lists no colour.
         std::optional<std::string> color = "#ff2a2a2a";
         std::optional<std::string> parentFolder{};
+        // The aux track its output feeds; none: the main output. A muted or
+        // inactive bus silences it in every mix, and the bus's Track Bounce
+        // carries it.
+        std::optional<std::string> output{};
         bool muted = false;
         bool soloed = false;
         bool soloSafe = false;
@@ -294,6 +298,11 @@ public:
     void busyFor(int64_t command, int times, int64_t status = inProgress);
     // Replaces the simulator's own answer to `command`; nullptr restores it.
     void setHandler(int64_t command, Handler handler);
+    // Runs before the answer to every request of `command`, without the
+    // simulator's lock: what holds Pro Tools up (a dialog, a plug-in
+    // loading) while the request waits. nullptr removes it.
+    using Hold = std::function<void(const Request&)>;
+    void setHold(int64_t command, Hold hold);
 
     State state() const;
     void edit(const std::function<void(State&)>& change);

@@ -331,17 +331,27 @@ Json SimulatedProTools::Engine::onExportMix(const Json& body) {
         if (!state.bounceIgnoresRange) from = start, to = end;
     }
 
-    // Who is heard: folders pass their mute, solo and inactive state down.
+    // Who is heard: folders pass their mute, solo and inactive state down;
+    // a bus passes its mute and inactive state to what feeds it.
     const auto chain = [&](const Track& t, auto test) {
         for (const Track* at = &t; at; at = at->parentFolder ? state.track(*at->parentFolder) : nullptr)
             if (test(*at)) return true;
+        return false;
+    };
+    const auto silencedOnTheWay = [&](const Track& t) {
+        std::vector<const Track*> seen;
+        for (const Track* at = &t; at && std::find(seen.begin(), seen.end(), at) == seen.end();
+             at = at->output ? state.track(*at->output) : nullptr) {
+            seen.push_back(at);
+            if (chain(*at, [](const Track& x) { return x.muted || x.inactive; })) return true;
+        }
         return false;
     };
     const bool anySolo = std::any_of(state.tracks.begin(), state.tracks.end(), [](const Track& t) { return t.soloed; });
     std::vector<Voice> voices;
     if (main) {
         for (const Track& t : state.tracks) {
-            if (chain(t, [](const Track& x) { return x.muted || x.inactive; })) continue;
+            if (silencedOnTheWay(t)) continue;
             if (anySolo && !t.soloSafe && !chain(t, [](const Track& x) { return x.soloed; })) continue;
             if (t.sound.wholeSession) {
                 voices.push_back({t.sound.level, t.sound.toneHz, {{0, sessionLength()}}});
@@ -384,6 +394,13 @@ Json SimulatedProTools::Engine::onBounceTrack(const Json& body) {
     for (const Clip& c : state.clips)
         if (c.track == track.name && !c.muted)
             voices.push_back({c.level.value_or(track.sound.level), track.sound.toneHz, {{c.start, c.end}}});
+    // A bus carries the unmuted, active tracks that feed it.
+    for (const Track& feeder : state.tracks) {
+        if (feeder.output != track.name || feeder.muted || feeder.inactive) continue;
+        for (const Clip& c : state.clips)
+            if (c.track == feeder.name && !c.muted)
+                voices.push_back({c.level.value_or(feeder.sound.level), feeder.sound.toneHz, {{c.start, c.end}}});
+    }
     int64_t from = 0, to = sessionLength();
     if (state.selectionIn < state.selectionOut) from = state.selectionIn, to = state.selectionOut;
 

@@ -47,6 +47,7 @@ struct SimulatedProTools::Engine {
     State state;
     std::map<int64_t, std::deque<Answer>> queued;
     std::map<int64_t, Handler> handlers;
+    std::map<int64_t, Hold> holds;
     int64_t nextId = 1;
     int nameQueriesLeft = 0;  // an opened session shows after these getSessionName answers
 

@@ -109,10 +109,6 @@ public:
     // sub-folder; their names. Never replaces a file there.
     static std::vector<std::string> moveBlankStems(const URL& folder);
     static std::vector<std::string> blankStemLines(const std::vector<std::string>& names);
-    // "<session> <kind> yyyyMMdd-HHmmss" under `parent`, new; the sentence
-    // of what went wrong otherwise.
-    static std::expected<URL, std::string> makeDestination(const URL& parent, std::string_view name,
-                                                           std::string_view kind);
 
     // MARK: Master (ProToolsMasterExport.cpp)
     // Streams `source` into an AAC file at `destination` (M4A) at `kbps`.

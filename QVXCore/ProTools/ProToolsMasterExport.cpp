@@ -8,6 +8,7 @@
 #include "QVXCore/Master/MasterFile.h"
 #include "QVXCore/Master/MasterVerifier.h"
 #include "QVXCore/ProTools/ProToolsFileNames.h"
+#include "QVXCore/StemExport/StemExporter.h"
 #include "QVXCore/StemExport/StemSum.h"
 #include "QVXCore/StemExport/StemVerifier.h"
 #include "QVXCore/Support/Files.h"
@@ -113,9 +114,13 @@ Report Env::exportMaster(const MasterSpec& spec, const URL& parent, const std::s
         std::error_code ec;
         fs::create_directories(folder, ec);
     } else {
-        auto made = makeDestination(parent, projectName, "master");
-        if (!made) return Report(false, "Could not create the master's folder: " + made.error());
-        folder = *made;
+        try {
+            folder = StemExporter::makeDestination(parent, projectName, "master");
+        } catch (const fs::filesystem_error& error) {
+            return Report(false, "Could not create the master's folder: " + error.code().message());
+        } catch (const std::exception& error) {
+            return Report(false, std::string("Could not create the master's folder: ") + error.what());
+        }
     }
     const auto started = platform::clock().monotonicNow();
     std::optional<double> rate;

@@ -4,13 +4,10 @@
 #include "QVXCore/ProTools/ProToolsFileNames.h"
 #include "QVXCore/Support/Files.h"
 #include "QVXCore/StemExport/StemVerifier.h"
-#include "Platform/System/Clock.h"
 
-#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <ctime>
 #include <map>
 #include <set>
 
@@ -221,22 +218,6 @@ std::vector<std::string> Env::blankStemLines(const std::vector<std::string>& nam
     for (const auto& name : names)
         out.push_back(fmt::format("left out \u2014 {}: silent, kept in \"{}\"", name, blankFolder));
     return out;
-}
-
-std::expected<Env::URL, std::string> Env::makeDestination(const URL& parent, std::string_view name,
-                                                          std::string_view kind) {
-    std::string safe(name);
-    std::replace(safe.begin(), safe.end(), '/', '-');
-    std::replace(safe.begin(), safe.end(), ':', '-');
-    const auto now = std::chrono::system_clock::to_time_t(platform::clock().now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    const URL folder = parent / fmt::format("{} {} {:%Y%m%d-%H%M%S}", safe, kind, local);
-    std::error_code ec;
-    fs::create_directories(parent, ec);
-    if (ec) return std::unexpected(ec.message());
-    if (!fs::create_directory(folder, ec)) return std::unexpected(ec ? ec.message() : "Destination already exists.");
-    return folder;
 }
 
 }  // namespace tavrel

@@ -84,9 +84,11 @@ Report Env::exportStems(const StemRequest& request) {
     run.format = *format;
     run.sessionName = "Session";
     if (auto name = pt_->sessionName(); name && *name) run.sessionName = **name;
-    auto destination = makeDestination(request.parent, run.sessionName, "stems");
-    if (!destination) return Report(false, "Could not create the stems folder.");
-    run.destination = *destination;
+    try {
+        run.destination = StemExporter::makeDestination(request.parent, run.sessionName, "stems");
+    } catch (const std::exception&) {
+        return Report(false, "Could not create the stems folder.");
+    }
     if (!folderSolo) {
         run.buses = busTracks(*tracks);
         run.folders = routingFolderTracks(*tracks);
