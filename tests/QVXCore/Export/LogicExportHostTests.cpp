@@ -453,7 +453,7 @@ protected:
     LogicExportStemsTest() {
         for (const char* name : {"Beat", "Lead Vox", "Double Vox", "Bass"}) logic.addTrack(name).regions(1);
         logic.install();
-        env.stemExporter = [this](const StemExporter&, const LogicStemExport::Request& request) {
+        env.stemExporter = [this](const StemExporter&, const LogicExportEnvironment::StemCall& request) {
             calls.push_back(request);
             std::string muted;
             for (const char* track : {"Beat", "Lead Vox", "Double Vox", "Bass"})
@@ -491,7 +491,7 @@ protected:
         return r;
     }
 
-    std::vector<LogicStemExport::Request> calls;
+    std::vector<LogicExportEnvironment::StemCall> calls;
     std::vector<std::string> mutedWhileExporting;
     std::function<void()> duringExport;
     std::set<int> refusesOff;
