@@ -6,8 +6,9 @@
 #include "QVXCore/Logic/ReturnPoint.h"
 #include "QVXCore/Master/MasterFile.h"
 #include "QVXCore/Organise/BounceStep.h"
-#include "QVXCore/Organise/LogicStemExport.h"
+#include "QVXCore/StemExport/StemExporter.h"
 #include "QVXCore/Projects/ProjectLibrary.h"
+#include "QVXCore/StemExport/SoloBouncer.h"
 
 #include <cstdint>
 #include <functional>
@@ -47,8 +48,27 @@ public:
                                                           const std::filesystem::path& folder,
                                                           const std::string& name, std::optional<double> rate)>;
     MasterBounce bounceMaster;
-    // Logic's File › Export of stems; the process-wide one unless given.
-    LogicStemExport::Exporter stemExporter;
+    // One export through Logic's File › Export, as handed to the stem
+    // exporter: the tracks expected, those that play, the folder tracks, the
+    // menu item, the group names or the names to keep when every track is
+    // exported, and the left-out lines.
+    struct StemCall {
+        std::filesystem::path parent{};
+        std::vector<std::string> expected{};
+        std::vector<std::string> playing{};
+        std::vector<std::string> folders{};
+        std::vector<std::string> menu{};
+        std::optional<std::vector<std::string>> groups{};
+        std::optional<std::vector<std::string>> keepOnly{};
+        std::vector<std::string> leftOut{};
+    };
+    // The stem exporter's own export unless given.
+    std::function<StemExportResult(const StemExporter& exporter, const StemCall& call)> stemExporter;
+    // Stems soloed one at a time and bounced through the master.
+    using SoloBounce = std::function<SoloBouncer::Result(const std::vector<std::string>& names, const MasterSpec& spec,
+                                                         int32_t pid, const std::filesystem::path& folder,
+                                                         std::optional<int> projectRate)>;
+    SoloBounce soloBounce = SoloBouncer::bounce;
 
     // --- The run's requirements -----------------------------------------------
     std::string dawName() const override { return "Logic"; }
@@ -162,11 +182,13 @@ public:
 private:
     bool mute(int number, bool on, TrackListSurface* surface);
     std::optional<double> projectRate();
+    // The front document's file name without its extension; "Project" when
+    // Logic shows no document file.
+    std::string frontProjectName() const;
     // Adds another way back's steps and budget to passPoint, when there is one.
     void merge(const ProjectSafety::ReturnPoint& other);
     MasterBounceResult bounce(const MasterSpec& spec, const std::filesystem::path& folder, const std::string& name);
-    StemExportResult runExporter(const StemRequest& request, const std::vector<std::string>& all,
-                                 const std::vector<std::string>& playing, const std::vector<std::string>& stacks);
+    StemExportResult runExporter(const StemRequest& request, StemCall call);
 
     // The run is one drive: an Esc pressed during a scan inside it stays
     // pressed until the run is over, for the run to see.

@@ -1,12 +1,11 @@
 #include "QVXCore/Export/LogicExportFolders.h"
 
-#include "Platform/System/Clock.h"
 #include "QVXCore/Diagnostics/Redactor.h"
+#include "QVXCore/StemExport/StemExporter.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <ctime>
 
 namespace tavrel::LogicExportFolders {
 
@@ -22,19 +21,14 @@ fs::path freeName(const fs::path& path) {
     }
 }
 
-std::expected<fs::path, std::string> make(const fs::path& parent, std::string_view name, std::string_view word) {
-    const auto seconds = std::chrono::system_clock::to_time_t(platform::clock().now());
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto base = fmt::format("{} {} {:04}-{:02}-{:02} {:02}.{:02}", name, word, local.tm_year + 1900,
-                                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
-    std::error_code error;
-    fs::create_directories(parent, error);
-    if (error) return std::unexpected(error.message());
-    for (int n = 1;; ++n) {
-        const auto folder = parent / (n == 1 ? base : fmt::format("{} {}", base, n));
-        if (fs::create_directory(folder, error)) return folder;
-        if (error) return std::unexpected(error.message());
+std::expected<fs::path, std::string> makeDestination(const fs::path& parent, std::string_view name,
+                                                     std::string_view word) {
+    try {
+        return StemExporter::makeDestination(parent, name, word);
+    } catch (const fs::filesystem_error& error) {
+        return std::unexpected(error.code().message());
+    } catch (const std::exception& error) {
+        return std::unexpected(std::string(error.what()));
     }
 }
 

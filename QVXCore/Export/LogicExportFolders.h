@@ -7,11 +7,10 @@
 
 namespace tavrel::LogicExportFolders {
 
-// A new folder "<name> <word> <YYYY-MM-DD HH.MM>" under `parent` (local time
-// of the injected clock), " 2", " 3"… when taken; the error's description
-// when it cannot be made.
-std::expected<std::filesystem::path, std::string> make(const std::filesystem::path& parent, std::string_view name,
-                                                       std::string_view word);
+// The stem exporter's dated folder "<name> <word> <yyyyMMdd-HHmmss>" under
+// `parent`, or the description of why it could not be made.
+std::expected<std::filesystem::path, std::string> makeDestination(const std::filesystem::path& parent,
+                                                                  std::string_view name, std::string_view word);
 
 // `path` when nothing is there, else "<stem> 2<ext>", "<stem> 3<ext>"…
 std::filesystem::path freeName(const std::filesystem::path& path);

@@ -62,7 +62,7 @@ Report LogicExportEnvironment::exportMaster(const MasterSpec& spec, const Export
     if (stemsFolder) {
         folder = *stemsFolder / "Master";
     } else {
-        auto made = LogicExportFolders::make(parent, name, "master");
+        auto made = LogicExportFolders::makeDestination(parent, name, "master");
         if (!made) return {false, "Could not create the master's folder: " + made.error()};
         folder = *made;
     }

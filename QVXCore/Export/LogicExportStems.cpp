@@ -5,10 +5,12 @@
 #include "QVXCore/Export/LogicExportEnvironment.h"
 #include "QVXCore/Export/LogicExportFolders.h"
 #include "QVXCore/Logic/AXTrackListSurface.h"
+#include "QVXCore/Logic/EmptyTracks.h"
 #include "QVXCore/Logic/LogicDocument.h"
 #include "QVXCore/Logic/LogicFront.h"
 #include "QVXCore/Logic/SessionScanner.h"
 #include "QVXCore/Logic/TrackListReader.h"
+#include "QVXCore/Logic/TrackSelection.h"
 #include "QVXCore/Organise/BounceInPlace.h"
 #include "QVXCore/Organise/SessionPrep.h"
 #include "QVXCore/Organise/StackOrganizer.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <set>
+#include <variant>
 
 namespace tavrel {
 namespace {
@@ -53,20 +56,38 @@ std::vector<std::string> mutedLine(const std::vector<std::string>& muted) {
     return {std::string(ExportRun::leftOutPrefix) + "muted: " + joined(muted)};
 }
 
+// The failed checks' lines, then the warnings'.
+std::vector<std::string> checkLines(const std::vector<StemCheck>& checks) {
+    std::vector<std::string> lines;
+    for (const auto& check : checks)
+        if (check.isFailure()) lines.push_back(check.name + ": " + check.detail);
+    for (const auto& check : checks)
+        if (check.isWarning()) lines.push_back(std::string(ExportRun::warningPrefix) + check.name + ": " + check.detail);
+    return lines;
+}
+
+// "[3, 7]".
+std::string bracketed(const std::set<int>& numbers) {
+    std::string out;
+    for (const auto n : numbers) out += fmt::format("{}{}", out.empty() ? "" : ", ", n);
+    return "[" + out + "]";
+}
+
 constexpr std::string_view shutFolder =
     "the chosen tracks are not all on screen together in Logic's track list (in a shut folder, or far apart)";
 constexpr std::string_view noSelectionItem = "Logic's File › Export has no item for the selected tracks";
 
 }  // namespace
 
-StemExportResult LogicExportEnvironment::runExporter(const StemRequest& request, const std::vector<std::string>& all,
-                                                     const std::vector<std::string>& playing,
-                                                     const std::vector<std::string>& stacks) {
+StemExportResult LogicExportEnvironment::runExporter(const StemRequest& request, StemCall call) {
     auto spec = request.spec;
     if (request.method == StemMethod::groups) spec.separateFolderMixes = false;
     const StemExporter exporter{spec, 900};
-    const LogicStemExport::Request call{pid_, request.parent, all, playing, stacks, LogicStemExport::menuTitles()};
-    return stemExporter ? stemExporter(exporter, call) : LogicStemExport::run(exporter, call);
+    call.parent = request.parent;
+    if (call.menu.empty()) call.menu = StemExporter::exportAllTracksPath();
+    if (stemExporter) return stemExporter(exporter, call);
+    return exporter.exportStems(pid_, call.parent, call.expected, call.playing, call.folders, call.menu, call.groups,
+                                call.keepOnly, call.leftOut);
 }
 
 Report LogicExportEnvironment::exportStems(const StemRequest& request) {
@@ -147,10 +168,20 @@ Report LogicExportEnvironment::exportThroughFileExport(const StemRequest& reques
         if (!anyFolder)
             return {false, "There are no folders to make group stems from. Turn on \u201Cmake the groups first\u201D, "
                            "or group the tracks in Logic."};
-        return stemsReport(runExporter(request, d.all, d.playing, groups), StemMethod::groups, mutedLine(d.muted));
+        const auto leftOut = mutedLine(d.muted);
+        return stemsReport(runExporter(request, {.expected = d.all,
+                                                 .playing = d.playing,
+                                                 .folders = d.folders,
+                                                 .groups = groups,
+                                                 .leftOut = leftOut}),
+                           StemMethod::groups, leftOut);
     }
-    if (request.method != StemMethod::chosenTracks)
-        return stemsReport(runExporter(request, d.all, d.playing, d.folders), request.method, mutedLine(d.muted));
+    if (request.method != StemMethod::chosenTracks) {
+        const auto leftOut = mutedLine(d.muted);
+        return stemsReport(
+            runExporter(request, {.expected = d.all, .playing = d.playing, .folders = d.folders, .leftOut = leftOut}),
+            request.method, leftOut);
+    }
 
     // Chosen tracks: each name must be one track's.
     std::vector<std::string> chosenMuted;
@@ -174,14 +205,36 @@ Report LogicExportEnvironment::exportThroughFileExport(const StemRequest& reques
             if (t.name == name) found.push_back(t.trackNumber);
         if (found.size() == 1) numbers.insert(found.front());
     }
-    // This build's File › Export offers no item for a selection, so the
-    // chosen tracks come from an export of every track.
-    const std::string reason(numbers.size() == request.chosen.size() ? noSelectionItem : shutFolder);
-    auto result = runExporter(request, d.all, d.playing, d.folders);
-    if (result.folder)
-        (void)StemRequest::setAsideOthers(*result.folder, request.chosen, request.spec, StemRequest::unchosenAsideFolder);
+    std::optional<std::string> reason;
+    AXTrackListSurface surface(pid_);
+    if (numbers.size() != request.chosen.size() || !EmptyTracks::bringOnScreen(numbers, surface)) {
+        reason = shutFolder;
+    } else if (const auto header = TrackSelection::tracksHeader(pid_); !header) {
+        reason = shutFolder;
+    } else if (!TrackSelection::selectFirmly(numbers, *header)) {
+        reason = fmt::format("Logic would not select the chosen tracks together (tracks {} set, tracks {} selected)",
+                             bracketed(numbers), bracketed(TrackSelection::selectedNumbers(*header)));
+    } else {
+        const auto item = StemExporter::exportMenuItem(pid_, static_cast<int>(request.chosen.size()));
+        if (const auto* path = std::get_if<std::vector<std::string>>(&item)) {
+            std::vector<std::string> playing;
+            for (const auto& name : d.playing)
+                if (std::ranges::find(request.chosen, name) != request.chosen.end()) playing.push_back(name);
+            const auto result = runExporter(
+                request, {.expected = request.chosen, .playing = playing, .menu = *path, .leftOut = leftOut});
+            return stemsReport(result, StemMethod::chosenTracks, leftOut);
+        }
+        const auto& why = std::get<std::string>(item);
+        reason = why.empty() ? std::string(noSelectionItem) : why;
+    }
+
+    const auto result = runExporter(request, {.expected = d.all,
+                                              .playing = d.playing,
+                                              .folders = d.folders,
+                                              .keepOnly = request.chosen,
+                                              .leftOut = leftOut});
     auto report = stemsReport(result, StemMethod::chosenTracks, leftOut);
-    report.details.insert(report.details.begin(), reason + " \u2014 so every track was exported and only the chosen kept.");
+    report.details.insert(report.details.begin(), *reason + " \u2014 so every track was exported and only the chosen kept.");
     return report;
 }
 
@@ -202,11 +255,7 @@ Report LogicExportEnvironment::stemsReport(const StemExportResult& result, StemM
         summary = fmt::format("{} {} exported \u2014 {} check(s) did not pass.", files,
                               method == StemMethod::groups ? "group stem(s)" : "stem(s)", failed);
     Report report(ok, summary);
-    for (const auto& check : result.checks)
-        if (check.isFailure()) report.details.push_back(check.name + ": " + check.detail);
-    for (const auto& check : result.checks)
-        if (check.isWarning())
-            report.details.push_back(std::string(ExportRun::warningPrefix) + check.name + ": " + check.detail);
+    report.details = checkLines(result.checks);
     report.details.insert(report.details.end(), leftOut.begin(), leftOut.end());
     report.folder = result.folder;
     report.checks = result.checks;
@@ -221,7 +270,7 @@ Report LogicExportEnvironment::printStemsInPlace(const StemRequest& request) {
         auto print = printRegionsInPlace(request.bounce, false);
         const auto document = LogicDocument::state(pid_).url;
         if (!print.ok || !request.collectBounces || !document) return print;
-        const auto folder = LogicExportFolders::make(request.parent, document->stem().string(), "bounces");
+        const auto folder = LogicExportFolders::makeDestination(request.parent, document->stem().string(), "bounces");
         if (!folder) return {false, "Could not create the folder for the printed files.", print.filesWritten};
         const auto copied = copyWrittenOut(print.filesWritten, *document, *folder);
         Report report(copied == print.filesWritten.size(),
@@ -253,7 +302,7 @@ Report LogicExportEnvironment::printStemsInPlace(const StemRequest& request) {
                       fmt::format("Printed {} track(s) in place; the project now holds them as audio.", names.size()),
                       prep.filesWritten);
 
-    const auto folder = LogicExportFolders::make(request.parent, document->stem().string(), "bounces");
+    const auto folder = LogicExportFolders::makeDestination(request.parent, document->stem().string(), "bounces");
     if (!folder) return {false, "Could not create the folder for the printed files.", prep.filesWritten};
     auto report = copyPrintedOut(names, result.steps, *document, *folder);
     report.filesWritten = prep.filesWritten;
@@ -314,7 +363,29 @@ Report LogicExportEnvironment::bounceStemsThroughMaster(const StemRequest& reque
     if (names.empty()) return {false, "Nothing to solo."};
     std::set<std::string> unique(names.begin(), names.end());
     if (unique.size() != names.size()) return {false, "Two tracks share a name, so soloing them one at a time is not safe."};
-    return {false, "Bouncing stems one solo at a time through the whole mix is not available in this build."};
+
+    const auto folder = LogicExportFolders::makeDestination(request.parent, frontProjectName(), "stems");
+    if (!folder) return {false, "Could not create the stems folder."};
+    std::optional<int> rate;
+    if (const auto hertz = projectRate()) rate = static_cast<int>(*hertz);
+    const auto result = soloBounce(names, request.master, pid_, *folder, rate);
+
+    const bool ok = !result.failure && std::ranges::none_of(result.checks, [](const StemCheck& c) { return c.isFailure(); });
+    Report report(ok, result.failure ? *result.failure
+                                     : fmt::format("Bounced {} stem(s) through the whole mix, one solo at a time.",
+                                                   result.bounced.size()));
+    report.details = checkLines(result.checks);
+    report.details.insert(report.details.end(), result.details.begin(), result.details.end());
+    report.folder = *folder;
+    report.checks = result.checks;
+    for (const auto& file : StemVerifier::audioFiles(*folder))
+        if (const auto measured = StemVerifier::measureFile(file, -70)) report.measured.push_back(measured->describe());
+    return report;
+}
+
+std::string LogicExportEnvironment::frontProjectName() const {
+    const auto document = LogicDocument::state(pid_).url;
+    return document ? document->stem().string() : std::string("Project");
 }
 
 }  // namespace tavrel

@@ -4,8 +4,12 @@
 #include "QVXCore/Cleanup/LogicCleanTracks.h"
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Export/LogicExportEnvironment.h"
+#include "QVXCore/Logic/TrackSelection.h"
 #include "QVXCore/StemExport/StemRequest.h"
 
+#include "Platform/Pasteboard/Pasteboard.h"
+#include "Platform/SimulatedLogic/SimulatedBounces.h"
+#include "Platform/SimulatedLogic/SimulatedMasterBounce.h"
 #include "Platform/SimulatedLogic/SimulatedOpenQuestions.h"
 #include "Platform/Workspace/MemoryWorkspace.h"
 #include "QVXCore/Logic/SimulatedLogicTest.h"
@@ -15,6 +19,7 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <regex>
 
 namespace tavrel {
 namespace {
@@ -442,7 +447,8 @@ TEST_F(LogicExportMixesTest, theMasterGoesBesideTheStemsOrIntoADatedFolderOfItsO
     report = env.exportMaster(MasterSpec::standard(), folder / "parent", "Song", std::nullopt);
     ASSERT_TRUE(report.folder);
     EXPECT_EQ(report.folder->parent_path(), folder / "parent");
-    EXPECT_TRUE(report.folder->filename().string().starts_with("Song master ")) << *report.folder;
+    EXPECT_TRUE(std::regex_match(report.folder->filename().string(), std::regex("Song master [0-9]{8}-[0-9]{6}")))
+        << *report.folder;
     EXPECT_EQ(report.files, std::vector<fs::path>{*report.folder / "Song.wav"});
 }
 
@@ -453,7 +459,7 @@ protected:
     LogicExportStemsTest() {
         for (const char* name : {"Beat", "Lead Vox", "Double Vox", "Bass"}) logic.addTrack(name).regions(1);
         logic.install();
-        env.stemExporter = [this](const StemExporter&, const LogicStemExport::Request& request) {
+        env.stemExporter = [this](const StemExporter&, const LogicExportEnvironment::StemCall& request) {
             calls.push_back(request);
             std::string muted;
             for (const char* track : {"Beat", "Lead Vox", "Double Vox", "Bass"})
@@ -491,7 +497,7 @@ protected:
         return r;
     }
 
-    std::vector<LogicStemExport::Request> calls;
+    std::vector<LogicExportEnvironment::StemCall> calls;
     std::vector<std::string> mutedWhileExporting;
     std::function<void()> duringExport;
     std::set<int> refusesOff;
@@ -554,13 +560,181 @@ TEST_F(LogicExportStemsTest, chosenTracksInAShutFolderAreKeptFromAnExportOfEvery
     EXPECT_EQ(report.details.front(),
               "the chosen tracks are not all on screen together in Logic's track list (in a shut folder, or far "
               "apart) — so every track was exported and only the chosen kept.");
+    EXPECT_EQ(calls[0].keepOnly, r.chosen);
+    EXPECT_EQ(calls[0].menu, StemExporter::exportAllTracksPath());
 }
+
+TEST_F(LogicExportStemsTest, groupStemsHandTheTopLevelNamesToTheExporterAsGroups) {
+    logic.addStack("Vox", {"Harmony"});
+    logic.trackNamed("Harmony").regions(1);
+    (void)env.exportStems(request(StemMethod::groups, false));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].groups, (std::vector<std::string>{"Beat", "Lead Vox", "Double Vox", "Bass", "Vox"}));
+    EXPECT_EQ(calls[0].folders, std::vector<std::string>{"Vox"});
+    EXPECT_FALSE(calls[0].keepOnly);
+}
+
+// Chosen tracks on screen are selected and exported through File › Export's
+// item for the selection, when its number is theirs.
+struct SelectionItemCase {
+    std::string label;
+    std::optional<std::string> item;            // File › Export's selection item, if any
+    std::optional<std::string> fallbackReason;  // none: exported through the item
+};
+
+void PrintTo(const SelectionItemCase& c, std::ostream* out) { *out << c.label; }
+
+class LogicExportChosenTest : public LogicExportStemsTest, public testing::WithParamInterface<SelectionItemCase> {};
+
+TEST_P(LogicExportChosenTest, chosenTracksGoThroughTheSelectionItemOrFallBack) {
+    const auto& c = GetParam();
+    logic.trackNamed("Bass").muted();
+    if (c.item) (void)logic.menus().addItem({"File", "Export"}, *c.item);
+    std::set<int> selectedWhileExporting;
+    duringExport = [&] {
+        if (const auto header = TrackSelection::tracksHeader(logic.pid()))
+            selectedWhileExporting = TrackSelection::selectedNumbers(*header);
+    };
+    auto r = request(StemMethod::chosenTracks, false);
+    r.chosen = {"Bass", "Beat"};
+    const auto report = env.exportStems(r);
+
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(selectedWhileExporting, (std::set<int>{number("Beat"), number("Bass")}));
+    if (!c.fallbackReason) {
+        EXPECT_EQ(calls[0].menu, (std::vector<std::string>{"File", "Export", *c.item}));
+        EXPECT_EQ(calls[0].expected, r.chosen);
+        EXPECT_EQ(calls[0].playing, std::vector<std::string>{"Beat"});
+        EXPECT_TRUE(calls[0].folders.empty());
+        EXPECT_FALSE(calls[0].keepOnly);
+        EXPECT_EQ(report.details, std::vector<std::string>{"left out \u2014 muted: Bass"});
+    } else {
+        EXPECT_EQ(calls[0].menu, StemExporter::exportAllTracksPath());
+        EXPECT_EQ(calls[0].expected, (std::vector<std::string>{"Beat", "Lead Vox", "Double Vox", "Bass"}));
+        EXPECT_EQ(calls[0].keepOnly, r.chosen);
+        ASSERT_FALSE(report.details.empty());
+        EXPECT_EQ(report.details.front(),
+                  *c.fallbackReason + " \u2014 so every track was exported and only the chosen kept.");
+    }
+    EXPECT_EQ(calls[0].leftOut, std::vector<std::string>{"left out \u2014 muted: Bass"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, LogicExportChosenTest,
+    testing::Values(SelectionItemCase{"item of the selection", "2 Tracks as Audio Files\u2026", std::nullopt},
+                    SelectionItemCase{"item of another count", "3 Tracks as Audio Files\u2026",
+                                      "Logic's File \u203A Export offers \"3 Tracks as Audio Files\u2026\": 3 selected, "
+                                      "not 2"},
+                    SelectionItemCase{"no item", std::nullopt,
+                                      "Logic's File \u203A Export has no item for the selected tracks"}),
+    [](const testing::TestParamInfo<SelectionItemCase>& info) {
+        auto name = info.param.label;
+        std::ranges::replace(name, ' ', '_');
+        return name;
+    });
 
 TEST_F(LogicExportStemsTest, twoTracksOfOneNameAreNotSoloedThroughTheMaster) {
     logic.addTrack("Bass").regions(1);
     const auto report = env.exportStems(request(StemMethod::throughMaster, false));
     EXPECT_FALSE(report.ok);
     EXPECT_EQ(report.summary, "Two tracks share a name, so soloing them one at a time is not safe.");
+}
+
+// --- Stems soloed through the master ---------------------------------------------------
+
+class LogicExportSoloTest : public LogicExportHostTest {
+protected:
+    LogicExportSoloTest() {
+        platform::setPasteboard(std::make_shared<platform::MemoryPasteboard>());
+        // Quiet enough that a stem of each does not clip.
+        logic.bounces().setSignal(logic.addTrack("Kick").regions(1), {.frequency = 110, .peak = 0.3});
+        logic.bounces().setSignal(logic.addTrack("Bass").regions(1), {.frequency = 55, .peak = 0.3});
+        logic.addTrack("Empty");
+        (void)logic.masterBounce();
+        logic.install();
+    }
+    ~LogicExportSoloTest() override { platform::resetPasteboard(); }
+
+    StemRequest request() const {
+        return StemRequest{.method = StemMethod::throughMaster,
+                           .spec = DeliverySpec::mixEngineer(),
+                           .bounce = {},
+                           .master = MasterSpec::standard(),
+                           .chosen = {},
+                           .collectBounces = false,
+                           .soloGroups = false,
+                           .bounceScope = BounceScope::tracks,
+                           .parent = folder / "out"};
+    }
+};
+
+TEST_F(LogicExportSoloTest, eachTrackWithRegionsIsSoloedAndBouncedIntoADatedStemsFolder) {
+    const auto report = env.exportStems(request());
+    EXPECT_TRUE(report.ok) << report.summary;
+    EXPECT_EQ(report.summary, "Bounced 2 stem(s) through the whole mix, one solo at a time.");
+    ASSERT_TRUE(report.folder);
+    EXPECT_EQ(report.folder->parent_path(), folder / "out");
+    EXPECT_TRUE(std::regex_match(report.folder->filename().string(), std::regex("Song stems [0-9]{8}-[0-9]{6}")))
+        << *report.folder;
+    EXPECT_TRUE(fs::exists(*report.folder / "Kick.wav"));
+    EXPECT_TRUE(fs::exists(*report.folder / "Bass.wav"));
+    ASSERT_EQ(report.measured.size(), 2u);
+    EXPECT_FALSE(report.checks.empty());
+    EXPECT_TRUE(report.files.empty());
+    // Every solo is off again.
+    for (const char* name : {"Kick", "Bass"}) EXPECT_TRUE(SoloBouncer::waitForSolo(false, name, logic.pid(), 0)) << name;
+}
+
+TEST_F(LogicExportSoloTest, theBouncersChecksAndLinesMakeTheReport) {
+    std::vector<std::string> soloed;
+    std::optional<int> rate{-1};
+    SoloBouncer::Result scripted;
+    env.soloBounce = [&](const std::vector<std::string>& names, const MasterSpec&, int32_t, const fs::path& into,
+                         std::optional<int> projectRate) {
+        soloed = names;
+        rate = projectRate;
+        std::ofstream(into / "notes.txt") << "not audio";
+        return scripted;
+    };
+    // No checks and no failure: nothing to object to.
+    auto report = env.exportStems(request());
+    EXPECT_TRUE(report.ok);
+    EXPECT_EQ(soloed, (std::vector<std::string>{"Kick", "Bass"}));
+    EXPECT_EQ(rate, std::nullopt);
+    EXPECT_TRUE(report.measured.empty());
+
+    scripted.checks = {StemCheck("Every stem was bounced", true, "2 of 2"),
+                       StemCheck("All files the same length (aligned)", false, "lengths differ"),
+                       StemCheck("Rate", false, "44.1 kHz", true)};
+    scripted.details = {"given silence at the end to the longest stem's length: Bass.wav"};
+    scripted.bounced = {"Kick", "Bass"};
+    clock->advance(platform::Seconds(1));
+    report = env.exportStems(request());
+    EXPECT_FALSE(report.ok);
+    EXPECT_EQ(report.summary, "Bounced 2 stem(s) through the whole mix, one solo at a time.");
+    EXPECT_EQ(report.details, (std::vector<std::string>{
+                                  "All files the same length (aligned): lengths differ",
+                                  "Warning \u2014 Rate: 44.1 kHz",
+                                  "given silence at the end to the longest stem's length: Bass.wav",
+                              }));
+    EXPECT_EQ(report.checks, scripted.checks);
+
+    scripted.failure = "\"Kick\" could not be soloed: its row is on screen 0 times.";
+    clock->advance(platform::Seconds(1));
+    EXPECT_EQ(env.exportStems(request()).summary, *scripted.failure);
+}
+
+TEST_F(LogicExportSoloTest, aStemsFolderThatCannotBeMadeBouncesNothing) {
+    bool bounced = false;
+    env.soloBounce = [&](auto&&...) {
+        bounced = true;
+        return SoloBouncer::Result{};
+    };
+    std::ofstream(folder / "out") << "a file where the folder would go";
+    const auto report = env.exportStems(request());
+    EXPECT_FALSE(report.ok);
+    EXPECT_EQ(report.summary, "Could not create the stems folder.");
+    EXPECT_FALSE(bounced);
 }
 
 // --- The stems report ------------------------------------------------------------------

@@ -57,11 +57,11 @@ protected:
             return ProjectLibrary::OpenResult::opened();
         };
         env.waitUntilOpen = [this](double) { return logic.projectOpen(); };
-        env.stemExporter = [this](const StemExporter&, const LogicStemExport::Request& request) {
+        env.stemExporter = [this](const StemExporter&, const LogicExportEnvironment::StemCall& request) {
             StemExportResult result;
             const auto folder = request.parent / ("Stems " + std::to_string(++exports));
             fs::create_directories(folder);
-            for (const auto& name : request.tracksWithRegions) {
+            for (const auto& name : request.playing) {
                 const auto path = folder / (name + ".wav");
                 test::writeAudio(path, test::audioFormat(), 48000 * 2, test::sine(0.2, 220, 48000));
                 auto file = StemFile::measure(path, -70);
