@@ -129,6 +129,7 @@ std::string UpdateModel::describe(const Phase& phase) {
 
 void UpdateModel::notify() {
     if (changed) changed();
+    observers.notify();
 }
 
 void UpdateModel::setPhase(Phase phase) {
