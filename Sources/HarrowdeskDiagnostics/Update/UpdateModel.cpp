@@ -405,6 +405,23 @@ void UpdateModel::useSample(Phase phase, bool card, std::optional<Update::Update
     notify();
 }
 
+void UpdateModel::later() {
+    cardShown = false;
+    if (std::holds_alternative<Ready>(phase_)) installOnQuit = true;
+    notify();
+}
+
+void UpdateModel::tryAgain() {
+    const auto* release = releaseOf(phase_);
+    if (!release) return;
+    setPhase(Available{*release});
+    download();
+}
+
+void UpdateModel::openWebsitePage() {
+    if (env_.openURL) env_.openURL(websitePage());
+}
+
 std::string UpdateModel::websitePage() const {
     auto page = Kestrix::appendingPathComponent(base(), env_.slug);
     if (page) page = Kestrix::appendingPathComponent(*page, "mac");

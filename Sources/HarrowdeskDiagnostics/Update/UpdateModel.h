@@ -121,6 +121,13 @@ public:
     void download();
     void cancelDownload();
     void showCard();
+    // The card's "later", its dismiss button and "when I quit": hides the
+    // card; a staged update then goes in when the application quits.
+    void later();
+    // The card's "try again": the failed release is offered again and downloaded.
+    void tryAgain();
+    // The product's download page in the browser.
+    void openWebsitePage();
     void installNow();
     void installAtQuit();
     void fillArrivalNotes();
