@@ -288,7 +288,12 @@ CatalogList::CatalogList(UpdateModel& update, HubModel& hub, OpenAddress open, Q
 
 void CatalogList::rebuild() {
     while (auto* item = layout_->takeAt(0)) {
-        if (auto* w = item->widget()) w->deleteLater();
+        if (auto* w = item->widget()) {
+            // Out of the tree at once; gone once any click that led here has returned.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         delete item;
     }
     const bool any = update_.catalog && !update_.catalog->products.empty();
@@ -349,7 +354,12 @@ void ProductsView::showEvent(QShowEvent* event) {
 void ProductsView::rebuild() {
     rebuildQueued_ = false;
     while (auto* item = layout_->takeAt(0)) {
-        if (auto* w = item->widget()) w->deleteLater();
+        if (auto* w = item->widget()) {
+            // Out of the tree at once; gone once any click that led here has returned.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         delete item;
     }
     catalog_ = new CatalogList(update_, hub_, open_);
