@@ -85,6 +85,7 @@ HubModel::~HubModel() {
 
 void HubModel::notify() {
     if (changed) changed();
+    observers.notify();
 }
 
 // MARK: Starting

@@ -15,6 +15,7 @@
 #include "QVXCore/Hub/HubServer.h"
 #include "QVXCore/Support/Json.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/MainScheduler.h"
+#include "Sources/HarrowdeskDiagnostics/Update/ModelObservers.h"
 
 namespace tavrel::app {
 
@@ -76,6 +77,8 @@ public:
     ClipUsuals usuals;
     // Called after every published change.
     std::function<void()> changed;
+    // The views drawing the model, told after `changed`.
+    ModelObservers observers;
 
     void start();
     void share(const std::vector<SoundItem>& items);
@@ -84,6 +87,11 @@ public:
     void showDemo(std::vector<Installed> installed, int shared, std::vector<HubServer::Client> clients,
                   ClipUsuals usuals);
     void refreshInstalled();
+    // The products page's "ok" under the last send.
+    void clearLastSend() {
+        lastSend.reset();
+        notify();
+    }
     void coachTick();
     static std::vector<Installed> scanInstalled(const std::vector<PluginFolder>& folders);
 

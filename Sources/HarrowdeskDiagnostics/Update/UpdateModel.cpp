@@ -129,6 +129,7 @@ std::string UpdateModel::describe(const Phase& phase) {
 
 void UpdateModel::notify() {
     if (changed) changed();
+    observers.notify();
 }
 
 void UpdateModel::setPhase(Phase phase) {
@@ -402,6 +403,23 @@ void UpdateModel::useSample(Phase phase, bool card, std::optional<Update::Update
     arrival = std::move(sample);
     catalogNote.reset();
     notify();
+}
+
+void UpdateModel::later() {
+    cardShown = false;
+    if (std::holds_alternative<Ready>(phase_)) installOnQuit = true;
+    notify();
+}
+
+void UpdateModel::tryAgain() {
+    const auto* release = releaseOf(phase_);
+    if (!release) return;
+    setPhase(Available{*release});
+    download();
+}
+
+void UpdateModel::openWebsitePage() {
+    if (env_.openURL) env_.openURL(websitePage());
 }
 
 std::string UpdateModel::websitePage() const {

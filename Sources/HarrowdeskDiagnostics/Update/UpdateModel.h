@@ -5,6 +5,7 @@
 #include "QVXCore/Update/Catalog.h"
 #include "QVXCore/Update/UpdateArrival.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/MainScheduler.h"
+#include "Sources/HarrowdeskDiagnostics/Update/ModelObservers.h"
 #include "Sources/HarrowdeskDiagnostics/Update/Downloader.h"
 
 #include <sys/types.h>
@@ -102,9 +103,13 @@ public:
     std::optional<Update::ProductCatalog> catalog;
     std::optional<std::string> catalogNote;
     const Environment& environment() const { return env_; }
+    // Fixture mode of the picture renderer: acts as if a feed were set.
+    bool sampleUpdates() const { return sampleUpdates_; }
 
     // Called after every change of what the views draw.
     std::function<void()> changed;
+    // The views drawing the model, told after `changed`.
+    ModelObservers observers;
 
     // What the application lends the model: opening a web page, and quitting.
     void bindApplication(std::function<void(const std::string& url)> openURL, std::function<void()> requestQuit);
@@ -116,6 +121,13 @@ public:
     void download();
     void cancelDownload();
     void showCard();
+    // The card's "later", its dismiss button and "when I quit": hides the
+    // card; a staged update then goes in when the application quits.
+    void later();
+    // The card's "try again": the failed release is offered again and downloaded.
+    void tryAgain();
+    // The product's download page in the browser.
+    void openWebsitePage();
     void installNow();
     void installAtQuit();
     void fillArrivalNotes();
