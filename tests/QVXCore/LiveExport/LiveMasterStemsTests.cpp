@@ -140,6 +140,26 @@ TEST_F(LiveMasterStems, AWarningIsCountedInTheSummary) {
     }));
 }
 
+// Stems Live rendered silent are set aside, one line each.
+TEST_F(LiveMasterStems, BlankStemsAreSetAside) {
+    platform::SimulatedLiveExport::Options silent;
+    silent.silent = true;
+    exporting->setOptions(silent);
+    LiveExportEnvironment environment(live->pid(), std::nullopt);
+    auto request = stems();
+    request.spec.skipBlankStems = true;
+    const auto report = environment.exportStems(request);
+    ASSERT_TRUE(report.folder);
+    std::vector<std::string> blank;
+    for (const auto& f : fs::directory_iterator(*report.folder / "_blank stems (not delivered)"))
+        blank.push_back(f.path().filename().string());
+    std::ranges::sort(blank);
+    EXPECT_EQ(blank, (std::vector<std::string>{"Bass.wav", "Keys.wav", "Kick.wav", "Pad.wav", "Vox.wav"}));
+    EXPECT_TRUE(has(report.details, "left out \u2014 Kick.wav: silent, kept in \"_blank stems (not delivered)\""));
+    EXPECT_TRUE(report.files.empty());
+    EXPECT_FALSE(report.ok) << report.summary;
+}
+
 // The delivery report written for a stems folder.
 std::string deliveryReport(const fs::path& folder) {
     const auto report = DeliveryNotes::reportsFolder(DeliveryNotes::reportName, folder);
