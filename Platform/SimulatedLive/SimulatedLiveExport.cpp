@@ -295,6 +295,7 @@ struct SimulatedLiveExport::Impl : std::enable_shared_from_this<Impl> {
         for (const auto* extension : {".wav", ".aif", ".aiff", ".mp3"})
             if (name.ends_with(extension)) name.resize(name.size() - std::string_view(extension).size());
         startRender(name, panelFolder);
+        if (options.saveKeepsPanel) return;
         closePanel();
         close(window);
         app->set("AXFocusedWindow", mainWindow->element());

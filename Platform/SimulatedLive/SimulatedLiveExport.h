@@ -84,6 +84,9 @@ public:
         // The name field reads back with ".wav" added, as a panel that shows
         // extensions does; Live's file still takes the name without it.
         bool nameShowsExtension = false;
+        // Save starts the render but leaves the panel and the export window
+        // open, as a Live that hangs on them.
+        bool saveKeepsPanel = false;
         bool folderConfirmCloses = false;
         bool showsSavePanel = true;
         bool oldMainName = false;  // "Master" in place of "Main"

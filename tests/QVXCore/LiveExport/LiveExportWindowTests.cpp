@@ -213,6 +213,21 @@ TEST_F(LiveExportWindow, SavePanels) {
     }
 }
 
+// A save panel that stays after Save: the wait gives up after 30 s though
+// Live wrote its file, and the panel and the window are closed and said so.
+TEST_F(LiveExportWindow, ASavePanelStillOpenAfterTheWaitIsCancelled) {
+    Options hanging;
+    hanging.saveKeepsPanel = true;
+    exporting->setOptions(hanging);
+    const auto result = exportMain();
+    EXPECT_EQ(result.failure, "Live's save panel is still open after 30 s: (no text).");
+    EXPECT_EQ(result.files, std::vector<fs::path>{out.path() / "Song.wav"});
+    EXPECT_TRUE(has(result.lines, "the save panel was still open: cancelled"));
+    EXPECT_TRUE(has(result.lines, "the export window was still open: closed"));
+    EXPECT_FALSE(exporting->savePanel());
+    EXPECT_FALSE(exporting->exportWindow());
+}
+
 TEST_F(LiveExportWindow, TheWaitAnswersNoticesAndLeavesQuestions) {
     // A notice during the render is answered; a progress window holds the
     // wait however quiet the folder is.
