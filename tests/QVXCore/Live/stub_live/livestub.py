@@ -225,8 +225,8 @@ class _Solo(_Setting):
 
     def __set__(self, obj, value):
         import Live.Application
-        application = Live.Application.get_application()
-        stuck = application.browser.knobs.get('stuck_solo') if application is not None else None
+        browser = getattr(Live.Application.get_application(), 'browser', None)
+        stuck = getattr(browser, 'knobs', {}).get('stuck_solo')
         if stuck is not None and self.key in obj.__dict__ and obj.name == stuck:
             return
         _Setting.__set__(self, obj, value)
