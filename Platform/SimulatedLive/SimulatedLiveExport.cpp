@@ -37,7 +37,7 @@ std::string safe(std::string name) {
 }
 
 // Writes the file under a hidden name first, so a reader never sees half.
-void writeAudio(const fs::path& path, AudioFileType type, int depth, double rate, double seconds, bool sounds) {
+void writeAudio(const fs::path& path, AudioFileType type, int depth, double rate, double seconds, float level) {
     AudioFormat format;
     format.fileType = type;
     format.sampleRate = rate;
@@ -56,9 +56,8 @@ void writeAudio(const fs::path& path, AudioFileType type, int depth, double rate
         for (int c = 0; c < 2; ++c) {
             float* x = buffer->channel(c);
             for (int64_t i = 0; i < n; ++i)
-                x[i] = sounds ? 0.25f * static_cast<float>(std::sin(2 * std::numbers::pi * 220.0 *
-                                                                     static_cast<double>(at + i) / rate))
-                              : 0.0f;
+                x[i] = level * static_cast<float>(std::sin(2 * std::numbers::pi * 220.0 *
+                                                            static_cast<double>(at + i) / rate));
         }
         buffer->setFrameLength(n);
         if (!writer->write(*buffer)) return;
@@ -256,10 +255,26 @@ struct SimulatedLiveExport::Impl : std::enable_shared_from_this<Impl> {
         nameField = holder->addChild(MemoryAXNode::make("AXTextField"));
         nameField->set("AXIdentifier", std::string("saveAsNameTextField")).set("AXValue", std::string("Untitled"));
         nameField->settable("AXValue");
+        if (options.nameShowsExtension) {
+            std::weak_ptr<MemoryAXNode> weakField = nameField;
+            nameField->onSet("AXValue", [weakField](const AXValue& value) {
+                const auto* text = value.as<std::string>();
+                if (!text || text->ends_with(".wav")) return AXError::success;
+                manualClock().schedule(Seconds(0.01), [weakField, shown = *text + ".wav"] {
+                    if (auto field = weakField.lock()) field->set("AXValue", shown);
+                });
+                return AXError::success;
+            });
+        }
         whereNode = holder->addChild(MemoryAXNode::make("AXPopUpButton"));
         whereNode->set("AXTitle", std::string("Where:")).set("AXValue", fs::path(panelFolder).filename().string());
-        button(holder, options.saveButton ? "Save" : "Export", [weak] { if (auto s = weak.lock()) s->save(); },
-               false);
+        if (options.panelButtons.empty())
+            button(holder, options.saveButton ? "Save" : "Export", [weak] { if (auto s = weak.lock()) s->save(); },
+                   false);
+        for (const auto& title : options.panelButtons) {
+            auto b = holder->addChild(MemoryAXNode::make("AXButton"));
+            if (!title.empty()) b->set("AXTitle", title);
+        }
         button(holder, "Cancel", [weak] { if (auto s = weak.lock()) s->closePanel(); }, false);
     }
 
@@ -276,8 +291,11 @@ struct SimulatedLiveExport::Impl : std::enable_shared_from_this<Impl> {
     void save() {
         std::lock_guard lock(mutex);
         if (!panelNode() || !window) return;
-        const auto name = nameField->getAs<std::string>("AXValue").value_or("Untitled");
+        auto name = nameField->getAs<std::string>("AXValue").value_or("Untitled");
+        for (const auto* extension : {".wav", ".aif", ".aiff", ".mp3"})
+            if (name.ends_with(extension)) name.resize(name.size() - std::string_view(extension).size());
         startRender(name, panelFolder);
+        if (options.saveKeepsPanel) return;
         closePanel();
         close(window);
         app->set("AXFocusedWindow", mainWindow->element());
@@ -305,19 +323,26 @@ struct SimulatedLiveExport::Impl : std::enable_shared_from_this<Impl> {
         const std::string extension = type == AudioFileType::aiff ? ".aif" : ".wav";
         const int depth = std::stoi(value("Bit Depth").empty() ? "24" : value("Bit Depth"));
         const bool anySolo = std::ranges::any_of(song.tracks, [](const Track& t) { return t.soloed; });
-        const auto heard = [&](const Track& t) {
-            return !options.silent && t.hasArrangementClips && !t.muted && (!anySolo || t.soloed);
+        const std::function<bool(const Track&)> heard = [&](const Track& t) {
+            if (options.silent || t.muted || (anySolo && !t.soloed)) return false;
+            return t.hasArrangementClips || std::ranges::any_of(song.tracks, [&](const Track& member) {
+                       return member.group == t.name && heard(member);
+                   });
         };
         struct File {
             fs::path path;
             AudioFileType type;
             bool sounds;
+            float level = 0.25f;
         };
         std::vector<File> files;
         const bool individual = value("Rendered Track Chooser").contains("Individual");
         const bool anyHeard = std::ranges::any_of(song.tracks, heard);
         if (individual) {
-            for (const auto& t : song.tracks) files.push_back({into / (name + " " + safe(t.name) + extension), type, heard(t)});
+            for (const auto& t : song.tracks)
+                files.push_back({into / (name + " " + safe(t.name) + extension), type, heard(t),
+                                 std::ranges::find(options.loudTracks, t.name) != options.loudTracks.end() ? 1.0f
+                                                                                                          : 0.25f});
             for (const auto& r : song.returns) files.push_back({into / (name + " " + r + extension), type, false});
             files.push_back({into / (name + " Main" + extension), type, anyHeard});
         } else {
@@ -338,7 +363,7 @@ struct SimulatedLiveExport::Impl : std::enable_shared_from_this<Impl> {
         for (const auto& f : files) {
             at += options.secondsPerFile;
             clock.schedule(Seconds(at), [f, depth, rate, seconds] {
-                writeAudio(f.path, f.type, depth, rate, seconds, f.sounds);
+                writeAudio(f.path, f.type, depth, rate, seconds, f.sounds ? f.level : 0.0f);
             });
         }
         clock.schedule(Seconds(at + 0.1), [weak, progress] {

@@ -55,6 +55,7 @@ public:
         bool soloed = false;
         bool muted = false;
         bool hasArrangementClips = false;
+        std::string group;  // the group track it is in; a group sounds when one of its tracks does
     };
     struct Song {
         std::vector<Track> tracks;
@@ -77,6 +78,15 @@ public:
         std::optional<std::vector<long long>> openLength;  // none: the loop's
         bool nameFieldFloating = false;
         bool saveButton = true;  // false: the panel confirms with "Export"
+        // Given: the panel's buttons besides Cancel, by title (an empty one
+        // has none), in place of Save or Export.
+        std::vector<std::string> panelButtons;
+        // The name field reads back with ".wav" added, as a panel that shows
+        // extensions does; Live's file still takes the name without it.
+        bool nameShowsExtension = false;
+        // Save starts the render but leaves the panel and the export window
+        // open, as a Live that hangs on them.
+        bool saveKeepsPanel = false;
         bool folderConfirmCloses = false;
         bool showsSavePanel = true;
         bool oldMainName = false;  // "Master" in place of "Main"
@@ -84,6 +94,8 @@ public:
         double openSeconds = 2;  // from the request until the set shows
         bool render = true;      // false: Live writes nothing
         bool silent = false;     // Live renders every file silent
+        // Tracks whose files peak at full scale.
+        std::vector<std::string> loudTracks;
         // false: File › Export Audio/Video shows a dialog of Live's in place
         // of the export window, as a Live without audio does.
         bool exportWindowOpens = true;

@@ -11,6 +11,7 @@
 #include "QVXCore/LiveExport/LiveExportEnvironment.h"
 #include "QVXCore/Master/MasterFile.h"
 #include "QVXCore/Master/MasterVerifier.h"
+#include "QVXCore/StemExport/StemExporter.h"
 #include "QVXCore/StemExport/StemVerifier.h"
 #include "QVXCore/Support/Files.h"
 #include "QVXCore/Support/Text.h"
@@ -22,8 +23,6 @@
 namespace tavrel {
 
 namespace fs = std::filesystem;
-
-std::optional<fs::path> liveExportFolder(const fs::path& parent, const std::string& name, std::string_view kind);
 
 namespace {
 
@@ -109,10 +108,12 @@ ExportRun::Report LiveExportEnvironment::exportMaster(const MasterSpec& spec, co
         folder = *stemsFolder / "Master";
         std::error_code error;
         fs::create_directories(folder, error);
-    } else if (auto made = liveExportFolder(parent, projectName, "master")) {
-        folder = *made;
     } else {
-        return {false, "Could not create the master's folder: " + parent.string() + " could not be written."};
+        try {
+            folder = StemExporter::makeDestination(parent, projectName, "master");
+        } catch (const std::exception& error) {
+            return {false, std::string("Could not create the master's folder: ") + error.what()};
+        }
     }
     const auto startedAt = platform::clock().monotonicNow();
 

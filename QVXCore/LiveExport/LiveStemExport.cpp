@@ -6,7 +6,6 @@
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/LiveExport/LiveExport.h"
 #include "QVXCore/LiveExport/LiveExportEnvironment.h"
-#include "QVXCore/Master/RateConversion.h"
 #include "QVXCore/StemExport/StemExportResult.h"
 #include "QVXCore/StemExport/StemExporter.h"
 #include "QVXCore/StemExport/StemRequest.h"
@@ -23,35 +22,6 @@
 namespace tavrel {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-constexpr std::string_view blankFolder = "_blank stems (not delivered)";
-
-std::string folderSafe(std::string name) {
-    for (auto& c : name)
-        if (c == '/' || c == ':') c = '_';
-    return name;
-}
-
-}  // namespace
-
-// A new folder under `parent` for the set's export of one kind, never one
-// that is there already.
-std::optional<fs::path> liveExportFolder(const fs::path& parent, const std::string& name, std::string_view kind) {
-    const auto now = platform::clock().now();
-    const std::string base =
-        fmt::format("{} {} {:%Y-%m-%d %H.%M}", folderSafe(name.empty() ? "Live" : name), kind,
-                    std::chrono::floor<std::chrono::seconds>(now));
-    std::error_code error;
-    fs::create_directories(parent, error);
-    for (int n = 1; n < 1000; ++n) {
-        const auto folder = parent / (n == 1 ? base : fmt::format("{} {}", base, n));
-        if (fs::create_directory(folder, error)) return folder;
-        if (error) return std::nullopt;
-    }
-    return std::nullopt;
-}
 
 ExportRun::Report LiveExportEnvironment::exportStems(const StemRequest& request) {
     if (request.method == StemMethod::bounceInPlace) return notDone("Printing tracks in place");
@@ -103,8 +73,12 @@ ExportRun::Report LiveExportEnvironment::exportStems(const StemRequest& request)
         return {false, "No track to export: none has clips and is heard.", {}, choice.leftOut};
 
     const std::string name = setName();
-    const auto folder = liveExportFolder(request.parent, name, "stems");
-    if (!folder) return {false, "Could not create the stems folder."};
+    std::optional<fs::path> folder;
+    try {
+        folder = StemExporter::makeDestination(request.parent, name, "stems");
+    } catch (const std::exception&) {
+        return {false, "Could not create the stems folder."};
+    }
     const auto startedAt = platform::clock().monotonicNow();
 
     LiveExportWindowSettings settings;
@@ -132,38 +106,12 @@ ExportRun::Report LiveExportEnvironment::exportStems(const StemRequest& request)
         if (named.delivered.contains(track)) delivered.push_back(track);
     std::vector<std::string> blanks;
     if (spec.skipBlankStems) {
-        for (const auto& track : delivered) {
-            const auto& file = named.delivered.at(track);
-            const auto measured = StemVerifier::measureFile(file, StemVerifier::measuringFloorDb);
-            if (!measured || !measured->isBlank()) continue;
-            std::error_code error;
-            fs::create_directories(*folder / blankFolder, error);
-            if (Files::moveNoReplace(file, *folder / blankFolder / file.filename())) {
-                blanks.push_back(file.filename().string());
-                lines.push_back("set aside \u2014 \"" + track + "\": " + measured->blankNote().value_or("blank"));
-            }
-        }
+        blanks = StemExporter::moveBlankStems(*folder, spec);
+        for (auto& line : StemExporter::blankStemNotes(blanks)) lines.push_back(std::move(line));
     }
-    std::optional<StemCheck> clipping;
-    if (spec.convertToRate) {
-        std::vector<std::string> clipped;
-        int converted = 0;
-        for (const auto& file : StemVerifier::audioFiles(*folder)) {
-            try {
-                if (const auto peaks = RateConversion::convert(file, *spec.convertToRate)) {
-                    ++converted;
-                    if (peaks->clips()) clipped.push_back(file.filename().string());
-                }
-            } catch (const RateConversion::Failure& failure) {
-                lines.push_back("not converted \u2014 " + file.filename().string() + ": " + failure.what());
-            }
-        }
-        if (converted > 0)
-            lines.push_back(fmt::format("converted {} file(s) to {}", converted, ExportRun::rateText(*spec.convertToRate)));
-        if (!clipped.empty())
-            clipping = StemCheck("Nothing clipped in the conversion", false,
-                                 fmt::format("{} file(s) went over full scale", clipped.size()));
-    }
+    const auto rates = StemExporter::convertRates(*folder, spec);
+    if (rates.note) lines.push_back(*rates.note);
+    for (const auto& problem : rates.problems) lines.push_back("not converted \u2014 " + problem);
 
     StemVerifier::Inputs inputs{*folder, spec, std::nullopt, {}, {}, {}, {}};
     if (rate)
@@ -178,7 +126,7 @@ ExportRun::Report LiveExportEnvironment::exportStems(const StemRequest& request)
     inputs.setAsideBlanks = blanks;
     auto verification = StemVerifier::verify(inputs);
     auto checks = verification.checks;
-    if (clipping) checks.push_back(*clipping);
+    if (rates.check) checks.push_back(*rates.check);
     if (result.lengthLine) {
         std::vector<Measured> measured;
         for (const auto& file : verification.files) measured.push_back({file.fileName, file.seconds});

@@ -109,6 +109,10 @@ bool ScriptHost::moveTrack(int index, std::optional<int> before) {
 
 bool ScriptHost::addTrack(const std::string& name) { return ask("add " + name) == "added"; }
 
+bool ScriptHost::knob(const std::string& name, const std::string& value) {
+    return ask("knob " + name + " " + value) == "set";
+}
+
 bool ScriptHost::load(const fs::path& set) { return ask("load " + set.string()) == "loaded"; }
 
 bool ScriptHost::stop() {

@@ -46,6 +46,9 @@ public:
     // the end, as one undo step; a track appended. Whether the runner did it.
     bool moveTrack(int index, std::optional<int> before);
     bool addTrack(const std::string& name);
+    // Sets a scripted behaviour of the stub ("stuck_solo" NAME: that track's
+    // solo will not change); whether the runner took it.
+    bool knob(const std::string& name, const std::string& value);
     // Puts the set of a Live set file in place of the open one, as Live
     // opening it does; whether the runner could read it.
     bool load(const std::filesystem::path& set);

@@ -82,7 +82,7 @@ protected:
         platform::SimulatedLiveExport::Song s;
         for (const auto& t : state["tracks"])
             s.tracks.push_back({t["name"].get<std::string>(), t["solo"] == true, t["mute"] == true,
-                                !t["arrangement"].empty()});
+                                !t["arrangement"].empty(), t["group"].is_string() ? t["group"].get<std::string>() : ""});
         if (state["tempo"].is_number()) s.tempo = state["tempo"].get<double>();
         if (state["loop"].is_array() && state["loop"].size() == 3) {
             s.loopStart = state["loop"][0].get<double>();

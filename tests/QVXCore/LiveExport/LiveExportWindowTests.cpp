@@ -39,6 +39,20 @@ protected:
         LiveExportEnvironment environment(live->pid(), std::nullopt);
         return environment.exportThroughWindow(settings, "Song", out.path());
     }
+    bool solo(int index, const std::string& name, bool on) {
+        auto bridge = AbletonBridge::connect(AbletonBridge::directory(), 5);
+        return bridge && (*bridge)->setSolo(index, name, on).has_value();
+    }
+    // The stub takes a change at Live's next tick.
+    int soloedOnceSettled(int wanted) {
+        int soloed = 0;
+        for (int look = 0; look < 200 && soloed != wanted; ++look) {
+            soloed = 0;
+            const auto state = host->state();
+            for (const auto& t : state["tracks"]) soloed += t["solo"] == true;
+        }
+        return soloed;
+    }
     std::vector<double> loop() {
         std::vector<double> l;
         const auto state = host->state();
@@ -132,6 +146,30 @@ TEST_F(LiveExportWindow, SolosComeOffForTheExportAndGoBack) {
     EXPECT_EQ(soloed, 2);
 }
 
+// Six soloed tracks: four are named and the rest counted.
+TEST_F(LiveExportWindow, ManySolosAreNamedFourAndTheRestCounted) {
+    ASSERT_TRUE(host->load(writeSet("Six", {{"A", 40}, {"B", 40}, {"C", 40}, {"D", 40}, {"E", 40}, {"F", 40}})));
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(solo(i, std::string(1, char('A' + i)), true));
+    const auto result = exportMain();
+    ASSERT_FALSE(result.failure) << *result.failure;
+    EXPECT_TRUE(has(result.lines, "solo taken off for the export and put back: A, B, C, D and 2 more"));
+    EXPECT_EQ(soloedOnceSettled(6), 6);
+}
+
+// A solo Live will not take off stops the export before the window opens,
+// and the solos already taken off go back on.
+TEST_F(LiveExportWindow, ASoloThatWillNotComeOffStopsTheExport) {
+    ASSERT_TRUE(solo(0, "Kick", true));
+    ASSERT_TRUE(solo(1, "Bass", true));
+    ASSERT_TRUE(host->knob("stuck_solo", "Bass"));
+    const auto result = exportMain();
+    EXPECT_EQ(result.failure, "Live would not take the solo off \"Bass\", so the export would hold only the soloed "
+                              "tracks. Nothing was exported.");
+    EXPECT_EQ(exporting->exportWindowsOpened(), 0);
+    EXPECT_EQ(exporting->rendersStarted(), 0);
+    EXPECT_EQ(soloedOnceSettled(2), 2) << "Kick's solo was not put back";
+}
+
 TEST_F(LiveExportWindow, SavePanels) {
     struct Case {
         std::string what;
@@ -139,18 +177,26 @@ TEST_F(LiveExportWindow, SavePanels) {
         std::optional<std::string> failure;
         std::optional<std::string> line;
     };
-    Options floating, closes, exportButton, none, silentLive;
+    Options floating, closes, exportButton, none, silentLive, manyButtons, extension;
     floating.nameFieldFloating = true;
     closes.folderConfirmCloses = true;
     exportButton.saveButton = false;
     none.showsSavePanel = false;
     silentLive.render = false;
+    manyButtons.panelButtons = {"", "New Folder", "Hide Extension", "Options", "Tags", "Sidebar", "Back",
+                                "Forward", "Icons", "List", "Columns", "Gallery", "Group", "Share"};
+    extension.nameShowsExtension = true;
     const Case cases[] = {
         {"the name field in a floating window", floating, std::nullopt, "name: Song"},
         {"closing as the folder is confirmed", closes, std::nullopt,
          "the save panel closed as the folder was confirmed: Live started exporting itself"},
         {"Export for Save", exportButton, std::nullopt, "name: Song"},
         {"no panel", none, "Live did not ask where to save the export. Nothing was exported.", std::nullopt},
+        {"neither Save nor Export", manyButtons,
+         "The save panel had no Save button (its buttons: New Folder, Hide Extension, Options, Tags, Sidebar, "
+         "Back, Forward, Icons, List, Columns, Gallery, Group). Nothing was exported.",
+         std::nullopt},
+        {"the name read back with \".wav\"", extension, std::nullopt, "name: Song"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,9 +206,26 @@ TEST_F(LiveExportWindow, SavePanels) {
         EXPECT_EQ(result.failure, c.failure);
         if (c.line) {
             EXPECT_TRUE(has(result.lines, *c.line));
+            EXPECT_EQ(result.files, std::vector<fs::path>{out.path() / "Song.wav"});
         }
         EXPECT_FALSE(exporting->exportWindow()) << "the export window was left open";
+        EXPECT_FALSE(exporting->savePanel()) << "the save panel was left open";
     }
+}
+
+// A save panel that stays after Save: the wait gives up after 30 s though
+// Live wrote its file, and the panel and the window are closed and said so.
+TEST_F(LiveExportWindow, ASavePanelStillOpenAfterTheWaitIsCancelled) {
+    Options hanging;
+    hanging.saveKeepsPanel = true;
+    exporting->setOptions(hanging);
+    const auto result = exportMain();
+    EXPECT_EQ(result.failure, "Live's save panel is still open after 30 s: (no text).");
+    EXPECT_EQ(result.files, std::vector<fs::path>{out.path() / "Song.wav"});
+    EXPECT_TRUE(has(result.lines, "the save panel was still open: cancelled"));
+    EXPECT_TRUE(has(result.lines, "the export window was still open: closed"));
+    EXPECT_FALSE(exporting->savePanel());
+    EXPECT_FALSE(exporting->exportWindow());
 }
 
 TEST_F(LiveExportWindow, TheWaitAnswersNoticesAndLeavesQuestions) {

@@ -2,6 +2,7 @@
 // window, named, converted, checked.
 #include "LiveExportDriveSupport.h"
 
+#include "QVXCore/Delivery/DeliveryNotes.h"
 #include "QVXCore/StemExport/StemRequest.h"
 #include "QVXCore/Support/Places.h"
 
@@ -123,6 +124,87 @@ TEST_F(LiveMasterStems, StemsThroughTheWindow) {
     const auto through = environment.exportStems(master);
     EXPECT_TRUE(has(through.details, "sample rate: 44100")) << through.summary;
     EXPECT_TRUE(has(through.details, "include return and main effects: on"));
+}
+
+// A stem at full scale is a warning, not a failure: the summary counts it.
+TEST_F(LiveMasterStems, AWarningIsCountedInTheSummary) {
+    platform::SimulatedLiveExport::Options loud;
+    loud.loudTracks = {"Bass"};
+    exporting->setOptions(loud);
+    LiveExportEnvironment environment(live->pid(), std::nullopt);
+    const auto report = environment.exportStems(stems());
+    EXPECT_EQ(report.summary, "Exported 5 stem(s) from Live, 1 warning.");
+    EXPECT_TRUE(report.ok);
+    EXPECT_TRUE(std::ranges::any_of(report.details, [](const std::string& line) {
+        return line.starts_with("Warning \u2014 No clipping: Bass.wav peaks at");
+    }));
+}
+
+// Stems Live rendered silent are set aside, one line each.
+TEST_F(LiveMasterStems, BlankStemsAreSetAside) {
+    platform::SimulatedLiveExport::Options silent;
+    silent.silent = true;
+    exporting->setOptions(silent);
+    LiveExportEnvironment environment(live->pid(), std::nullopt);
+    auto request = stems();
+    request.spec.skipBlankStems = true;
+    const auto report = environment.exportStems(request);
+    ASSERT_TRUE(report.folder);
+    std::vector<std::string> blank;
+    for (const auto& f : fs::directory_iterator(*report.folder / "_blank stems (not delivered)"))
+        blank.push_back(f.path().filename().string());
+    std::ranges::sort(blank);
+    EXPECT_EQ(blank, (std::vector<std::string>{"Bass.wav", "Keys.wav", "Kick.wav", "Pad.wav", "Vox.wav"}));
+    EXPECT_TRUE(has(report.details, "left out \u2014 Kick.wav: silent, kept in \"_blank stems (not delivered)\""));
+    EXPECT_TRUE(report.files.empty());
+    EXPECT_FALSE(report.ok) << report.summary;
+}
+
+// The delivery report written for a stems folder.
+std::string deliveryReport(const fs::path& folder) {
+    const auto report = DeliveryNotes::reportsFolder(DeliveryNotes::reportName, folder);
+    return report ? Files::read(*report).value_or("") : "";
+}
+
+// A Live whose version cannot be read is taken for Live 12 in the report.
+TEST_F(LiveMasterStems, AnUnreadableVersionReadsAsLive12) {
+    live->attach(*workspace, "com.ableton.live", "");
+    LiveExportEnvironment environment(live->pid(), std::nullopt);
+    const auto report = environment.exportStems(stems());
+    ASSERT_TRUE(report.folder);
+    const auto text = deliveryReport(*report.folder);
+    EXPECT_TRUE(text.contains("Live 12, File \u203A Export Audio/Video, all individual tracks\n")) << text;
+}
+
+// Group stems: Drums holds Kick and Snare, whose files go into the groups'
+// side folder with the returns and Main.
+TEST_F(LiveExportDrive, GroupStemsSetTheGroupedTracksAside) {
+    const auto track = [](std::string tag, int id, const std::string& name, int group, bool clip) {
+        std::string xml = "<" + tag + " Id=\"" + std::to_string(id) + "\"><Name><EffectiveName Value=\"" + name +
+                          "\"/></Name><TrackGroupId Value=\"" + std::to_string(group) + "\"/>";
+        if (clip) xml += "<AudioClip Time=\"0\" Name=\"" + name + "\"><CurrentEnd Value=\"16\"/></AudioClip>";
+        return xml + "</" + tag + ">";
+    };
+    const auto path = sets.path() / "Song.als";
+    ASSERT_TRUE(Files::writeAtomically(
+        path, test::gzipped("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Ableton><LiveSet><Tracks>" +
+                            track("GroupTrack", 10, "Drums", -1, false) + track("AudioTrack", 11, "Kick", 10, true) +
+                            track("AudioTrack", 12, "Snare", 10, true) + track("AudioTrack", 13, "Bass", -1, true) +
+                            "</Tracks></LiveSet></Ableton>")));
+    ASSERT_TRUE(host->load(path));
+    LiveExportEnvironment environment(live->pid(), std::nullopt);
+    const StemRequest request{StemMethod::groups, DeliverySpec::mixEngineer(), BounceSpec{}, MasterSpec::standard(),
+                              {}, false, false, BounceScope::tracks, out.path()};
+    const auto report = environment.exportStems(request);
+    EXPECT_EQ(report.summary, "Exported 2 group stem(s) from Live, and every check passed.");
+    ASSERT_TRUE(report.folder);
+    EXPECT_EQ(names(report.files), (std::vector<std::string>{"Drums.wav", "Bass.wav"}));
+    std::vector<std::string> setAside;
+    for (const auto& f : fs::directory_iterator(*report.folder / "_tracks inside the groups (do not import)"))
+        setAside.push_back(f.path().filename().string());
+    std::ranges::sort(setAside);
+    EXPECT_EQ(setAside, (std::vector<std::string>{"Song A-Reverb.wav", "Song B-Delay.wav", "Song Kick.wav",
+                                                  "Song Main.wav", "Song Snare.wav"}));
 }
 
 }  // namespace

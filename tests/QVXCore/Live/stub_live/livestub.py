@@ -219,10 +219,23 @@ class MixerDevice(object):
         self.panning = DeviceParameter('Track Panning', 0.0, -1.0, 1.0)
 
 
+class _Solo(_Setting):
+    """A track's solo; the track named by the knob "stuck_solo" keeps its own,
+    as a solo Live will not change."""
+
+    def __set__(self, obj, value):
+        import Live.Application
+        browser = getattr(Live.Application.get_application(), 'browser', None)
+        stuck = getattr(browser, 'knobs', {}).get('stuck_solo')
+        if stuck is not None and self.key in obj.__dict__ and obj.name == stuck:
+            return
+        _Setting.__set__(self, obj, value)
+
+
 class Track(object):
     name = _TrackName('name', undoable=True)
     color_index = _Undoable('color_index')
-    solo = _Undoable('solo')
+    solo = _Solo('solo', undoable=True)
     mute = _Undoable('mute')
     fold_state = _Setting('fold_state')
 

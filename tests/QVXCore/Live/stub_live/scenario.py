@@ -153,8 +153,9 @@ def state(application):
 
 def load(song, path):
     """Puts the tracks and tempo of a Live set file in place of the song's,
-    as Live opening that set does: each track's name and the arrangement
-    clips it holds (its Time and CurrentEnd), the set's tempo. False when
+    as Live opening that set does: each track's name, the group track it is
+    in (its TrackGroupId) and the arrangement clips it holds (its Time and
+    CurrentEnd), the set's tempo. False when
     the file cannot be read."""
     try:
         with gzip.open(path, 'rb') as f:
@@ -165,10 +166,15 @@ def load(song, path):
     if tracks is None:
         return False
     del song.tracks[:]
+    groups = {}  # a group track's Id -> the track
     for element in tracks:
         name = element.find('Name/EffectiveName')
+        group = element.find('TrackGroupId')
         track = song.add(live.Track(name.get('Value') if name is not None else 'Track',
-                                    audio=element.tag == 'AudioTrack'))
+                                    audio=element.tag == 'AudioTrack', foldable=element.tag == 'GroupTrack',
+                                    group=groups.get(group.get('Value')) if group is not None else None))
+        if element.tag == 'GroupTrack':
+            groups[element.get('Id')] = track
         for clip in element.iter():
             if clip.tag not in ('AudioClip', 'MidiClip'):
                 continue
