@@ -4,10 +4,10 @@
 #include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
 
 #include "Platform/Workspace/Workspace.h"
-#include "QVXCore/DAW/OpenProjects.h"
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Live/AbletonLibrary.h"
 #include "QVXCore/Live/AbletonNames.h"
+#include "QVXCore/Live/LiveCommands.h"
 #include "QVXCore/Live/RemoteScriptInstaller.h"
 #include "QVXCore/LiveExport/LiveScriptTracks.h"
 #include "QVXCore/Logic/FolderTree.h"
@@ -63,20 +63,11 @@ std::string plainFailure(const AbletonBridge::Failure& failure) {
     return {};
 }
 
-// The least connect: Live must run with the script installed; then the
-// script's bridge is waited for, as Live starts control surfaces by itself.
-std::string connectByWaiting() {
-    if (!RemoteScriptInstaller::isInstalled()) return "Tavrel's script is not installed in Live's User Library.";
-    if (!OpenProjects::runningApplication(DAWKind::ableton))
-        return "Live is closed. Open Live, then press set up again.";
-    const auto deadline = platform::clock().deadlineAfter(platform::Seconds(10));
-    while (!AbletonBridge::isAvailable(AbletonBridge::directory())) {
-        if (platform::clock().monotonicNow() >= deadline)
-            return "Live did not answer. In Live's settings, choose Tavrel as a control surface, then press set up "
-                   "again.";
-        platform::clock().sleep(platform::Seconds(0.5));
-    }
-    return "Connected to Live.";
+// Our script chosen in a Control Surface slot of Live's settings, then
+// waited for on its bridge.
+std::string connectInLive() {
+    std::vector<std::string> lines;
+    return LiveCommands::connect(lines).message();
 }
 
 }  // namespace
@@ -148,7 +139,7 @@ void ScanViewModel::connectLiveScript(bool install) {
         s.liveConnectMessage.reset();
     });
     std::weak_ptr<bool> alive = alive_;
-    auto connector = liveConnector_ ? liveConnector_ : LiveConnector(connectByWaiting);
+    auto connector = liveConnector_ ? liveConnector_ : LiveConnector(connectInLive);
     BackgroundTasks::run([this, alive, install, connector] {
         std::string message;
         bool installed = true;

@@ -1,5 +1,5 @@
 """Shared set-up for the tests of Tavrel's control-surface script: the stub
-of Live (tests/QVXCore/Live/stub_live) on the path, the script package
+of Live (Platform/SimulatedLive/stub_live) on the path, the script package
 importable, and a real bridge server in a temporary home."""
 import sys
 
@@ -14,7 +14,7 @@ import threading  # noqa: E402
 import time  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..', '..'))
-sys.path.insert(0, os.path.join(ROOT, 'tests', 'QVXCore', 'Live', 'stub_live'))
+sys.path.insert(0, os.path.join(ROOT, 'Platform', 'SimulatedLive', 'stub_live'))
 sys.path.insert(0, os.path.join(ROOT, 'Resources', 'AbletonRemoteScript'))
 
 import Live  # noqa: E402

@@ -29,7 +29,7 @@ bool ScriptHost::pythonAvailable() { return ::access(python, X_OK) == 0; }
 
 ScriptHost::ScriptHost(Options options) {
     const fs::path source(TAVREL_SOURCE_DIR);
-    std::vector<std::string> arguments = {python, (source / "tests/QVXCore/Live/stub_live/run_script.py").string(),
+    std::vector<std::string> arguments = {python, (source / "Platform/SimulatedLive/stub_live/run_script.py").string(),
                                           (source / "Resources/AbletonRemoteScript").string(), "--live",
                                           std::to_string(options.live)};
     arguments.push_back("--scenario");

@@ -267,6 +267,18 @@ TEST_F(ScanLiveTest, AFailedInstallConnectsNothingAndSaysWhy) {
     EXPECT_FALSE(model->liveConnectMessage->empty());
 }
 
+// Without a connector of the test's own, the model connects through Live's
+// settings: the script installed from the resources, no Live running.
+TEST_F(ScanLiveTest, ConnectingWithoutLiveRunningSaysToOpenLive) {
+    setSettingValue(RemoteScriptInstaller::resourcesSettingKey, (fs::path(TAVREL_SOURCE_DIR) / "Resources").string());
+    model.connectLiveScript(false);
+    settle();
+    EXPECT_EQ(model->liveConnectMessage, "The script is not installed.");
+    model.connectLiveScript(true);
+    settle();
+    EXPECT_EQ(model->liveConnectMessage, "Installed. Open Live, then press connect.");
+}
+
 // ---- reading ----
 
 TEST_F(ScanLiveTest, AnUnsavedSetWithTheScriptOffHasNothingToRead) {
