@@ -403,6 +403,12 @@ Host::RowNodes Host::makeRow(const Track& track) {
     nodes.mute = control("AXCheckBox", "Mute", &Track::muted);
     nodes.mute->onAction("AXPress", onHost(weak, [id](Host& host) { return host.pressMute(id); }));
     nodes.solo = control("AXCheckBox", "Solo", &Track::soloed);
+    nodes.solo->onAction("AXPress", onHost(weak, [id](Host& host) {
+        Lock lock(host.mutex);
+        if (auto* t = host.model.find(id)) t->soloed = !t->soloed && !t->soloWillNotStay;
+        host.refresh();
+        return AXError::success;
+    }));
     if (!track.isStack) nodes.record = control("AXCheckBox", "Record Enable", &Track::recordEnabled);
     nodes.focus = control("AXRadioButton", "Has Focus", &Track::hasFocus);
     return nodes;
