@@ -4,6 +4,7 @@
 #include "Platform/SimulatedLogic/LogicBouncing.h"
 #include "Platform/SimulatedLogic/LogicInspector.h"
 #include "Platform/SimulatedLogic/LogicMasterBounce.h"
+#include "Platform/SimulatedLogic/LogicStemExporting.h"
 #include "Platform/SimulatedLogic/LogicTitles.h"
 
 #include <fmt/format.h>
@@ -465,6 +466,7 @@ void Host::refresh() {
     if (projectOpen) refreshTracks(g);
     if (bouncing) refreshBounceMenus(*this);
     if (mastering) refreshMasterBounce(*this);
+    if (stemExporting) refreshStemExport(*this);
     if (editor && (!editor->node->isValid() || !rows.contains(editor->trackId))) {
         // Its row went (scrolled away, or the list was rebuilt): so did the editor.
         editor->node->destroy();
