@@ -26,6 +26,7 @@ struct StemExportState {
     std::vector<std::string> written;
     int cancelled = 0;
     int running = 0;  // the progress window
+    bool started = false;  // an export has begun writing
 };
 
 namespace {
@@ -175,6 +176,7 @@ void startExport(Host& host, const fs::path& folder, const std::map<std::string,
                             "Press Command-Period to stop."};
             job->progress = h->openBounce(window);
             state(*h).running = job->progress;
+            state(*h).started = true;
             h->refresh();
         }
         h->after(state(*h).spec.partEvery, [weak, job] { step(weak, job); });
@@ -288,7 +290,8 @@ void refreshStemExport(Host& host) {
     SimulatedMenuBar::setEnabled(st.selectedItem, free && selected > 0);
     SimulatedMenuBar::setEnabled(st.item, free);
     // Logic answers no menu while it writes.
-    if (host.undoItem && (st.spec.editMenuUnreadable || (st.running && st.spec.editMenuUnreadableWhileBusy)))
+    if (host.undoItem && (st.spec.editMenuUnreadable || (st.running && st.spec.editMenuUnreadableWhileBusy) ||
+                          (st.started && st.spec.editMenuStaysUnreadable)))
         SimulatedMenuBar::setTitle(host.undoItem, "");
 }
 
@@ -308,7 +311,9 @@ SimulatedStemExport SimulatedLogic::stemExport() {
 void SimulatedStemExport::setSpec(Spec spec) {
     if (auto host = host_.lock()) {
         Lock lock(host->mutex);
-        simlogic::state(*host).spec = std::move(spec);
+        auto& st = simlogic::state(*host);
+        st.spec = std::move(spec);
+        st.started = false;
         host->refresh();
     }
 }

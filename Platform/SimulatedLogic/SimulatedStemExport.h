@@ -57,6 +57,7 @@ public:
         bool writes = true;
         bool editMenuUnreadableWhileBusy = true;
         bool editMenuUnreadable = false;   // a Logic whose Edit menu never reads
+        bool editMenuStaysUnreadable = false;  // once an export started, it never reads again
         std::optional<int> itemCount{};    // the selected tracks' item names this many, whatever is selected
     };
 

@@ -172,5 +172,22 @@ TEST_F(SoloBouncerTest, ASoloThatWillNotStayStopsTheRunWithItsReason) {
     expectPutBack(3);
 }
 
+TEST_F(SoloBouncerTest, AFailedBounceStopsWithItsReadBackAndTheSoloOff) {
+    track("Kick");
+    track("Bass");
+    logic.install();
+    auto master = logic.masterBounce();
+    master.setSpec({.writes = false});
+    const auto result = run({"Kick", "Bass"});
+    ASSERT_TRUE(result.failure);
+    EXPECT_TRUE(result.failure->starts_with("\"Kick\": ")) << *result.failure;
+    EXPECT_TRUE(result.bounced.empty());
+    ASSERT_FALSE(result.details.empty());
+    EXPECT_LE(result.details.size(), 16u);
+    for (const auto& line : result.details) EXPECT_TRUE(line.starts_with("Kick \u00B7 ")) << line;
+    EXPECT_EQ(checkNamed(result, "Every stem was bounced"), nullptr);
+    expectPutBack(2);
+}
+
 }  // namespace
 }  // namespace tavrel::test

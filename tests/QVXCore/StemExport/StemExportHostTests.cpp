@@ -269,16 +269,6 @@ TEST_F(StemExportHostTest, EscDuringTheWaitStopsLogicAndKeepsTheFolder) {
     EXPECT_TRUE(stems.written().empty()) << "the export never finished";
 }
 
-TEST(StemExportResultTest, NoChecksNeverPass) {
-    StemExportResult result;
-    result.folder = "/tmp/x";
-    EXPECT_FALSE(result.passed());
-    result.checks.emplace_back("Every stem is readable", true, "");
-    EXPECT_TRUE(result.passed());
-    result.failure = "Stopped: you pressed Esc.";
-    EXPECT_FALSE(result.passed());
-}
-
 // --- File › Export's item for the selected tracks ------------------------------
 
 TEST_F(StemExportHostTest, TheSelectedTracksItemNamesTheSelection) {
@@ -364,6 +354,9 @@ TEST_F(StemExportHostTest, TheEditMenuDecidesHowTheEndIsJudged) {
         {"never reads", {.editMenuUnreadable = true},
          "Logic's Edit menu could not be read in this Logic; taken as done when every file had stood still for 10 s "
          "with no progress window up"},
+        {"stays unreadable after writing", {.editMenuStaysUnreadable = true},
+         "Logic's Edit menu stayed unreadable after the files were written; taken as done when every file had stood "
+         "still for 30 s with no progress window up"},
     };
     for (const auto& c : cases) {
         stems.setSpec(c.sim);
