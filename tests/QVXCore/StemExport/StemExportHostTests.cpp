@@ -341,6 +341,15 @@ TEST_F(GermanStemExportTest, TheBoxesAreFoundByMeaningAndTheItemThroughGermanMen
     EXPECT_EQ(pressed.at("Include Volume/Pan Automation"), "1");
 }
 
+TEST_F(GermanStemExportTest, TheSavePanelsFolderPopUpIsNeverTakenForASetting) {
+    // The folder pop-up ("Ort:" in German) lists a folder named like a file type.
+    logic.setProjectName("WAVE");
+    const auto result = run();
+    ASSERT_EQ(result.failure, std::nullopt) << ::testing::PrintToString(result.settingsReadBack);
+    EXPECT_EQ(stems.pressedSettings().at("type"), "WAVE");
+    EXPECT_EQ(fileNames(result), std::vector<std::string>{"Kick.wav"});
+}
+
 // --- Logic's Edit menu while it writes ----------------------------------------
 
 TEST_F(StemExportHostTest, TheEditMenuDecidesHowTheEndIsJudged) {
