@@ -75,6 +75,7 @@ TEST_F(SoloBouncerTest, ANameTwiceInTheListCannotBeSoloed) {
     logic.install();
     const auto result = run({"Vox"});
     EXPECT_EQ(result.failure, "\"Vox\" is in Logic's track list 2 times, so it cannot be soloed by name.");
+    EXPECT_EQ(run({"Ghost"}).failure, "\"Ghost\" is not in Logic's track list, so it cannot be soloed by name.");
 }
 
 TEST_F(SoloBouncerTest, NoNamesBounceNothingAndPassTheCount) {
