@@ -51,6 +51,8 @@ struct Track {
     bool hidden = false;
     bool muted = false;
     bool soloed = false;
+    // Logic takes its solo off again at once after each press.
+    bool soloWillNotStay = false;
     bool recordEnabled = false;
     bool hasFocus = false;
     bool selected = false;

@@ -1,8 +1,11 @@
-// File › Export › All Tracks as Audio Files: the export dialog and one real
-// file per track written on the process clock.
+// File › Export › All Tracks as Audio Files and the selected tracks' item:
+// the export dialog and one real file per track written on the process clock.
 
 #include "Platform/Audio/AudioFileWriter.h"
 #include "Platform/SimulatedLogic/LogicHost.h"
+#include "Platform/SimulatedLogic/LogicStemExporting.h"
+#include "Platform/SimulatedLogic/LogicTitles.h"
+#include "Platform/SimulatedLogic/SimulatedMenuBar.h"
 #include "Platform/SimulatedLogic/SimulatedStemExport.h"
 
 #include <fmt/format.h>
@@ -18,11 +21,12 @@ namespace tavrel::platform::simlogic {
 struct StemExportState {
     SimulatedStemExport::Spec spec;
     std::map<std::string, SimulatedStemExport::Sound> sounds;
-    MemoryAXNode::Ptr item;
+    MemoryAXNode::Ptr item, selectedItem;
     std::map<std::string, std::string> pressed;
     std::vector<std::string> written;
     int cancelled = 0;
     int running = 0;  // the progress window
+    bool started = false;  // an export has begun writing
 };
 
 namespace {
@@ -65,6 +69,7 @@ struct Output {
 struct Job {
     int progress = 0;
     int part = 0;
+    std::vector<int> ids;  // of the tracks written
     AudioFormat format;
     std::vector<Output> outputs;
 };
@@ -130,7 +135,8 @@ void step(const std::weak_ptr<Host>& weak, const std::shared_ptr<Job>& job) {
     host->refresh();
 }
 
-void startExport(Host& host, const fs::path& folder, const std::map<std::string, std::string>& settings) {
+void startExport(Host& host, const fs::path& folder, const std::map<std::string, std::string>& settings,
+                 const std::vector<int>& ids) {
     auto& st = state(host);
     if (!st.spec.writes) return;
     auto job = std::make_shared<Job>();
@@ -145,9 +151,10 @@ void startExport(Host& host, const fs::path& folder, const std::map<std::string,
     job->format.sampleRate = st.spec.sampleRate;
     job->format.channels = 1;
     const std::string ext(fileTypeExtension(job->format.fileType));
-    for (int id : host.model.order()) {
+    for (int id : ids) {
+        if (!host.model.find(id)) continue;
+        job->ids.push_back(id);
         const auto* track = host.model.find(id);
-        if (!track) continue;
         std::string name = track->name;
         std::ranges::replace(name, '/', '_');
         std::ranges::replace(name, ':', '_');
@@ -164,18 +171,26 @@ void startExport(Host& host, const fs::path& folder, const std::map<std::string,
         {
             Lock lock(h->mutex);
             SimulatedLogic::BounceSpec window;
-            const auto* first = h->model.order().empty() ? nullptr : h->model.find(h->model.order().front());
+            const auto* first = job->outputs.empty() ? nullptr : h->model.find(job->ids.front());
             window.texts = {"Bouncing \u201C" + (first ? first->name : std::string()) + "\u201D",
                             "Press Command-Period to stop."};
             job->progress = h->openBounce(window);
             state(*h).running = job->progress;
+            state(*h).started = true;
             h->refresh();
         }
         h->after(state(*h).spec.partEvery, [weak, job] { step(weak, job); });
     });
 }
 
-AXError openExportDialog(Host& host) {
+std::vector<int> selectedIds(const Host& host) {
+    std::vector<int> ids;
+    for (int id : host.model.order())
+        if (const auto* track = host.model.find(id); track && track->selected) ids.push_back(id);
+    return ids;
+}
+
+AXError openExportDialog(Host& host, std::vector<int> ids) {
     auto& st = state(host);
     if (host.documentCommandsBlocked() || st.running) return AXError::cannotComplete;
     const auto spec = st.spec;
@@ -194,10 +209,11 @@ AXError openExportDialog(Host& host) {
         if (contains(spec.leftOut, title)) continue;
         host.newRow(dialog);
         const bool bare = contains(spec.bare, title);
-        auto box = host.addCheckBox(dialog, bare ? std::string() : title, contains(spec.ticked, title));
+        const auto shown = translatedTitle(title, host.language);
+        auto box = host.addCheckBox(dialog, bare ? std::string() : shown, contains(spec.ticked, title));
         if (bare) {
             box->remove("AXTitle");
-            host.addText(dialog, title);
+            host.addText(dialog, shown);
         }
         (*controls)[title] = box;
     }
@@ -218,7 +234,7 @@ AXError openExportDialog(Host& host) {
             ++state(*h).cancelled;
         }
     }, true);
-    host.addButton(dialog, "Export", [weak, controls, id] {
+    host.addButton(dialog, "Export", [weak, controls, id, ids = std::move(ids)] {
         auto h = weak.lock();
         if (!h) return;
         Lock lock(h->mutex);
@@ -230,7 +246,7 @@ AXError openExportDialog(Host& host) {
                 else if (auto number = n->getAs<double>("AXValue")) s.pressed[key] = *number != 0 ? "1" : "0";
             }
         const auto* d = h->findDialog(id);
-        if (d) startExport(*h, d->panel.folder, s.pressed);
+        if (d) startExport(*h, d->panel.folder, s.pressed, ids);
     }, true);
     host.refresh();
     return AXError::success;
@@ -241,18 +257,43 @@ StemExportState& state(Host& host) {
         host.stemExporting = std::make_shared<StemExportState>();
         host.ensureMenus();
         std::weak_ptr<Host> weak = host.weak_from_this();
+        host.stemExporting->selectedItem =
+            host.menus->addItem({"File", "Export"}, "Track as Audio File\u2026", [weak] {
+                auto h = weak.lock();
+                if (!h) return AXError::invalidUIElement;
+                Lock lock(h->mutex);
+                auto ids = selectedIds(*h);
+                if (ids.empty()) return AXError::cannotComplete;
+                return openExportDialog(*h, std::move(ids));
+            });
         host.stemExporting->item =
             host.menus->addItem({"File", "Export"}, "All Tracks as Audio Files\u2026", [weak] {
                 auto h = weak.lock();
                 if (!h) return AXError::invalidUIElement;
                 Lock lock(h->mutex);
-                return openExportDialog(*h);
+                return openExportDialog(*h, h->model.order());
             });
     }
     return *host.stemExporting;
 }
 
 }  // namespace
+
+void refreshStemExport(Host& host) {
+    auto& st = *host.stemExporting;
+    const bool free = !host.documentCommandsBlocked() && st.running == 0;
+    const int selected = static_cast<int>(selectedIds(host).size());
+    const int named = st.spec.itemCount.value_or(selected);
+    SimulatedMenuBar::setTitle(st.selectedItem, named == 0   ? std::string("Track as Audio File\u2026")
+                                                : named == 1 ? std::string("1 Track as Audio File\u2026")
+                                                             : fmt::format("{} Tracks as Audio Files\u2026", named));
+    SimulatedMenuBar::setEnabled(st.selectedItem, free && selected > 0);
+    SimulatedMenuBar::setEnabled(st.item, free);
+    // Logic answers no menu while it writes.
+    if (host.undoItem && (st.spec.editMenuUnreadable || (st.running && st.spec.editMenuUnreadableWhileBusy) ||
+                          (st.started && st.spec.editMenuStaysUnreadable)))
+        SimulatedMenuBar::setTitle(host.undoItem, "");
+}
 
 }  // namespace tavrel::platform::simlogic
 
@@ -270,7 +311,10 @@ SimulatedStemExport SimulatedLogic::stemExport() {
 void SimulatedStemExport::setSpec(Spec spec) {
     if (auto host = host_.lock()) {
         Lock lock(host->mutex);
-        simlogic::state(*host).spec = std::move(spec);
+        auto& st = simlogic::state(*host);
+        st.spec = std::move(spec);
+        st.started = false;
+        host->refresh();
     }
 }
 

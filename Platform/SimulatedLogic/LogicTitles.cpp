@@ -54,6 +54,12 @@ constexpr TitleTranslation kTitles[] = {
     {"Where:", "Ort:", "whereLabel"},
     {"Revert To", "Zurücksetzen auf", "revertTo"},
     {"Close", "Schließen", "close"},
+    // The export dialog's boxes.
+    {"Bypass Effect Plug-ins", "Effekt-Plug-ins umgehen", ""},
+    {"Include Audio Tail", "Audio-Ausklang einbeziehen", ""},
+    {"Include Volume/Pan Automation", "Lautstärke-/Panorama-Automation einbeziehen", ""},
+    {"Add resulting files to Project Browser", "Resultierende Dateien zum Projekt-Browser hinzufügen", ""},
+    {"Include Tempo Information", "Tempoinformationen einbeziehen", ""},
 };
 
 std::string escapeStrings(std::string_view text) {

@@ -4,6 +4,7 @@
 #include "Platform/SimulatedLogic/LogicBouncing.h"
 #include "Platform/SimulatedLogic/LogicInspector.h"
 #include "Platform/SimulatedLogic/LogicMasterBounce.h"
+#include "Platform/SimulatedLogic/LogicStemExporting.h"
 #include "Platform/SimulatedLogic/LogicTitles.h"
 
 #include <fmt/format.h>
@@ -403,6 +404,12 @@ Host::RowNodes Host::makeRow(const Track& track) {
     nodes.mute = control("AXCheckBox", "Mute", &Track::muted);
     nodes.mute->onAction("AXPress", onHost(weak, [id](Host& host) { return host.pressMute(id); }));
     nodes.solo = control("AXCheckBox", "Solo", &Track::soloed);
+    nodes.solo->onAction("AXPress", onHost(weak, [id](Host& host) {
+        Lock lock(host.mutex);
+        if (auto* t = host.model.find(id)) t->soloed = !t->soloed && !t->soloWillNotStay;
+        host.refresh();
+        return AXError::success;
+    }));
     if (!track.isStack) nodes.record = control("AXCheckBox", "Record Enable", &Track::recordEnabled);
     nodes.focus = control("AXRadioButton", "Has Focus", &Track::hasFocus);
     return nodes;
@@ -459,6 +466,7 @@ void Host::refresh() {
     if (projectOpen) refreshTracks(g);
     if (bouncing) refreshBounceMenus(*this);
     if (mastering) refreshMasterBounce(*this);
+    if (stemExporting) refreshStemExport(*this);
     if (editor && (!editor->node->isValid() || !rows.contains(editor->trackId))) {
         // Its row went (scrolled away, or the list was rebuilt): so did the editor.
         editor->node->destroy();

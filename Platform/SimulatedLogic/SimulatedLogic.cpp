@@ -35,6 +35,9 @@ SimulatedTrack& SimulatedTrack::muted(bool on) {
 SimulatedTrack& SimulatedTrack::soloed(bool on) {
     return edit([&](simlogic::Track& t) { t.soloed = on; });
 }
+SimulatedTrack& SimulatedTrack::soloWillNotStay(bool on) {
+    return edit([&](simlogic::Track& t) { t.soloWillNotStay = on; });
+}
 SimulatedTrack& SimulatedTrack::recordEnabled(bool on) {
     return edit([&](simlogic::Track& t) { t.recordEnabled = on; });
 }
@@ -562,6 +565,14 @@ bool SimulatedLogic::stackOpen(int number) const {
     auto id = host_->model.idOfNumber(number);
     const auto* track = id ? host_->model.find(*id) : nullptr;
     return track && track->isStack && track->open;
+}
+
+std::vector<std::string> SimulatedLogic::soloedTracks() const {
+    Lock lock(host_->mutex);
+    std::vector<std::string> names;
+    for (int id : host_->model.order())
+        if (const auto* track = host_->model.find(id); track && track->soloed) names.push_back(track->name);
+    return names;
 }
 
 bool SimulatedLogic::hiddenShown() const {

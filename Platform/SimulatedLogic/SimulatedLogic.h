@@ -207,6 +207,8 @@ public:
     SimulatedTrack& rename(std::string name);
     SimulatedTrack& muted(bool on = true);
     SimulatedTrack& soloed(bool on = true);
+    // Presses of its Solo button leave it off.
+    SimulatedTrack& soloWillNotStay(bool on = true);
     SimulatedTrack& recordEnabled(bool on = true);
     SimulatedTrack& hasFocus(bool on = true);
     SimulatedTrack& selected(bool on = true);
@@ -717,6 +719,8 @@ public:
     int toggleCount() const;
     int undoCount() const;
     bool stackOpen(int number) const;
+    // Names of the soloed tracks, in list order.
+    std::vector<std::string> soloedTracks() const;
     bool hiddenShown() const;
     bool frontmost() const;
     // Points scrolled from the top of the list.

@@ -1,10 +1,13 @@
 #pragma once
 
-// The simulated Logic's File › Export › "All Tracks as Audio Files…", for
-// tests of the stem export. A handle made by SimulatedLogic::stemExport()
-// adds the item.
+// The simulated Logic's File › Export › "All Tracks as Audio Files…" and the
+// selected tracks' item, for tests of the stem export. A handle made by
+// SimulatedLogic::stemExport() adds the items.
 //
-// The item opens the export dialog, a save panel as a sheet on the project
+// The selected tracks' item reads "1 Track as Audio File…" or "N Tracks as
+// Audio Files…" while tracks are selected, and "Track as Audio File…",
+// greyed, while none is; it exports the tracks selected as it was pressed.
+// Either item opens the export dialog, a save panel as a sheet on the project
 // window: "Save As:" with the name field, a "Where:" pop-up (Go to Folder
 // works on it), the five check boxes ("Bypass Effect Plug-ins", "Include
 // Audio Tail", "Include Volume/Pan Automation", "Add resulting files to
@@ -52,6 +55,10 @@ public:
         Seconds partEvery{0.5};
         bool growsForever = false;
         bool writes = true;
+        bool editMenuUnreadableWhileBusy = true;
+        bool editMenuUnreadable = false;   // a Logic whose Edit menu never reads
+        bool editMenuStaysUnreadable = false;  // once an export started, it never reads again
+        std::optional<int> itemCount{};    // the selected tracks' item names this many, whatever is selected
     };
 
     SimulatedStemExport() = default;

@@ -189,7 +189,9 @@ Result bounce(const std::vector<std::string>& names, const MasterSpec& spec, int
     auto bounceSpec = spec;
     bounceSpec.formats = {MasterSpec::Format::pcm};
 
-    const auto scan = SessionScanner::scan(false, false, false);
+    // Shut stacks are opened for the scan (and shut again), so the tracks in
+    // them have numbers too.
+    const auto scan = SessionScanner::scan(true, false, false);
     AXTrackListSurface surface(pid);
     std::optional<std::string> soloedRow;
     (void)TrackListReader::read(surface, true, false, SessionScanner::readerLimits, std::nullopt,

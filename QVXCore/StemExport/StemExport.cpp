@@ -123,8 +123,11 @@ std::string cannotSet(std::string_view kind, const std::string& wanted) {
 std::optional<std::string> setAndReadBack(const AXElement& dialog, const BoxMatch& match, const DeliverySpec& spec,
                                           const DialogMatch::Variants& variants, std::vector<std::string>& readBack) {
     std::map<std::string, PopUp> popUps;
+    // The save panel's folder pop-up, in whatever language it shows its title.
+    const auto where = variants("Where:");
     for (const auto& [element, control] : LogicDialog::controls(dialog)) {
-        if (control.role != "AXPopUpButton" || control.enabled == false || control.title == "Where:") continue;
+        if (control.role != "AXPopUpButton" || control.enabled == false) continue;
+        if (control.title && where.contains(DialogMatch::fold(*control.title))) continue;
         auto items = LogicDialog::popUpItems(element);
         if (const auto kind = LogicExportDialog::popUpKind(items, variants); kind && !popUps.contains(*kind))
             popUps.emplace(*kind, PopUp{element, std::move(items)});
