@@ -1,4 +1,5 @@
 #include "Sources/HarrowdeskDiagnostics/Monitor/MonitorViews.h"
+#include "Sources/HarrowdeskDiagnostics/Monitor/QueuedRefresh.h"
 
 #include "Sources/HarrowdeskDiagnostics/Listen/ClickTargets.h"
 #include "Sources/HarrowdeskDiagnostics/Listen/StreakMaterial.h"
@@ -23,18 +24,7 @@ namespace tavrel::app {
 namespace L = MonitorLayout;
 
 void observeMonitor(MonitorModel& model, QWidget* widget, std::function<void()> refresh) {
-    auto pending = std::make_shared<bool>(false);
-    model.addObserver([target = QPointer<QWidget>(widget), refresh = std::move(refresh), pending] {
-        if (!target || *pending) return;
-        *pending = true;
-        QMetaObject::invokeMethod(
-            target.data(),
-            [refresh, pending] {
-                *pending = false;
-                refresh();
-            },
-            Qt::QueuedConnection);
-    });
+    observeQueued(model, widget, std::move(refresh));
 }
 
 namespace {

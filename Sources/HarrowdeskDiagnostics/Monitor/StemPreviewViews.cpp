@@ -1,4 +1,5 @@
 #include "Sources/HarrowdeskDiagnostics/Monitor/StemPreviewViews.h"
+#include "Sources/HarrowdeskDiagnostics/Monitor/QueuedRefresh.h"
 
 #include "Sources/HarrowdeskDiagnostics/Listen/PlayerParts.h"
 #include "Sources/HarrowdeskDiagnostics/Monitor/StemPreviewModel.h"
@@ -35,22 +36,6 @@ QString folderLastComponent(const std::optional<StemFolderContents>& contents) {
 
 QString seedOf(const std::optional<StemFolderContents>& contents) {
     return contents ? folderLastComponent(contents) : QStringLiteral("listen");
-}
-
-// Runs `refresh` once after a burst of the model's changes.
-void observePreview(StemPreviewModel& model, QWidget* widget, std::function<void()> refresh) {
-    auto pending = std::make_shared<bool>(false);
-    model.addObserver([target = QPointer<QWidget>(widget), refresh = std::move(refresh), pending] {
-        if (!target || *pending) return;
-        *pending = true;
-        QMetaObject::invokeMethod(
-            target.data(),
-            [refresh, pending] {
-                *pending = false;
-                refresh();
-            },
-            Qt::QueuedConnection);
-    });
 }
 
 // The white capsule on the band that empties both sets.
@@ -318,7 +303,7 @@ StemPreviewBody::StemPreviewBody(StemPreviewModel& preview, bool showFacts, QWid
     stack->addWidget(blank_);
     stack->addWidget(mixes_);
 
-    observePreview(preview, this, [this] { refresh(); });
+    observeQueued(preview, this, [this] { refresh(); });
     refresh();
 }
 
@@ -486,7 +471,7 @@ StemPreviewPanel::StemPreviewPanel(StemPreviewModel& preview, QWidget* parent) :
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
     setFixedSize(860, 620);
-    observePreview(preview, this, [this] { refresh(); });
+    observeQueued(preview, this, [this] { refresh(); });
     refresh();
 }
 

@@ -352,14 +352,7 @@ void ScanViewModel::putColoursBackInProTools(std::vector<Change> changes, std::o
     std::weak_ptr<bool> alive = alive_;
     MainQueue::post([this, alive, text, ok, completion] {
         if (alive.expired()) return;
-        update([&](State& s) {
-            s.isPuttingColoursBack = false;
-            if (ok) {
-                s.lastColourChanges.clear();
-                s.lastColourProject.reset();
-            }
-            s.returnMessage = putBackMessage(s.returnMessage, text, bool(completion));
-        });
+        notePutBack(text, ok, bool(completion));
         if (completion) completion();
         startProToolsScan();
     });
@@ -399,18 +392,22 @@ void ScanViewModel::putColoursBackInLogic(std::vector<Change> changes, int32_t p
     std::weak_ptr<bool> alive = alive_;
     MainQueue::post([this, alive, text, ok, completion] {
         if (alive.expired()) return;
-        update([&](State& s) {
-            s.isPuttingColoursBack = false;
-            if (ok) {
-                s.lastColourChanges.clear();
-                s.lastColourProject.reset();
-            }
-            s.returnMessage = putBackMessage(s.returnMessage, text, bool(completion));
-        });
+        notePutBack(text, ok, bool(completion));
         if (completion) {
             returnToApp();
             completion();
         }
+    });
+}
+
+void ScanViewModel::notePutBack(const std::string& text, bool whole, bool followUp) {
+    update([&](State& s) {
+        s.isPuttingColoursBack = false;
+        if (whole) {
+            s.lastColourChanges.clear();
+            s.lastColourProject.reset();
+        }
+        s.returnMessage = putBackMessage(s.returnMessage, text, followUp);
     });
 }
 

@@ -438,18 +438,7 @@ void ScanViewModel::renameInLive(std::vector<RenameRequest> requests, std::optio
 
     MainQueue::post([this, alive, run, done = std::move(done)] {
         if (alive.expired()) return;
-        update([&](State& s) {
-            s.lastRun = run;
-            s.isApplying = false;
-            s.applyProgress.reset();
-            s.edits.clear();
-        });
-        takeInRenamedNames(run.outcomes);
-        if (run.applied > 0)
-            update([](State& s) {
-                s.openStatus = "Renamed in Live — save the set in Live to keep the names.";
-                s.openStatusWorking = false;
-            });
+        finishRenameRun(run, "Renamed in Live — save the set in Live to keep the names.");
         if (done) done(run);
     });
 }

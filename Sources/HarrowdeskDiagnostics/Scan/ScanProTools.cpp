@@ -300,18 +300,7 @@ void ScanViewModel::renameInProTools(std::vector<RenameRequest> requests, std::o
 
     MainQueue::post([this, alive, run, done = std::move(done)] {
         if (alive.expired()) return;
-        update([&](State& s) {
-            s.lastRun = run;
-            s.isApplying = false;
-            s.applyProgress.reset();
-            s.edits.clear();
-        });
-        takeInRenamedNames(run.outcomes);
-        if (run.applied > 0)
-            update([](State& s) {
-                s.openStatus = "Renamed in Pro Tools — save the session in Pro Tools to keep the names.";
-                s.openStatusWorking = false;
-            });
+        finishRenameRun(run, "Renamed in Pro Tools — save the session in Pro Tools to keep the names.");
         if (done) done(run);
         startProToolsScan();
     });

@@ -291,6 +291,21 @@ void ScanViewModel::takeInRenamedNames(const std::vector<RenameOutcome>& outcome
     refreshSuggestions();
 }
 
+void ScanViewModel::finishRenameRun(const RenameRun& run, const char* savedSentence) {
+    update([&](State& s) {
+        s.lastRun = run;
+        s.isApplying = false;
+        s.applyProgress.reset();
+        s.edits.clear();
+    });
+    takeInRenamedNames(run.outcomes);
+    if (run.applied > 0)
+        update([&](State& s) {
+            s.openStatus = savedSentence;
+            s.openStatusWorking = false;
+        });
+}
+
 // --- Ticks ---------------------------------------------------------------------------
 
 std::set<int> ScanViewModel::defaultIncluded() const {

@@ -310,6 +310,10 @@ public:
     void copyNewNames();
     std::vector<RenameRequest> renamePlan() const;
     void takeInRenamedNames(const std::vector<RenameOutcome>& outcomes);
+    // Ends a rename run made outside Logic: the run kept, the edits and
+    // progress cleared, the new names taken in, and `savedSentence` shown
+    // when anything was renamed.
+    void finishRenameRun(const RenameRun& run, const char* savedSentence);
     bool orviDecisionStands(int track) const;
 
     // --- Tidy plan (ScanTidy.cpp) ----------------------------------------------
@@ -582,6 +586,9 @@ public:
     // is refused with a sentence naming it.
     void putColoursBackInProTools(std::vector<LogicTrackColor::Change> changes, std::optional<ColourProject> where,
                                   std::function<void()> completion);
+    // The end of a put-back: the changes forgotten when all went back, the
+    // sentence after the way back's own when it follows one.
+    void notePutBack(const std::string& text, bool whole, bool followUp);
     void putColoursBackInLogic(std::vector<LogicTrackColor::Change> changes, int32_t pid, std::set<int> folders,
                                std::optional<ColourProject> where, std::function<void()> completion);
 
