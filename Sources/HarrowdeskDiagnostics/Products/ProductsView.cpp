@@ -404,7 +404,7 @@ QWidget* ProductsView::card(const std::string& product) {
     headerLayout->addStretch(1);
     auto* open = hbox(6, {new StatusDot(!clients.empty()),
                           label(Text::openStatus(entry, clients.size()), Theme::small, Theme::grey, "openStatus")});
-    open->layout()->takeAt(open->layout()->count() - 1);  // no stretch after the words
+    delete open->layout()->takeAt(open->layout()->count() - 1);  // no stretch after the words
     headerLayout->addWidget(open, 0, Qt::AlignVCenter);
     body->addWidget(header);
 
