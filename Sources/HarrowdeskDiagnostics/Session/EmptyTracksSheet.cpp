@@ -241,49 +241,19 @@ void EmptyTracksSheet::keyPressEvent(QKeyEvent* event) {
 
 // --- Host --------------------------------------------------------------------------
 
-EmptyTracksSheetHost::EmptyTracksSheetHost(ScanViewModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    parent->installEventFilter(this);
-    setGeometry(parent->rect());
+EmptyTracksSheetHost::EmptyTracksSheetHost(ScanViewModel& model, QWidget* parent) : SheetHost(parent), model_(model) {
     connect(&model_, &ScanViewModel::changed, this, &EmptyTracksSheetHost::refresh);
     refresh();
 }
 
 void EmptyTracksSheetHost::refresh() {
     const auto& plan = model_->emptyPlan;
-    if (sheet_ && (!plan || plan->id != sheet_->plan().id)) {
-        sheet_->hide();
-        sheet_->deleteLater();
-        sheet_ = nullptr;
-    }
-    if (plan && !sheet_) {
-        sheet_ = new EmptyTracksSheet(
-            model_, *plan, [this] { model_.update([](ScanViewModel::State& s) { s.emptyPlan.reset(); }); }, this);
-        resizeEvent(nullptr);
-        sheet_->show();
-        sheet_->setFocus();
-    }
+    if (sheet() && (!plan || plan->id != sheet()->plan().id)) dismissSheet();
+    if (plan && !sheet())
+        present(new EmptyTracksSheet(
+            model_, *plan, [this] { model_.update([](ScanViewModel::State& s) { s.emptyPlan.reset(); }); }, this));
     setVisible(plan.has_value());
     if (plan) raise();
-}
-
-bool EmptyTracksSheetHost::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parent() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-    return false;
-}
-
-void EmptyTracksSheetHost::resizeEvent(QResizeEvent*) {
-    if (sheet_) sheet_->move((width() - sheet_->width()) / 2, std::max(0, (height() - sheet_->height()) / 2));
-}
-
-void EmptyTracksSheetHost::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 90));
-    if (!sheet_) return;
-    // A hairline keeps the sheet apart from the page behind it.
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Theme::lineStrong.color(), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(sheet_->geometry()).adjusted(-0.5, -0.5, 0.5, 0.5));
 }
 
 }  // namespace tavrel::app

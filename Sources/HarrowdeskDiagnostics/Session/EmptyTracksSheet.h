@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Sources/HarrowdeskDiagnostics/Views/Sheets.h"
 #include <QWidget>
 #include <functional>
 #include <set>
@@ -112,21 +113,15 @@ private:
 
 // Dims the window and holds the sheet in its middle while the model holds
 // a plan; a new plan gets a new sheet, and dismissing clears the plan.
-class EmptyTracksSheetHost final : public QWidget {
+class EmptyTracksSheetHost final : public SheetHost {
     Q_OBJECT
 public:
     EmptyTracksSheetHost(ScanViewModel& model, QWidget* parent);
-    EmptyTracksSheet* sheet() const { return sheet_; }
+    EmptyTracksSheet* sheet() const { return static_cast<EmptyTracksSheet*>(shown()); }
     void refresh();
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-    bool eventFilter(QObject*, QEvent*) override;
 
 private:
     ScanViewModel& model_;
-    EmptyTracksSheet* sheet_ = nullptr;
 };
 
 }  // namespace tavrel::app

@@ -297,48 +297,20 @@ void ApplyConfirmationView::keyPressEvent(QKeyEvent* event) {
 // --- Host --------------------------------------------------------------------------
 
 ApplyConfirmationHost::ApplyConfirmationHost(ScanViewModel& model, QWidget* parent)
-    : QWidget(parent), model_(model) {
-    parent->installEventFilter(this);
-    setGeometry(parent->rect());
+    : SheetHost(parent), model_(model) {
     connect(&model_, &ScanViewModel::changed, this, &ApplyConfirmationHost::refresh);
     refresh();
 }
 
 void ApplyConfirmationHost::refresh() {
     const bool wanted = model_->isApplyConfirmationPresented;
-    if (wanted && !sheet_) {
-        sheet_ = new ApplyConfirmationView(
-            model_, [this] { model_.update([](auto& s) { s.isApplyConfirmationPresented = false; }); }, this);
-        resizeEvent(nullptr);
-        sheet_->show();
-        sheet_->setFocus();
-    } else if (!wanted && sheet_) {
-        sheet_->hide();
-        sheet_->deleteLater();
-        sheet_ = nullptr;
-    }
+    if (wanted && !sheet())
+        present(new ApplyConfirmationView(
+            model_, [this] { model_.update([](auto& s) { s.isApplyConfirmationPresented = false; }); }, this));
+    else if (!wanted)
+        dismissSheet();
     setVisible(wanted);
     if (wanted) raise();
-}
-
-bool ApplyConfirmationHost::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parent() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-    return false;
-}
-
-void ApplyConfirmationHost::resizeEvent(QResizeEvent*) {
-    if (sheet_) sheet_->move((width() - sheet_->width()) / 2, std::max(0, (height() - sheet_->height()) / 2));
-}
-
-void ApplyConfirmationHost::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 90));
-    if (!sheet_) return;
-    // A hairline keeps the sheet apart from the page behind it.
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Theme::lineStrong.color(), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(sheet_->geometry()).adjusted(-0.5, -0.5, 0.5, 0.5));
 }
 
 }  // namespace tavrel::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Sources/HarrowdeskDiagnostics/Views/Sheets.h"
 #include <QWidget>
 
 #include <optional>
@@ -113,21 +114,15 @@ private:
 
 // Dims the window and holds the confirmation sheet in its middle while the
 // model asks for it.
-class ApplyConfirmationHost final : public QWidget {
+class ApplyConfirmationHost final : public SheetHost {
     Q_OBJECT
 public:
     ApplyConfirmationHost(ScanViewModel& model, QWidget* parent);
-    ApplyConfirmationView* sheet() const { return sheet_; }
+    ApplyConfirmationView* sheet() const { return static_cast<ApplyConfirmationView*>(shown()); }
     void refresh();
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-    bool eventFilter(QObject*, QEvent*) override;
 
 private:
     ScanViewModel& model_;
-    ApplyConfirmationView* sheet_ = nullptr;
 };
 
 }  // namespace tavrel::app

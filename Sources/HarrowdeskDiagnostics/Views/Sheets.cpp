@@ -122,4 +122,43 @@ SettingRow::SettingRow(QString label, std::optional<QString> note, QWidget* cont
     row->addStretch(1);
 }
 
+SheetHost::SheetHost(QWidget* parent) : QWidget(parent) {
+    parent->installEventFilter(this);
+    setGeometry(parent->rect());
+}
+
+void SheetHost::present(QWidget* sheet) {
+    sheet_ = sheet;
+    resizeEvent(nullptr);
+    sheet_->show();
+    sheet_->setFocus();
+}
+
+void SheetHost::dismissSheet() {
+    if (!sheet_) return;
+    sheet_->hide();
+    sheet_->deleteLater();
+    sheet_ = nullptr;
+}
+
+bool SheetHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parent() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return false;
+}
+
+void SheetHost::resizeEvent(QResizeEvent*) {
+    if (sheet_) sheet_->move((width() - sheet_->width()) / 2, std::max(0, (height() - sheet_->height()) / 2));
+}
+
+void SheetHost::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 90));
+    if (!sheet_) return;
+    // A hairline keeps the sheet apart from the page behind it.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Theme::lineStrong.color(), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(sheet_->geometry()).adjusted(-0.5, -0.5, 0.5, 0.5));
+}
+
 }  // namespace tavrel::app

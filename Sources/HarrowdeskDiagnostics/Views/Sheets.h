@@ -15,6 +15,28 @@ class ElidedLine;
 class KitLabel;
 class SectionHeader;
 
+// Dims the window it covers and holds one sheet in its middle, with a
+// hairline around it; it follows its parent's size. Subclasses decide when
+// a sheet shows.
+class SheetHost : public QWidget {
+    Q_OBJECT
+public:
+    explicit SheetHost(QWidget* parent);
+
+protected:
+    QWidget* shown() const { return sheet_; }
+    // Shows `sheet` (made with this host as parent) in the middle, focused.
+    void present(QWidget* sheet);
+    // Takes the sheet away; nothing when none shows.
+    void dismissSheet();
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject*, QEvent*) override;
+
+private:
+    QWidget* sheet_ = nullptr;
+};
+
 // The whole frame of a sheet: title, summary, hairline, content, then a
 // hairline and the footer row pinned to the bottom. The caller sizes it.
 // Inside it the tint of selections is the ink colour.
