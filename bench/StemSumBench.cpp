@@ -5,6 +5,7 @@
 // afterwards. Both read every file once in blocks, so the floor is the
 // decode itself.
 
+#include "BenchFiles.h"
 #include "BenchTiming.h"
 
 #include "Platform/Audio/AudioFileWriter.h"
@@ -76,32 +77,15 @@ bool makeFiles(const std::vector<fs::path>& stems, const fs::path& mix) {
     return static_cast<bool>(mixWriter->close());
 }
 
-// Every file decoded to interleaved floats, each block touched once.
-float decodeAll(const std::vector<fs::path>& paths) {
-    float sink = 0;
-    std::vector<float> interleaved(static_cast<std::size_t>(kBlock * kChannels));
-    for (const auto& path : paths) {
-        SF_INFO info{};
-        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-        if (!file) std::abort();
-        while (true) {
-            const sf_count_t got = sf_readf_float(file, interleaved.data(), kBlock);
-            if (got <= 0) break;
-            sink += interleaved[0];
-        }
-        sf_close(file);
-    }
-    return sink;
-}
-
 }  // namespace
 
 int main() {
-    std::string folder = (fs::temp_directory_path() / "tavrel-bench-XXXXXX").string();
-    if (!mkdtemp(folder.data())) {
+    const auto made = bench::makeTemporaryFolder();
+    if (!made) {
         fmt::print("No temporary folder could be made.\n");
         return 1;
     }
+    const std::string folder = made->string();
     std::vector<fs::path> stems;
     for (int i = 0; i < kStems; ++i) stems.push_back(fs::path(folder) / fmt::format("Stem {:02}.wav", i + 1));
     const fs::path mix = fs::path(folder) / "Mix.wav";
@@ -117,13 +101,13 @@ int main() {
     bool sound = true;
     float sink = 0;
     const auto windows = bench::compare(
-        5, [&] { sink += decodeAll(all); },
+        5, [&] { sink += bench::decodeAll(all, kBlock, kChannels); },
         [&] {
             const auto result = StemSum::compare(stems, mix, 2, -45);
             sound = sound && result && result->windows == 90 && result->within == 90;
         });
     const auto samples = bench::compare(
-        5, [&] { sink += decodeAll(all); },
+        5, [&] { sink += bench::decodeAll(all, kBlock, kChannels); },
         [&] {
             const auto result = DeliveryAudit::sum(stems, mix);
             sound = sound && result && result->residualPeak < -60;

@@ -4,6 +4,7 @@
 // afterwards. The verifier decodes every file once and measures its peak
 // and 10 ms levels on the way, so the floor is the decode itself.
 
+#include "BenchFiles.h"
 #include "BenchTiming.h"
 
 #include "Platform/Audio/AudioFileWriter.h"
@@ -55,32 +56,15 @@ bool makeFile(const fs::path& path, int seed) {
     return static_cast<bool>(writer->close());
 }
 
-// Every file decoded to interleaved floats, each block touched once.
-float decodeAll(const std::vector<fs::path>& paths) {
-    float sink = 0;
-    std::vector<float> interleaved(static_cast<std::size_t>(kBlock * kChannels));
-    for (const auto& path : paths) {
-        SF_INFO info{};
-        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-        if (!file) std::abort();
-        while (true) {
-            const sf_count_t got = sf_readf_float(file, interleaved.data(), kBlock);
-            if (got <= 0) break;
-            sink += interleaved[0];
-        }
-        sf_close(file);
-    }
-    return sink;
-}
-
 }  // namespace
 
 int main() {
-    std::string folder = (fs::temp_directory_path() / "tavrel-bench-XXXXXX").string();
-    if (!mkdtemp(folder.data())) {
+    const auto made = bench::makeTemporaryFolder();
+    if (!made) {
         fmt::print("No temporary folder could be made.\n");
         return 1;
     }
+    const std::string folder = made->string();
     std::vector<fs::path> paths;
     std::vector<std::string> tracks;
     for (int i = 0; i < kFiles; ++i) {
@@ -98,7 +82,7 @@ int main() {
     bool allPassed = true;
     float sink = 0;
     const auto result = bench::compare(
-        5, [&] { sink += decodeAll(paths); },
+        5, [&] { sink += bench::decodeAll(paths, kBlock, kChannels); },
         [&] {
             StemVerifier::resetCacheForTests();
             const auto verified = StemVerifier::verify(inputs);
