@@ -58,6 +58,17 @@ DiagnosticsViewModel::DiagnosticsViewModel(Environment environment, bool updates
 
 void DiagnosticsViewModel::changed() {
     if (observer_) observer_();
+    const auto observers = observers_;
+    for (const auto& [token, observer] : observers) observer();
+}
+
+int DiagnosticsViewModel::observe(std::function<void()> observer) {
+    observers_.emplace_back(++nextToken_, std::move(observer));
+    return nextToken_;
+}
+
+void DiagnosticsViewModel::forget(int token) {
+    std::erase_if(observers_, [token](const auto& entry) { return entry.first == token; });
 }
 
 void DiagnosticsViewModel::setIncludeWindowCapture(bool on) { publish(includeWindowCapture_, on); }

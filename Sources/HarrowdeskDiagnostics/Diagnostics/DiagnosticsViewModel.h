@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tavrel::app {
 
@@ -91,6 +93,10 @@ public:
 
     // Called on the main thread after every published change.
     void onChange(std::function<void()> observer) { observer_ = std::move(observer); }
+    // Further observers beside it (the feedback window); a view forgets its
+    // own when it goes.
+    int observe(std::function<void()> observer);
+    void forget(int token);
 
 private:
     void changed();
@@ -116,6 +122,8 @@ private:
     std::optional<ProToolsStatus> pinnedProTools_;
     std::optional<LiveStatus> pinnedLive_;
     std::function<void()> observer_;
+    std::vector<std::pair<int, std::function<void()>>> observers_;
+    int nextToken_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

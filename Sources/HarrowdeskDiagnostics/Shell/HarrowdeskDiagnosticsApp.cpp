@@ -2,6 +2,10 @@
 
 #include "QVXCore/Support/Places.h"
 #include "QVXCore/Support/SerialQueue.h"
+#include "Sources/HarrowdeskDiagnostics/Diagnostics/DiagnosticsViewModel.h"
+#include "Sources/HarrowdeskDiagnostics/Diagnostics/FeedbackCommands.h"
+#include "Sources/HarrowdeskDiagnostics/Diagnostics/FeedbackModel.h"
+#include "Sources/HarrowdeskDiagnostics/Diagnostics/FeedbackView.h"
 #include "Sources/HarrowdeskDiagnostics/Scan/OpenProjectsWatcher.h"
 #include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/AppDelegate.h"
@@ -20,6 +24,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -72,6 +77,7 @@ HarrowdeskDiagnosticsApp::HarrowdeskDiagnosticsApp(std::vector<std::string> argu
     connect(window_.get(), &MainWindow::quitRequested, this, &HarrowdeskDiagnosticsApp::quit);
     connect(delegate_, &AppDelegate::becameRegular, this, [this] { policy_ = ActivationPolicy::regular; });
     setActivation(std::make_shared<WindowActivation>(window_.get()));
+    installHelpMenu();
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         trayMenu_ = std::make_unique<MenuBarMenu>(*scanner_);
@@ -173,6 +179,19 @@ void HarrowdeskDiagnosticsApp::lastWindowClosed() {
 
 void HarrowdeskDiagnosticsApp::quit() {
     if (delegate_->shouldTerminate() == AppDelegate::TerminateReply::now) QCoreApplication::quit();
+}
+
+void HarrowdeskDiagnosticsApp::installHelpMenu() {
+    // One diagnostics model for the process; render runs leave the Live script alone.
+    diagnostics_ = std::make_unique<DiagnosticsViewModel>(DiagnosticsViewModel::Environment::current(),
+                                                          !RunConditions::isScriptedRun());
+    auto* help = window_->menuBar()->addMenu("Help");
+    new FeedbackCommands(*help, [this] { openFeedback(); }, help);
+}
+
+void HarrowdeskDiagnosticsApp::openFeedback() {
+    if (!feedback_) feedback_ = std::make_unique<FeedbackWindow>(FeedbackModel::shared(), *diagnostics_);
+    feedback_->bringForward();
 }
 
 void HarrowdeskDiagnosticsApp::updateTray() {

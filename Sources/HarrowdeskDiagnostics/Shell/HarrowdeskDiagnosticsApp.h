@@ -13,6 +13,9 @@ class QTimer;
 namespace tavrel::app {
 
 class AppDelegate;
+class DiagnosticsViewModel;
+class FeedbackCommands;
+class FeedbackWindow;
 class MainWindow;
 class MenuBarMenu;
 class ScanViewModel;
@@ -50,8 +53,14 @@ public:
     void lastWindowClosed();
     void quit();
 
+    DiagnosticsViewModel& diagnostics() const { return *diagnostics_; }
+    // The Help menu's "Send Feedback…": the one feedback window, made on first use.
+    void openFeedback();
+    FeedbackWindow* feedbackWindow() const { return feedback_.get(); }
+
 private:
     void updateTray();
+    void installHelpMenu();
 
     std::unique_ptr<ScanViewModel> scanner_;
     AppDelegate* delegate_;
@@ -61,6 +70,8 @@ private:
     QLocalServer* server_ = nullptr;
     QTimer* schedulerTimer_;
     ActivationPolicy policy_ = ActivationPolicy::regular;
+    std::unique_ptr<DiagnosticsViewModel> diagnostics_;
+    std::unique_ptr<FeedbackWindow> feedback_;
 };
 
 }  // namespace tavrel::app
