@@ -77,6 +77,9 @@ HarrowdeskDiagnosticsApp::HarrowdeskDiagnosticsApp(std::vector<std::string> argu
     connect(window_.get(), &MainWindow::quitRequested, this, &HarrowdeskDiagnosticsApp::quit);
     connect(delegate_, &AppDelegate::becameRegular, this, [this] { policy_ = ActivationPolicy::regular; });
     setActivation(std::make_shared<WindowActivation>(window_.get()));
+    // One diagnostics model for the process; scripted runs leave the Live script alone.
+    diagnostics_ = std::make_unique<DiagnosticsViewModel>(DiagnosticsViewModel::Environment::current(),
+                                                          !RunConditions::isScriptedRun());
     installHelpMenu();
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -182,9 +185,6 @@ void HarrowdeskDiagnosticsApp::quit() {
 }
 
 void HarrowdeskDiagnosticsApp::installHelpMenu() {
-    // One diagnostics model for the process; render runs leave the Live script alone.
-    diagnostics_ = std::make_unique<DiagnosticsViewModel>(DiagnosticsViewModel::Environment::current(),
-                                                          !RunConditions::isScriptedRun());
     auto* help = window_->menuBar()->addMenu("Help");
     new FeedbackCommands(*help, [this] { openFeedback(); }, help);
 }

@@ -179,8 +179,15 @@ TEST_F(FeedbackViewTest, TheWindowIsOneAndKeepsItsState) {
     window.bringForward();
     EXPECT_EQ(find<QPlainTextEdit>(window, "editor")->toPlainText(), "kept");
     // A second view over the same model shows the same words.
-    FeedbackView again(model, diagnostics);
-    EXPECT_EQ(find<QPlainTextEdit>(again, "editor")->toPlainText(), "kept");
+    {
+        FeedbackView again(model, diagnostics);
+        EXPECT_EQ(find<QPlainTextEdit>(again, "editor")->toPlainText(), "kept");
+    }
+    // The view that went no longer hears the models; the window still does.
+    diagnostics.setReportMarkdown("# report");
+    model.setText("");
+    EXPECT_TRUE(find<KitLabel>(window, "placeholder")->isVisible());
+    EXPECT_TRUE(find<SwitchToggle>(window, "includeReport")->isEnabled());
 }
 
 class ScreenshotTestFeedback : public FeedbackViewTest {};
