@@ -2,12 +2,18 @@
 
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cmath>
-#include <system_error>
+#include <memory>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 namespace tavrel::platform::detail {
@@ -295,11 +301,87 @@ double mp3CompressionLevel(int bitRate) {
     return (320.0 - kbps) / (320.0 - 32.0);
 }
 
+
+// The file a sink writes, handed to libsndfile through its virtual I/O so
+// that every write the library makes is seen here. The library does not
+// check what its encoders (FLAC, MP3) and its closing header write reach the
+// file; a short or failed write is kept here and fails the sink.
+class OutputFile {
+public:
+    explicit OutputFile(int fd) : fd_(fd) {}
+    ~OutputFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // The first write failure (an errno value); 0 while none.
+    int failure() const { return failure_; }
+    // Closes the descriptor; the errno value of a failure, else 0.
+    int close() {
+        if (fd_ < 0) return 0;
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+    static SF_VIRTUAL_IO& io() {
+        static SF_VIRTUAL_IO calls{&length, &seek, &read, &write, &tell};
+        return calls;
+    }
+
+private:
+    static OutputFile& of(void* data) { return *static_cast<OutputFile*>(data); }
+
+    static sf_count_t length(void* data) {
+        struct stat status{};
+        if (::fstat(of(data).fd_, &status) != 0) return -1;
+        return status.st_size;
+    }
+    static sf_count_t seek(sf_count_t offset, int whence, void* data) {
+        return ::lseek(of(data).fd_, offset, whence);
+    }
+    static sf_count_t tell(void* data) { return ::lseek(of(data).fd_, 0, SEEK_CUR); }
+    static sf_count_t read(void* out, sf_count_t count, void* data) {
+        auto* bytes = static_cast<char*>(out);
+        sf_count_t done = 0;
+        while (done < count) {
+            const ssize_t got = ::read(of(data).fd_, bytes + done, static_cast<std::size_t>(count - done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += got;
+        }
+        return done;
+    }
+    // Every byte, or the failure kept: a write that makes no progress (a
+    // full disk, the file-size limit) ends at once, never retried.
+    static sf_count_t write(const void* in, sf_count_t count, void* data) {
+        OutputFile& file = of(data);
+        if (file.failure_) return 0;
+        const auto* bytes = static_cast<const char*>(in);
+        sf_count_t done = 0;
+        while (done < count) {
+            const ssize_t put = ::write(file.fd_, bytes + done, static_cast<std::size_t>(count - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                file.failure_ = put < 0 ? errno : ENOSPC;
+                break;
+            }
+            done += put;
+        }
+        return done;
+    }
+
+    int fd_;
+    int failure_ = 0;
+};
+
 class SndfileSink final : public AudioSink {
 public:
     // `integerBits` is the stored depth of integer PCM, else 0.
-    SndfileSink(std::filesystem::path path, SNDFILE* file, int channels, int integerBits, bool clamp, int format)
-        : path_(std::move(path)), file_(file), channels_(channels), integerBits_(integerBits), clamp_(clamp),
+    SndfileSink(std::filesystem::path path, std::unique_ptr<OutputFile> output, SNDFILE* file, int channels,
+                int integerBits, bool clamp, int format)
+        : path_(std::move(path)), output_(std::move(output)), file_(file), channels_(channels), integerBits_(integerBits), clamp_(clamp),
           scale_(std::ldexp(1.0, integerBits - 1)) {
         const RawSamples raw = rawSamplesOf(format);
         if (integerBits_ > 0 && raw != RawSamples::none && raw != RawSamples::float32) {
@@ -338,7 +420,9 @@ public:
                 }
                 written = sf_writef_float(file_, scratch_.data(), chunk);
             }
-            if (written != chunk) return std::unexpected(writeError(path_, sf_strerror(file_)));
+            // An encoder writes what it has buffered when it likes and still
+            // counts every frame taken: only the file tells.
+            if (written != chunk || output_->failure()) return std::unexpected(failedWrite());
             done += chunk;
         }
         return {};
@@ -350,11 +434,23 @@ public:
         if (!file_) return {};
         const int result = sf_close(file_);
         file_ = nullptr;
+        // The encoders' last blocks and the final header go out as the
+        // library closes; a failure there is only seen by the file.
+        if (const int failure = output_->failure())
+            return std::unexpected(writeError(path_, std::generic_category().message(failure)));
         if (result != 0) return std::unexpected(writeError(path_, sf_error_number(result)));
+        if (const int failure = output_->close())
+            return std::unexpected(writeError(path_, std::generic_category().message(failure)));
         return syncToDisk(path_);
     }
 
 private:
+    AudioError failedWrite() const {
+        if (const int failure = output_->failure())
+            return writeError(path_, std::generic_category().message(failure));
+        return writeError(path_, sf_strerror(file_));
+    }
+
     // Plain integer samples: rounded, clamped and laid out as stored here,
     // in one pass, and handed over as bytes. The bytes are those libsndfile
     // writes from toInteger's values.
@@ -377,8 +473,8 @@ private:
                 }
             }
             const auto wanted = static_cast<sf_count_t>(bytes_.size());
-            if (sf_write_raw(file_, bytes_.data(), wanted) != wanted)
-                return std::unexpected(writeError(path_, sf_strerror(file_)));
+            if (sf_write_raw(file_, bytes_.data(), wanted) != wanted || output_->failure())
+                return std::unexpected(failedWrite());
             done += chunk;
         }
         return {};
@@ -415,6 +511,7 @@ private:
     }
 
     std::filesystem::path path_;
+    std::unique_ptr<OutputFile> output_;  // outlives file_
     SNDFILE* file_;
     int channels_;
     int integerBits_;
@@ -452,11 +549,18 @@ AudioResult<std::unique_ptr<AudioSink>> createWithSndfile(const std::filesystem:
     if (info.format == 0 || format.channels < 1 || format.sampleRate < 1 ||
         format.sampleRate != static_cast<double>(info.samplerate) || !sf_format_check(&info))
         return std::unexpected(unsupportedFormat(path, format));
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return std::unexpected(createError(path, std::generic_category().message(errno)));
+    auto output = std::make_unique<OutputFile>(fd);
     SNDFILE* file = nullptr;
     {
         std::lock_guard lock(openLock());
-        file = sf_open(path.c_str(), SFM_WRITE, &info);
-        if (!file) return std::unexpected(createError(path, sf_strerror(nullptr)));
+        file = sf_open_virtual(&OutputFile::io(), SFM_WRITE, &info, output.get());
+        if (!file) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+            return std::unexpected(createError(path, sf_strerror(nullptr)));
+        }
     }
     if (format.fileType == AudioFileType::wav) sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     if (format.fileType == AudioFileType::mp3) {
@@ -466,7 +570,8 @@ AudioResult<std::unique_ptr<AudioSink>> createWithSndfile(const std::filesystem:
         sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
     }
     const int integerBits = format.isFloat || format.isLossy() ? 0 : format.bitDepth;
-    return std::make_unique<SndfileSink>(path, file, format.channels, integerBits, format.isLossy(), info.format);
+    return std::make_unique<SndfileSink>(path, std::move(output), file, format.channels, integerBits, format.isLossy(),
+                                         info.format);
 }
 
 }  // namespace tavrel::platform::detail

@@ -4,6 +4,7 @@
 #include "Platform/Audio/AudioTestFiles.h"
 #include "TestSupport/TestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -15,6 +16,9 @@
 
 #include <sndfile.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace tavrel::platform {
@@ -325,6 +329,77 @@ TEST(AudioFileWriter, RefusesWhatItCannotWrite) {
     auto buffer = AudioBuffer::make(1, 4);
     buffer->silence(4);
     EXPECT_FALSE(writer->write(*buffer));
+}
+
+// The process may write no byte past the file's present size (the file-size
+// limit; a full disk fails the same way) until it goes out of scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(const std::filesystem::path& file) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        const auto size = static_cast<rlim_t>(std::filesystem::file_size(file));
+        rlimit limit = saved_;
+        limit.rlim_cur = size;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, signal_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*signal_)(int) = nullptr;
+};
+
+// A file that can grow no further fails its writer, whichever write meets
+// the limit: the encoders (FLAC, MP3) write what they hold only later, the
+// last of it as the file closes.
+TEST(AudioFileWriter, AFileThatCannotGrowFailsTheWriteOrTheClose) {
+    struct Case {
+        const char* name;
+        AudioFormat format;
+        int64_t framesBefore;  // written before the limit
+        bool writeFails;       // a second after the limit fails at once
+    };
+    AudioFormat mp3 = test::pcmFormat(AudioFileType::mp3, 0, false, 2);
+    mp3.bitRate = 128000;
+    const std::vector<Case> cases{
+        {"w16.wav", test::pcmFormat(AudioFileType::wav, 16, false, 2), 0, true},
+        {"a24.aif", test::pcmFormat(AudioFileType::aiff, 24, false, 2), 0, true},
+        {"cf.caf", test::pcmFormat(AudioFileType::caf, 32, true, 2), 0, true},
+        {"f16.flac", test::pcmFormat(AudioFileType::flac, 16, false, 2), 0, true},
+        {"m.mp3", mp3, 0, true},
+        {"held.flac", test::pcmFormat(AudioFileType::flac, 16, false, 2), 3000, false},
+        {"held.mp3", mp3, 3000, false},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto writer = AudioFileWriter::create(dir / c.name, c.format);
+        ASSERT_TRUE(writer) << writer.error().message;
+        auto buffer = AudioBuffer::make(2, 48000);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 48000; ++i) buffer->channel(channel)[i] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+        if (c.framesBefore > 0) {
+            buffer->setFrameLength(c.framesBefore);
+            ASSERT_TRUE(writer->write(*buffer));
+        }
+        FileSizeLimit limit(dir / c.name);
+        if (c.writeFails) {
+            buffer->setFrameLength(48000);
+            const auto written = writer->write(*buffer);
+            EXPECT_FALSE(written) << "a write past the limit reported success";
+            if (!written) EXPECT_THAT(written.error().message, testing::HasSubstr("too large"));
+        }
+        const auto closed = writer->close();
+        EXPECT_FALSE(closed) << "a file missing what it was given closed as finished";
+        if (!closed) {
+            EXPECT_EQ(closed.error().kind, AudioError::Kind::writeFailed);
+            EXPECT_THAT(closed.error().message, testing::HasSubstr("too large"));
+        }
+    }
 }
 
 // A second of a 1 kHz tone, stereo, at 48 kHz.
