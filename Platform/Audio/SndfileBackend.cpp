@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -25,6 +26,25 @@ namespace {
 constexpr int64_t kScratchFrames = 8192;
 // Raw writes go out in pieces of about this many bytes.
 constexpr int64_t kRawWriteBytes = 1 << 20;
+
+std::atomic<uint64_t>& aiffLimit() {
+    static std::atomic<uint64_t> bytes{aiffSoundBytesLimit};
+    return bytes;
+}
+
+// Bytes of one stored sample; 0 for the compressed formats.
+int64_t storedSampleBytes(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return 1;
+    case SF_FORMAT_PCM_16: return 2;
+    case SF_FORMAT_PCM_24: return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: return 4;
+    case SF_FORMAT_DOUBLE: return 8;
+    default: return 0;
+    }
+}
 
 // sf_strerror(nullptr) reads library-wide state; opens are serialised so
 // the reason belongs to the open that failed.
@@ -383,6 +403,11 @@ public:
                 int integerBits, bool clamp, int format)
         : path_(std::move(path)), output_(std::move(output)), file_(file), channels_(channels), integerBits_(integerBits), clamp_(clamp),
           scale_(std::ldexp(1.0, integerBits - 1)) {
+        // libsndfile writes an AIFF past 4 GB and wraps its sizes: the file
+        // then reads as a fraction of itself.
+        if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF)
+            if (const int64_t bytes = storedSampleBytes(format) * channels; bytes > 0)
+                maxFrames_ = static_cast<int64_t>(aiffSoundBytes()) / bytes;
         const RawSamples raw = rawSamplesOf(format);
         if (integerBits_ > 0 && raw != RawSamples::none && raw != RawSamples::float32) {
             rawBytes_ = bytesOf(raw);
@@ -398,7 +423,15 @@ public:
         if (!file_) return std::unexpected(writeError(path_, "the file is already closed"));
         if (buffer.channels() != channels_) return std::unexpected(channelMismatch(path_, channels_, buffer.channels()));
         const int64_t frames = buffer.frameLength();
-        if (rawBytes_ > 0) return writeRaw(buffer, frames);
+        if (maxFrames_ >= 0 && frames > maxFrames_ - framesWritten_)
+            return std::unexpected(writeError(path_, "an AIFF file holds at most 4 GB of audio"));
+        auto written = rawBytes_ > 0 ? writeRaw(buffer, frames) : writeConverted(buffer, frames);
+        if (written) framesWritten_ += frames;
+        return written;
+    }
+
+    // Samples libsndfile converts: floats, or integers for it to narrow.
+    AudioResult<void> writeConverted(const AudioBuffer& buffer, int64_t frames) {
         for (int64_t done = 0; done < frames;) {
             const int64_t chunk = std::min(kScratchFrames, frames - done);
             scratch_.resize(static_cast<std::size_t>(chunk * channels_));
@@ -519,12 +552,18 @@ private:
     double scale_;
     std::vector<float> scratch_;
     std::vector<int> integers_;
+    int64_t maxFrames_ = -1;  // the most the container can state; -1: no limit
+    int64_t framesWritten_ = 0;
     int rawBytes_ = 0;  // bytes of a stored sample when written raw
     bool bigEndian_ = false;
     std::vector<unsigned char> bytes_;
 };
 
 }  // namespace
+
+uint64_t aiffSoundBytes() { return aiffLimit().load(); }
+
+void setAIFFSoundBytesForTests(std::optional<uint64_t> bytes) { aiffLimit() = bytes.value_or(aiffSoundBytesLimit); }
 
 AudioResult<std::unique_ptr<AudioSource>> openWithSndfile(const std::filesystem::path& path) {
     SF_INFO info{};

@@ -1,6 +1,8 @@
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFileWriter.h"
 
+#include "Platform/Audio/AudioBackends.h"
+
 #include "Platform/Audio/AudioTestFiles.h"
 #include "TestSupport/TestSupport.h"
 
@@ -391,13 +393,46 @@ TEST(AudioFileWriter, AFileThatCannotGrowFailsTheWriteOrTheClose) {
             buffer->setFrameLength(48000);
             const auto written = writer->write(*buffer);
             EXPECT_FALSE(written) << "a write past the limit reported success";
-            if (!written) EXPECT_THAT(written.error().message, testing::HasSubstr("too large"));
+            if (!written) {
+                EXPECT_THAT(written.error().message, testing::HasSubstr("too large"));
+            }
         }
         const auto closed = writer->close();
         EXPECT_FALSE(closed) << "a file missing what it was given closed as finished";
         if (!closed) {
             EXPECT_EQ(closed.error().kind, AudioError::Kind::writeFailed);
             EXPECT_THAT(closed.error().message, testing::HasSubstr("too large"));
+        }
+    }
+}
+
+// AIFF states its sizes in 32 bits: past them the sizes would wrap and the
+// file read back as a fraction of itself, so the write that would go past
+// fails and what came before stays whole. (The limit is lowered here.)
+TEST(AudioFileWriter, AnAIFFStopsAtWhatItsSizesCanState) {
+    struct Limit {
+        Limit() { detail::setAIFFSoundBytesForTests(4000); }
+        ~Limit() { detail::setAIFFSoundBytesForTests(std::nullopt); }
+    } limit;
+    test::TempDir dir;
+    auto buffer = AudioBuffer::make(2, 600);
+    buffer->silence(600);
+    for (const char* name : {"a.aif", "a.wav", "a.caf"}) {
+        SCOPED_TRACE(name);
+        const auto format = test::pcmFormat(*fileTypeForPath(name), 16, false, 2);
+        auto writer = AudioFileWriter::create(dir / name, format);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->write(*buffer));
+        const auto second = writer->write(*buffer);
+        ASSERT_TRUE(writer->close());
+        if (std::string_view(name) == "a.aif") {
+            ASSERT_FALSE(second);
+            EXPECT_EQ(second.error().message, "Couldn\u2019t write \u201ca.aif\u201d: an AIFF file holds at most 4 GB of audio.");
+            EXPECT_EQ(writer->length(), 600);
+            EXPECT_EQ(AudioFile::open(dir / name)->length(), 600);
+        } else {
+            EXPECT_TRUE(second);
+            EXPECT_EQ(AudioFile::open(dir / name)->length(), 1200);
         }
     }
 }
