@@ -588,7 +588,7 @@ AudioResult<std::unique_ptr<AudioSink>> createWithSndfile(const std::filesystem:
     if (info.format == 0 || format.channels < 1 || format.sampleRate < 1 ||
         format.sampleRate != static_cast<double>(info.samplerate) || !sf_format_check(&info))
         return std::unexpected(unsupportedFormat(path, format));
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);  // as libsndfile makes it
     if (fd < 0) return std::unexpected(createError(path, std::generic_category().message(errno)));
     auto output = std::make_unique<OutputFile>(fd);
     SNDFILE* file = nullptr;
