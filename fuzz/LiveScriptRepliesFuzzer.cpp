@@ -1,8 +1,10 @@
 // Replies of the control-surface script inside Live, as the Live export and
 // the session scan read them: the track list made into scan rows, stems and
 // file pairs, the music summary into pitch figures, the song into a key and
-// a render length, the devices into tuners. Any reply gives values, never a
-// crash, and the values keep their promises.
+// a render length, the devices into tuners; and the replies a channel strip
+// sent to Live reads: find_plugin's browser paths, browse's items and the
+// devices counted. Any reply gives values, never a crash, and the values keep
+// their promises.
 
 #include <cmath>
 #include <set>
@@ -12,6 +14,7 @@
 #include "QVXCore/LiveExport/LiveExport.h"
 #include "QVXCore/LiveExport/LiveScriptTracks.h"
 #include "QVXCore/LiveExport/LiveTuners.h"
+#include "QVXCore/Strips/LiveChains.h"
 
 namespace {
 
@@ -74,6 +77,15 @@ void devices(const std::vector<Bridge::Device>& list) {
         for (const auto& parameter : device.parameters) (void)LiveTuners::shownText(parameter.text, parameter.display);
 }
 
+void chains(const tavrel::Json::Value& result) {
+    using namespace tavrel;
+    if (const auto places = LiveChains::pluginPlaces(result)) check(places->size() == result.size());
+    if (const auto count = LiveChains::devicesListed(result))
+        check(*count == static_cast<std::int64_t>(result.size()));
+    if (LiveChains::browseLists(result, "Chain 1.aupreset")) check(LiveChains::devicesListed(result).has_value());
+    (void)LiveChains::browseLists(result, "");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -90,5 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto list = Replies::music(result)) music(*list);
     if (const auto value = Replies::song(result)) song(*value);
     if (const auto list = Replies::devices(result)) devices(*list);
+    chains(result);
     return 0;
 }

@@ -60,6 +60,13 @@ AudioError writeError(const std::filesystem::path& path, std::string_view reason
 AudioError unsupportedFormat(const std::filesystem::path& path, const AudioFormat& format);
 AudioError channelMismatch(const std::filesystem::path& path, int fileChannels, int bufferChannels);
 
+// AIFF states its sizes in 32 bits: a file holds this many bytes of samples
+// at most (4 GB less room for its header chunks); a write past it fails.
+// Tests lower it; none puts the real limit back.
+inline constexpr uint64_t aiffSoundBytesLimit = 0xFFFFFFFFull - 65536;
+uint64_t aiffSoundBytes();
+void setAIFFSoundBytesForTests(std::optional<uint64_t> bytes);
+
 // Flushes a finished file to disk, once whatever writes it has closed it.
 AudioResult<void> syncToDisk(const std::filesystem::path& path);
 

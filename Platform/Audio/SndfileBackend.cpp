@@ -2,12 +2,19 @@
 
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cmath>
-#include <system_error>
+#include <memory>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 namespace tavrel::platform::detail {
@@ -19,6 +26,25 @@ namespace {
 constexpr int64_t kScratchFrames = 8192;
 // Raw writes go out in pieces of about this many bytes.
 constexpr int64_t kRawWriteBytes = 1 << 20;
+
+std::atomic<uint64_t>& aiffLimit() {
+    static std::atomic<uint64_t> bytes{aiffSoundBytesLimit};
+    return bytes;
+}
+
+// Bytes of one stored sample; 0 for the compressed formats.
+int64_t storedSampleBytes(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return 1;
+    case SF_FORMAT_PCM_16: return 2;
+    case SF_FORMAT_PCM_24: return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: return 4;
+    case SF_FORMAT_DOUBLE: return 8;
+    default: return 0;
+    }
+}
 
 // sf_strerror(nullptr) reads library-wide state; opens are serialised so
 // the reason belongs to the open that failed.
@@ -295,12 +321,93 @@ double mp3CompressionLevel(int bitRate) {
     return (320.0 - kbps) / (320.0 - 32.0);
 }
 
+
+// The file a sink writes, handed to libsndfile through its virtual I/O so
+// that every write the library makes is seen here. The library does not
+// check what its encoders (FLAC, MP3) and its closing header write reach the
+// file; a short or failed write is kept here and fails the sink.
+class OutputFile {
+public:
+    explicit OutputFile(int fd) : fd_(fd) {}
+    ~OutputFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // The first write failure (an errno value); 0 while none.
+    int failure() const { return failure_; }
+    // Closes the descriptor; the errno value of a failure, else 0.
+    int close() {
+        if (fd_ < 0) return 0;
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+    static SF_VIRTUAL_IO& io() {
+        static SF_VIRTUAL_IO calls{&length, &seek, &read, &write, &tell};
+        return calls;
+    }
+
+private:
+    static OutputFile& of(void* data) { return *static_cast<OutputFile*>(data); }
+
+    static sf_count_t length(void* data) {
+        struct stat status{};
+        if (::fstat(of(data).fd_, &status) != 0) return -1;
+        return status.st_size;
+    }
+    static sf_count_t seek(sf_count_t offset, int whence, void* data) {
+        return ::lseek(of(data).fd_, offset, whence);
+    }
+    static sf_count_t tell(void* data) { return ::lseek(of(data).fd_, 0, SEEK_CUR); }
+    static sf_count_t read(void* out, sf_count_t count, void* data) {
+        auto* bytes = static_cast<char*>(out);
+        sf_count_t done = 0;
+        while (done < count) {
+            const ssize_t got = ::read(of(data).fd_, bytes + done, static_cast<std::size_t>(count - done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += got;
+        }
+        return done;
+    }
+    // Every byte, or the failure kept: a write that makes no progress (a
+    // full disk, the file-size limit) ends at once, never retried.
+    static sf_count_t write(const void* in, sf_count_t count, void* data) {
+        OutputFile& file = of(data);
+        if (file.failure_) return 0;
+        const auto* bytes = static_cast<const char*>(in);
+        sf_count_t done = 0;
+        while (done < count) {
+            const ssize_t put = ::write(file.fd_, bytes + done, static_cast<std::size_t>(count - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                file.failure_ = put < 0 ? errno : ENOSPC;
+                break;
+            }
+            done += put;
+        }
+        return done;
+    }
+
+    int fd_;
+    int failure_ = 0;
+};
+
 class SndfileSink final : public AudioSink {
 public:
     // `integerBits` is the stored depth of integer PCM, else 0.
-    SndfileSink(std::filesystem::path path, SNDFILE* file, int channels, int integerBits, bool clamp, int format)
-        : path_(std::move(path)), file_(file), channels_(channels), integerBits_(integerBits), clamp_(clamp),
+    SndfileSink(std::filesystem::path path, std::unique_ptr<OutputFile> output, SNDFILE* file, int channels,
+                int integerBits, bool clamp, int format)
+        : path_(std::move(path)), output_(std::move(output)), file_(file), channels_(channels), integerBits_(integerBits), clamp_(clamp),
           scale_(std::ldexp(1.0, integerBits - 1)) {
+        // libsndfile writes an AIFF past 4 GB and wraps its sizes: the file
+        // then reads as a fraction of itself.
+        if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF)
+            if (const int64_t bytes = storedSampleBytes(format) * channels; bytes > 0)
+                maxFrames_ = static_cast<int64_t>(aiffSoundBytes()) / bytes;
         const RawSamples raw = rawSamplesOf(format);
         if (integerBits_ > 0 && raw != RawSamples::none && raw != RawSamples::float32) {
             rawBytes_ = bytesOf(raw);
@@ -316,7 +423,15 @@ public:
         if (!file_) return std::unexpected(writeError(path_, "the file is already closed"));
         if (buffer.channels() != channels_) return std::unexpected(channelMismatch(path_, channels_, buffer.channels()));
         const int64_t frames = buffer.frameLength();
-        if (rawBytes_ > 0) return writeRaw(buffer, frames);
+        if (maxFrames_ >= 0 && frames > maxFrames_ - framesWritten_)
+            return std::unexpected(writeError(path_, "an AIFF file holds at most 4 GB of audio"));
+        auto written = rawBytes_ > 0 ? writeRaw(buffer, frames) : writeConverted(buffer, frames);
+        if (written) framesWritten_ += frames;
+        return written;
+    }
+
+    // Samples libsndfile converts: floats, or integers for it to narrow.
+    AudioResult<void> writeConverted(const AudioBuffer& buffer, int64_t frames) {
         for (int64_t done = 0; done < frames;) {
             const int64_t chunk = std::min(kScratchFrames, frames - done);
             scratch_.resize(static_cast<std::size_t>(chunk * channels_));
@@ -338,7 +453,9 @@ public:
                 }
                 written = sf_writef_float(file_, scratch_.data(), chunk);
             }
-            if (written != chunk) return std::unexpected(writeError(path_, sf_strerror(file_)));
+            // An encoder writes what it has buffered when it likes and still
+            // counts every frame taken: only the file tells.
+            if (written != chunk || output_->failure()) return std::unexpected(failedWrite());
             done += chunk;
         }
         return {};
@@ -350,11 +467,23 @@ public:
         if (!file_) return {};
         const int result = sf_close(file_);
         file_ = nullptr;
+        // The encoders' last blocks and the final header go out as the
+        // library closes; a failure there is only seen by the file.
+        if (const int failure = output_->failure())
+            return std::unexpected(writeError(path_, std::generic_category().message(failure)));
         if (result != 0) return std::unexpected(writeError(path_, sf_error_number(result)));
+        if (const int failure = output_->close())
+            return std::unexpected(writeError(path_, std::generic_category().message(failure)));
         return syncToDisk(path_);
     }
 
 private:
+    AudioError failedWrite() const {
+        if (const int failure = output_->failure())
+            return writeError(path_, std::generic_category().message(failure));
+        return writeError(path_, sf_strerror(file_));
+    }
+
     // Plain integer samples: rounded, clamped and laid out as stored here,
     // in one pass, and handed over as bytes. The bytes are those libsndfile
     // writes from toInteger's values.
@@ -377,8 +506,8 @@ private:
                 }
             }
             const auto wanted = static_cast<sf_count_t>(bytes_.size());
-            if (sf_write_raw(file_, bytes_.data(), wanted) != wanted)
-                return std::unexpected(writeError(path_, sf_strerror(file_)));
+            if (sf_write_raw(file_, bytes_.data(), wanted) != wanted || output_->failure())
+                return std::unexpected(failedWrite());
             done += chunk;
         }
         return {};
@@ -415,6 +544,7 @@ private:
     }
 
     std::filesystem::path path_;
+    std::unique_ptr<OutputFile> output_;  // outlives file_
     SNDFILE* file_;
     int channels_;
     int integerBits_;
@@ -422,12 +552,18 @@ private:
     double scale_;
     std::vector<float> scratch_;
     std::vector<int> integers_;
+    int64_t maxFrames_ = -1;  // the most the container can state; -1: no limit
+    int64_t framesWritten_ = 0;
     int rawBytes_ = 0;  // bytes of a stored sample when written raw
     bool bigEndian_ = false;
     std::vector<unsigned char> bytes_;
 };
 
 }  // namespace
+
+uint64_t aiffSoundBytes() { return aiffLimit().load(); }
+
+void setAIFFSoundBytesForTests(std::optional<uint64_t> bytes) { aiffLimit() = bytes.value_or(aiffSoundBytesLimit); }
 
 AudioResult<std::unique_ptr<AudioSource>> openWithSndfile(const std::filesystem::path& path) {
     SF_INFO info{};
@@ -452,11 +588,18 @@ AudioResult<std::unique_ptr<AudioSink>> createWithSndfile(const std::filesystem:
     if (info.format == 0 || format.channels < 1 || format.sampleRate < 1 ||
         format.sampleRate != static_cast<double>(info.samplerate) || !sf_format_check(&info))
         return std::unexpected(unsupportedFormat(path, format));
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);  // as libsndfile makes it
+    if (fd < 0) return std::unexpected(createError(path, std::generic_category().message(errno)));
+    auto output = std::make_unique<OutputFile>(fd);
     SNDFILE* file = nullptr;
     {
         std::lock_guard lock(openLock());
-        file = sf_open(path.c_str(), SFM_WRITE, &info);
-        if (!file) return std::unexpected(createError(path, sf_strerror(nullptr)));
+        file = sf_open_virtual(&OutputFile::io(), SFM_WRITE, &info, output.get());
+        if (!file) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+            return std::unexpected(createError(path, sf_strerror(nullptr)));
+        }
     }
     if (format.fileType == AudioFileType::wav) sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     if (format.fileType == AudioFileType::mp3) {
@@ -466,7 +609,8 @@ AudioResult<std::unique_ptr<AudioSink>> createWithSndfile(const std::filesystem:
         sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
     }
     const int integerBits = format.isFloat || format.isLossy() ? 0 : format.bitDepth;
-    return std::make_unique<SndfileSink>(path, file, format.channels, integerBits, format.isLossy(), info.format);
+    return std::make_unique<SndfileSink>(path, std::move(output), file, format.channels, integerBits, format.isLossy(),
+                                         info.format);
 }
 
 }  // namespace tavrel::platform::detail

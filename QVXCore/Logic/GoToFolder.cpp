@@ -59,7 +59,7 @@ std::optional<std::string> goToFolder(const std::filesystem::path& folder, const
             continue;
         }
         pressKey(gKey, ModifierFlag::command | ModifierFlag::shift);
-        sheet = openedSheet(panel, pid, earlier, goToFolderSheetSeconds, Elsewhere::anyNewWindow);
+        sheet = openedSheet(panel, pid, earlier, goToFolderSheetSeconds, Elsewhere::sheetsWithPathField);
         if (!sheet)
             sentence =
                 fmt::format("\u21E7\u2318G did not open the Go to Folder sheet (attempt {}; in front afterwards: {})",

@@ -88,7 +88,8 @@ std::optional<AXElement> openedSheet(const AXElement& panel, int32_t pid, const 
         if (onPanel) return onPanel;
         for (const auto& sheet : LogicDialog::sheets(pid)) {
             if (sheet == panel || std::ranges::find(earlier, sheet) != earlier.end()) continue;
-            if (elsewhere == Elsewhere::sheetsOnly && AXSafe::string(sheet, "AXRole") != "AXSheet") continue;
+            if (AXSafe::string(sheet, "AXRole") != "AXSheet") continue;
+            if (elsewhere == Elsewhere::sheetsWithPathField && !pathField(sheet)) continue;
             return sheet;
         }
     }

@@ -46,8 +46,10 @@ std::string frontApplicationName(int32_t pid);
 int64_t utf16Length(std::string_view text);
 
 // Which new element of the application, besides a sheet on the panel, may
-// be the one the key opened.
-enum class Elsewhere { anyNewWindow, sheetsOnly };
+// be the one the key opened: any new sheet, or only a new sheet that holds a
+// path field. A window is never taken: one that opens as the key goes out
+// (a plug-in's, a question) would get the path, Delete and Return.
+enum class Elsewhere { sheetsOnly, sheetsWithPathField };
 
 // The Go to Folder sheet once the key opened it: on the panel, else a new
 // one of the application not among `earlier`; polled for `allowanceSeconds`.

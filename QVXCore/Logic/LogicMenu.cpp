@@ -53,11 +53,25 @@ bool pollUndoTitle(int32_t pid, double seconds, const std::function<bool(const s
     }
 }
 
-PressResult pressFound(const AXElement& item, const std::string& label) {
+// `lateIsDone`: cannotComplete counts as pressed (the press may have closed
+// its own menu or window before the host answered).
+PressResult pressFound(const AXElement& item, const std::string& label, bool lateIsDone = true) {
     if (!isEnabled(item)) return PressResult::disabled(label);
-    const AXError error = pressQuickly(item);
+    const AXError error = lateIsDone ? pressQuickly(item) : AXSafe::perform(item, "AXPress", quickPressTimeoutSeconds);
     if (error != AXError::success) return PressResult::failed(label + ": " + AXSafe::errorName(error));
     return PressResult::pressed();
+}
+
+PressResult pressPath(const TitlePath& path, int32_t pid, bool lateIsDone) {
+    const std::string text = label(path);
+    std::optional<AXElement> item;
+    for (int lookup = 0; lookup < pressLookups; ++lookup) {
+        if (lookup > 0) platform::clock().sleep(lookupPause);
+        item = find(path, pid);
+        if (item) break;
+    }
+    if (!item) return PressResult::notFound(text);
+    return pressFound(*item, text, lateIsDone);
 }
 
 }  // namespace
@@ -133,17 +147,9 @@ std::optional<AXElement> find(const TitlePath& path, int32_t pid) {
     return found;
 }
 
-PressResult press(const TitlePath& path, int32_t pid) {
-    const std::string text = label(path);
-    std::optional<AXElement> item;
-    for (int lookup = 0; lookup < pressLookups; ++lookup) {
-        if (lookup > 0) platform::clock().sleep(lookupPause);
-        item = find(path, pid);
-        if (item) break;
-    }
-    if (!item) return PressResult::notFound(text);
-    return pressFound(*item, text);
-}
+PressResult press(const TitlePath& path, int32_t pid) { return pressPath(path, pid, true); }
+
+PressResult pressInPlace(const TitlePath& path, int32_t pid) { return pressPath(path, pid, false); }
 
 AXError pressQuickly(const AXElement& element) {
     const AXError error = AXSafe::perform(element, "AXPress", quickPressTimeoutSeconds);

@@ -76,6 +76,9 @@ std::optional<AXElement> find(const TitlePath& path, int32_t pid);
 
 // Finds (five lookups 0.25 s apart), checks AXEnabled and presses the item.
 PressResult press(const TitlePath& path, int32_t pid);
+// As press, for a command that opens no window and closes none: its
+// cannotComplete means Logic did not answer in time, so it is `failed`.
+PressResult pressInPlace(const TitlePath& path, int32_t pid);
 
 // Presses an element with the quick time-out and restores the default after;
 // cannotComplete counts as done (success).

@@ -191,7 +191,8 @@ PressOutcome pressSelectTracks(std::string_view kind, int32_t pid) {
     const auto path = commandPath(kind);
     {
         ActionMarks::Action action;
-        const auto result = LogicMenu::press(path, pid);
+        // Pressed from the menu bar, no menu is open for it to close.
+        const auto result = LogicMenu::pressInPlace(path, pid);
         if (result.kind() == LogicMenu::PressResult::Kind::pressed) return PressOutcome::pressed;
         if (result.kind() == LogicMenu::PressResult::Kind::disabled) return PressOutcome::greyed;
     }
@@ -215,15 +216,19 @@ PressOutcome pressSelectTracks(std::string_view kind, int32_t pid) {
     AXError error;
     {
         ActionMarks::Action action;
-        error = LogicMenu::pressQuickly(*item);
+        error = AXSafe::perform(*item, "AXPress", LogicMenu::quickPressTimeoutSeconds);
     }
-    const auto outcome = error == AXError::success ? PressOutcome::pressed : PressOutcome::failed;
+    // cannotComplete is a press that closed its menu before Logic answered;
+    // with the menu still open it is one Logic never took.
+    const bool answered = error == AXError::success;
+    const bool late = error == AXError::cannotComplete;
     for (int look = 0; look < closeLooks; ++look) {
         platform::clock().sleep(closeLookPause);
-        if (!TracksAreaMenus::findOpenMenu(button, pid)) return outcome;
+        if (!TracksAreaMenus::findOpenMenu(button, pid))
+            return answered || late ? PressOutcome::pressed : PressOutcome::failed;
     }
     TracksAreaMenus::cancelMenu(opened->menu, button, pid);
-    return outcome;
+    return answered ? PressOutcome::pressed : PressOutcome::failed;
 }
 
 std::optional<Selection> Pick::answer() const {

@@ -7,6 +7,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <utility>
+
 namespace tavrel::WavesPresets {
 
 namespace fs = std::filesystem;
@@ -51,6 +53,60 @@ std::string escaped(std::string_view text) {
         case '>': out += "&gt;"; break;
         default: out += c;
         }
+    }
+    return out;
+}
+
+// The text an XML reader gets from the stored value: the five named
+// entities and character references become their characters; anything else
+// after "&" (a bare ampersand, an unknown name, a reference to no character)
+// stays as written.
+std::string unescaped(std::string_view text) {
+    static constexpr std::pair<std::string_view, char> named[] = {
+        {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '&') {
+            out += text[i++];
+            continue;
+        }
+        const std::string_view rest = text.substr(i + 1);
+        bool replaced = false;
+        for (const auto& [name, character] : named)
+            if (rest.starts_with(name)) {
+                out += character;
+                i += 1 + name.size();
+                replaced = true;
+                break;
+            }
+        if (!replaced && rest.starts_with('#')) {
+            const bool hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
+            const std::size_t digitsFrom = hex ? 2 : 1;
+            const auto end = rest.find(';', digitsFrom);
+            uint32_t value = 0;
+            bool valid = end != std::string_view::npos && end > digitsFrom && end - digitsFrom <= 8;
+            for (std::size_t k = digitsFrom; valid && k < end; ++k) {
+                const char c = rest[k];
+                int digit = -1;
+                if (c >= '0' && c <= '9') digit = c - '0';
+                else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+                if (digit < 0) valid = false;
+                else value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+            }
+            if (valid && value > 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) {
+                char bytes[4];
+                int32_t length = 0;
+                UBool failed = false;
+                U8_APPEND(reinterpret_cast<uint8_t*>(bytes), length, 4, static_cast<UChar32>(value), failed);
+                if (!failed) {
+                    out.append(bytes, static_cast<std::size_t>(length));
+                    i += 1 + end + 1;
+                    replaced = true;
+                }
+            }
+        }
+        if (!replaced) out += text[i++];
     }
     return out;
 }
@@ -103,11 +159,13 @@ std::optional<Preset> preset(std::string_view chunkBytes, std::string_view name)
     const auto presetElement = element(*chunk, "<Preset ", "</Preset>");
     if (!presetElement) return std::nullopt;
     const std::string_view header = element(*presetElement, "<PresetHeader>", "</PresetHeader>").value_or("");
-    auto plugin = innerText(header, "PluginName");
-    auto subComponent = innerText(header, "PluginSubComp");
+    // The chunk holds them escaped; they are kept as text and escaped once
+    // as the file is written.
+    auto plugin = innerText(header, "PluginName").transform(unescaped);
+    auto subComponent = innerText(header, "PluginSubComp").transform(unescaped);
     if (!plugin || !subComponent) return std::nullopt;
-    const std::string version = innerText(header, "PluginVersion").value_or("");
-    const std::string genericType = attribute(*presetElement, "GenericType").value_or("");
+    const std::string version = unescaped(innerText(header, "PluginVersion").value_or(""));
+    const std::string genericType = unescaped(attribute(*presetElement, "GenericType").value_or(""));
     const std::string active = innerText(header, "ActiveSetup").value_or("SETUP_A");
 
     std::vector<std::string_view> blocks;

@@ -19,8 +19,21 @@ bool isListOfObjects(const Value& value) {
     return value.is_array() && std::ranges::all_of(value, [](const Value& v) { return v.is_object(); });
 }
 
-// A list of browser paths, each a list of texts; none otherwise.
-std::optional<std::vector<std::vector<std::string>>> paths(const Value& value) {
+// "Maker: Plug-in: Part" → "Plug-in: Part"; a name without ": " leaves nothing.
+std::string liveName(std::string_view component) {
+    const auto at = component.find(": ");
+    if (at == std::string_view::npos) return {};
+    return std::string(component.substr(at + 2));
+}
+
+bool listsFile(AbletonBridge& bridge, const std::vector<std::string>& path, const std::string& file) {
+    const auto listed = bridge.request("browse", Value{{"path", path}});
+    return listed && browseLists(*listed, file);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::vector<std::string>>> pluginPlaces(const Json::Value& value) {
     if (!value.is_array()) return std::nullopt;
     std::vector<std::vector<std::string>> out;
     for (const auto& path : value) {
@@ -35,23 +48,18 @@ std::optional<std::vector<std::vector<std::string>>> paths(const Value& value) {
     return out;
 }
 
-// "Maker: Plug-in: Part" → "Plug-in: Part"; a name without ": " leaves nothing.
-std::string liveName(std::string_view component) {
-    const auto at = component.find(": ");
-    if (at == std::string_view::npos) return {};
-    return std::string(component.substr(at + 2));
-}
-
-bool listsFile(AbletonBridge& bridge, const std::vector<std::string>& path, const std::string& file) {
-    const auto listed = bridge.request("browse", Value{{"path", path}});
-    if (!listed || !isListOfObjects(*listed)) return false;
-    return std::ranges::any_of(*listed, [&](const Value& item) {
+bool browseLists(const Json::Value& listed, std::string_view file) {
+    if (!isListOfObjects(listed)) return false;
+    return std::ranges::any_of(listed, [&](const Value& item) {
         const auto name = item.find("name");
         return name != item.end() && name->is_string() && name->get<std::string>() == file;
     });
 }
 
-}  // namespace
+std::optional<std::int64_t> devicesListed(const Json::Value& devices) {
+    if (!isListOfObjects(devices)) return std::nullopt;
+    return static_cast<std::int64_t>(devices.size());
+}
 
 std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
     if (const auto* r = std::get_if<Outcome::Refused>(&outcome.value)) return out << "refused(\"" << r->sentence << "\")";
@@ -76,8 +84,8 @@ int logicPluginCount(std::string_view chain) {
 
 std::optional<std::int64_t> deviceCount(AbletonBridge& bridge, std::int64_t track) {
     const auto devices = bridge.request("devices", Value{{"index", track}});
-    if (!devices || !isListOfObjects(*devices)) return std::nullopt;
-    return static_cast<std::int64_t>(devices->size());
+    if (!devices) return std::nullopt;
+    return devicesListed(*devices);
 }
 
 Outcome send(std::string_view chain, std::string_view chainName, AbletonBridge& bridge,
@@ -119,7 +127,7 @@ Outcome send(std::string_view chain, std::string_view chainName, AbletonBridge& 
             return fail("its preset could not be written: " + written.error());
 
         const auto found = bridge.request("find_plugin", Value{{"name", plugin}, {"format", "AUv2"}});
-        const auto places = found ? paths(*found) : std::nullopt;
+        const auto places = found ? pluginPlaces(*found) : std::nullopt;
         if (!places) return fail("Live's Plug-Ins could not be read");
         if (places->empty()) return fail("not in Live's Plug-Ins \u203A AUv2 (Audio Units on in Live's settings?)");
         if (places->size() > 1) return fail(fmt::format("in Live's Plug-Ins {} times", places->size()));
@@ -151,7 +159,7 @@ Outcome send(std::string_view chain, std::string_view chainName, AbletonBridge& 
         while (platform::clock().monotonicNow() < deadline) {
             pause(devicePollSeconds);
             const auto devices = bridge.request("devices", Value{{"index", *index}});
-            if (devices && isListOfObjects(*devices)) after = static_cast<std::int64_t>(devices->size());
+            if (const auto count = devices ? devicesListed(*devices) : std::nullopt) after = *count;
             if (after != *before) break;
         }
         if (after != *before + 1)

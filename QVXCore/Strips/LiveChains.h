@@ -61,5 +61,14 @@ std::optional<std::int64_t> deviceCount(AbletonBridge& bridge, std::int64_t trac
 // Logic's own plug-in blocks ("GAMETSPP") in the chain's bytes.
 int logicPluginCount(std::string_view chain);
 
+// The script's answers, as the run reads them. "find_plugin": the browser
+// paths that hold the plug-in, each a list of names; none unless every path
+// is a list of texts. "browse": whether the listed items name the file.
+// "devices": how many devices the track holds; none unless every item is an
+// object.
+std::optional<std::vector<std::vector<std::string>>> pluginPlaces(const Json::Value& found);
+bool browseLists(const Json::Value& listed, std::string_view file);
+std::optional<std::int64_t> devicesListed(const Json::Value& devices);
+
 }  // namespace LiveChains
 }  // namespace tavrel

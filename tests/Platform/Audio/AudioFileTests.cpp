@@ -1,9 +1,12 @@
 #include "Platform/Audio/AudioFile.h"
 #include "Platform/Audio/AudioFileWriter.h"
 
+#include "Platform/Audio/AudioBackends.h"
+
 #include "Platform/Audio/AudioTestFiles.h"
 #include "TestSupport/TestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -15,6 +18,9 @@
 
 #include <sndfile.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace tavrel::platform {
@@ -325,6 +331,110 @@ TEST(AudioFileWriter, RefusesWhatItCannotWrite) {
     auto buffer = AudioBuffer::make(1, 4);
     buffer->silence(4);
     EXPECT_FALSE(writer->write(*buffer));
+}
+
+// The process may write no byte past the file's present size (the file-size
+// limit; a full disk fails the same way) until it goes out of scope.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(const std::filesystem::path& file) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        const auto size = static_cast<rlim_t>(std::filesystem::file_size(file));
+        rlimit limit = saved_;
+        limit.rlim_cur = size;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, signal_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*signal_)(int) = nullptr;
+};
+
+// A file that can grow no further fails its writer, whichever write meets
+// the limit: the encoders (FLAC, MP3) write what they hold only later, the
+// last of it as the file closes.
+TEST(AudioFileWriter, AFileThatCannotGrowFailsTheWriteOrTheClose) {
+    struct Case {
+        const char* name;
+        AudioFormat format;
+        int64_t framesBefore;  // written before the limit
+        bool writeFails;       // a second after the limit fails at once
+    };
+    AudioFormat mp3 = test::pcmFormat(AudioFileType::mp3, 0, false, 2);
+    mp3.bitRate = 128000;
+    const std::vector<Case> cases{
+        {"w16.wav", test::pcmFormat(AudioFileType::wav, 16, false, 2), 0, true},
+        {"a24.aif", test::pcmFormat(AudioFileType::aiff, 24, false, 2), 0, true},
+        {"cf.caf", test::pcmFormat(AudioFileType::caf, 32, true, 2), 0, true},
+        {"f16.flac", test::pcmFormat(AudioFileType::flac, 16, false, 2), 0, true},
+        {"m.mp3", mp3, 0, true},
+        {"held.flac", test::pcmFormat(AudioFileType::flac, 16, false, 2), 3000, false},
+        {"held.mp3", mp3, 3000, false},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto writer = AudioFileWriter::create(dir / c.name, c.format);
+        ASSERT_TRUE(writer) << writer.error().message;
+        auto buffer = AudioBuffer::make(2, 48000);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 48000; ++i) buffer->channel(channel)[i] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+        if (c.framesBefore > 0) {
+            buffer->setFrameLength(c.framesBefore);
+            ASSERT_TRUE(writer->write(*buffer));
+        }
+        FileSizeLimit limit(dir / c.name);
+        if (c.writeFails) {
+            buffer->setFrameLength(48000);
+            const auto written = writer->write(*buffer);
+            EXPECT_FALSE(written) << "a write past the limit reported success";
+            if (!written) {
+                EXPECT_THAT(written.error().message, testing::HasSubstr("too large"));
+            }
+        }
+        const auto closed = writer->close();
+        EXPECT_FALSE(closed) << "a file missing what it was given closed as finished";
+        if (!closed) {
+            EXPECT_EQ(closed.error().kind, AudioError::Kind::writeFailed);
+            EXPECT_THAT(closed.error().message, testing::HasSubstr("too large"));
+        }
+    }
+}
+
+// AIFF states its sizes in 32 bits: past them the sizes would wrap and the
+// file read back as a fraction of itself, so the write that would go past
+// fails and what came before stays whole. (The limit is lowered here.)
+TEST(AudioFileWriter, AnAIFFStopsAtWhatItsSizesCanState) {
+    struct Limit {
+        Limit() { detail::setAIFFSoundBytesForTests(4000); }
+        ~Limit() { detail::setAIFFSoundBytesForTests(std::nullopt); }
+    } limit;
+    test::TempDir dir;
+    auto buffer = AudioBuffer::make(2, 600);
+    buffer->silence(600);
+    for (const char* name : {"a.aif", "a.wav", "a.caf"}) {
+        SCOPED_TRACE(name);
+        const auto format = test::pcmFormat(*fileTypeForPath(name), 16, false, 2);
+        auto writer = AudioFileWriter::create(dir / name, format);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->write(*buffer));
+        const auto second = writer->write(*buffer);
+        ASSERT_TRUE(writer->close());
+        if (std::string_view(name) == "a.aif") {
+            ASSERT_FALSE(second);
+            EXPECT_EQ(second.error().message, "Couldn\u2019t write \u201ca.aif\u201d: an AIFF file holds at most 4 GB of audio.");
+            EXPECT_EQ(writer->length(), 600);
+            EXPECT_EQ(AudioFile::open(dir / name)->length(), 600);
+        } else {
+            EXPECT_TRUE(second);
+            EXPECT_EQ(AudioFile::open(dir / name)->length(), 1200);
+        }
+    }
 }
 
 // A second of a 1 kHz tone, stereo, at 48 kHz.

@@ -92,5 +92,48 @@ TEST_F(GoToFolderHostTest, ThePanelShowsTheFolderOrTheSentenceSaysWhyNot) {
     }
 }
 
+// Another window of Logic that opens as ⇧⌘G goes out (a plug-in's, a
+// question) is no Go to Folder sheet: its field gets no path, and it gets no
+// Delete, no Return and no Cancel.
+TEST_F(GoToFolderHostTest, AWindowThatOpensAtTheKeyIsNotTakenForTheSheet) {
+    const auto folder = dir / "Bounces";
+    std::filesystem::create_directories(folder);
+    SimulatedLogic::DialogSpec tempo;
+    tempo.title = "Tempo";
+    auto sheet = logic.showDialog(tempo);
+    sheet.addButton("Cancel");
+    const auto panel = sheet.node()->element();
+
+    std::optional<SimulatedDialog> other;
+    platform::MemoryAXNode::Ptr field;
+    auto* scheduler = platform::schedulingClock();
+    ASSERT_TRUE(scheduler);
+    const auto watch = scheduler->onEverySleep([&] {
+        if (other) return;
+        for (const auto& event : events->events())
+            if (event.type == platform::InputEventType::keyDown && event.keyCode == 5) {
+                SimulatedLogic::DialogSpec spec;
+                spec.kind = SimulatedLogic::DialogSpec::Kind::dialog;
+                spec.title = "Rename";
+                other = logic.showDialog(spec);
+                field = other->addTextField({"Old name"});
+                other->addButton("Cancel");
+                other->addButton("OK");
+                return;
+            }
+    });
+
+    // The window keeps the focus, so the later attempts send no key.
+    EXPECT_EQ(LogicDialog::goToFolder(folder, panel, logic.pid()),
+              "the export panel is not Logic's focused window, so no key was sent");
+    scheduler->cancel(watch);
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->isOpen());
+    EXPECT_TRUE(other->presses().empty());
+    EXPECT_EQ(field->getAs<std::string>("AXValue"), "Old name");
+    for (const auto& event : events->events())
+        EXPECT_TRUE(event.keyCode != 51 && event.keyCode != 36) << "Delete or Return reached Logic";
+}
+
 }  // namespace
 }  // namespace tavrel::test

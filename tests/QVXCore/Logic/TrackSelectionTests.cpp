@@ -286,6 +286,7 @@ struct TracksAreaEdit {
     Node button, menu, item;
     bool itemEnabled = true;
     bool closesOnPress = true;
+    AXError pressAnswer = AXError::success;
     int presses = 0;
 
     void install(const Node& window) {
@@ -306,7 +307,7 @@ struct TracksAreaEdit {
         item->onAction("AXPress", [this] {
             ++presses;
             if (closesOnPress) close();
-            return AXError::success;
+            return pressAnswer;
         });
         menu->onAction("AXCancel", [this] {
             close();
@@ -352,6 +353,37 @@ TEST_F(TrackSelectionTest, PressFallsBackToTheTracksAreaEditMenu) {
     EXPECT_EQ(TrackSelection::pressSelectTracks("Unused", pid), PressOutcome::pressed);
     EXPECT_FALSE(edit.menu);
     EXPECT_GE(elapsed() - start, 15 * 0.05);
+}
+
+// -25204 (cannot complete) is a press that took only when it can have
+// closed its own menu: the tracks area's menu seen closed. A menu-bar item
+// pressed where no menu is open, or a menu still open, had no window to
+// close: Logic did not answer, and its unchanged selection is no pick.
+TEST_F(TrackSelectionTest, CannotCompleteCountsOnlyWhenThePressClosedItsMenu) {
+    unused->onAction("AXPress", [] { return AXError::cannotComplete; });
+    EXPECT_EQ(TrackSelection::pressSelectTracks("Unused", pid), PressOutcome::failed)
+        << "the menu bar's press answered late and the tracks area has no Edit menu";
+
+    TracksAreaEdit edit;
+    edit.install(window);
+    edit.pressAnswer = AXError::cannotComplete;
+    edit.closesOnPress = false;
+    EXPECT_EQ(TrackSelection::pressSelectTracks("Unused", pid), PressOutcome::failed);
+    EXPECT_EQ(edit.presses, 1);
+    EXPECT_FALSE(edit.menu) << "the menu left open is closed again";
+
+    edit.closesOnPress = true;
+    EXPECT_EQ(TrackSelection::pressSelectTracks("Unused", pid), PressOutcome::pressed);
+    EXPECT_EQ(edit.presses, 2);
+}
+
+TEST_F(TrackSelectionTest, ALateAnswerWithTheSelectionUnchangedIsNoPick) {
+    select_({2, 5});
+    unused->onAction("AXPress", [] { return AXError::cannotComplete; });
+    const auto pick = TrackSelection::selectTracks("Unused", pid);
+    EXPECT_EQ(pick.outcome, Pick::Outcome::pressFailed);
+    EXPECT_FALSE(pick.answer().has_value());
+    EXPECT_EQ(shown(), (Selection{2, 5}));
 }
 
 TEST_F(TrackSelectionTest, PressFailsWithoutAnyWayToTheCommand) {

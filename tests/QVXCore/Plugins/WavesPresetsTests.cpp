@@ -84,6 +84,42 @@ TEST(WavesPresetsTest, TheFileIsFifteenIndentedLines) {
               std::nullopt);
 }
 
+// The chunk's names are XML text: read as what they say and escaped once
+// as written, so a file read back as a chunk gives the same names.
+TEST(WavesPresetsTest, NamesWithMarkupCharactersComeBackAsTheyWere) {
+    const std::string name = "A & <B> \"C\" 'D'";
+    const auto found = WavesPresets::preset(
+        "<PresetChunkXMLTree version=\"3\"><Preset Name=\"x\" GenericType=\"G&amp;T &apos;q&apos; &#233;\">"
+        "<PresetHeader><PluginName>R&amp;D &lt;Comp&gt; &quot;X&quot; &apos;Y&apos; &#x2013;</PluginName>"
+        "<PluginSubComp>A&amp;B</PluginSubComp><PluginVersion>1&amp;2 &bogus; &#0; &</PluginVersion></PresetHeader>"
+        "<PresetData Setup=\"SETUP_A\"><Parameters Type=\"RealWorld\">1 2</Parameters></PresetData>"
+        "</Preset></PresetChunkXMLTree>",
+        name);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->plugin, "R&D <Comp> \"X\" 'Y' \u2013");
+    EXPECT_EQ(found->subComponent, "A&B");
+    EXPECT_EQ(found->version, "1&2 &bogus; &#0; &");
+    EXPECT_EQ(found->genericType, "G&T 'q' \u00E9");
+    const auto text = lines(found->file);
+    ASSERT_EQ(text.size(), 15u);
+    EXPECT_EQ(text[4], "            <PluginName>R&amp;D &lt;Comp&gt; &quot;X&quot; 'Y' \u2013</PluginName>");
+    EXPECT_EQ(text[5], "            <PluginSubComp>A&amp;B</PluginSubComp>");
+
+    const auto xml = parsedXML(found->file);
+    ASSERT_TRUE(xml) << found->file;
+    EXPECT_EQ(xml->at("Preset").at("Name"), name);
+    EXPECT_EQ(xml->at("PresetData").at("SetupName"), name);
+    EXPECT_EQ(xml->at("Preset").at("GenericType"), found->genericType);
+
+    // The written file, stored back as a plug-in's chunk.
+    std::string again = found->file;
+    for (std::size_t at; (at = again.find("PresetXMLTree")) != std::string::npos;)
+        again.replace(at, 13, "PresetChunkXMLTree");
+    const auto back = WavesPresets::preset(again, name);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, *found);
+}
+
 TEST(WavesPresetsTest, WavesAndJuceStatesInOneFileAndTheirWrites) {
     using Dictionary = Plist::Value::Dictionary;
     const std::string waves = chunk(header, "<PresetData Setup=\"SETUP_A\"><Parameters>1</Parameters></PresetData>");
