@@ -6,6 +6,7 @@
 #include "Sources/HarrowdeskDiagnostics/Theme/AccentTheme.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Paint.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
@@ -166,19 +167,31 @@ void UpdateArrivalStage::paintEvent(QPaintEvent*) {
         const auto& digit = std::get<UpdateArrival::Digit>(columns[i]);
         const double at = position(digit, i, columns.size(), t);
         const double base = std::floor(at), frac = at - base;
-        const QRectF box(x, rowTop, digitWidth, cell);
-        p.save();
-        p.setClipRect(box);
-        for (int k = -1; k <= 1; ++k) {
-            const int shown = ((static_cast<int>(base) + k) % 10 + 10) % 10;
-            const double dy = (k - frac) * cell;
-            // Fades at the cell's edges.
-            const double centre = std::abs(dy) / cell;
-            p.setOpacity(opacity * smooth((t - 0.3) / 0.3) * std::clamp((1 - centre) / 0.32 * 0.5 + 0.5, 0.0, 1.0) *
-                         (centre < 1 ? 1 : 0));
-            p.drawText(box.translated(0, dy), Qt::AlignCenter, QString::number(shown));
+        // The cell's three digits, faded out towards its top and bottom edges.
+        const double ratio = p.device() ? p.device()->devicePixelRatioF() : devicePixelRatioF();
+        QImage cellImage(QSize(static_cast<int>(std::ceil(digitWidth * ratio)), static_cast<int>(std::ceil(cell * ratio))),
+                         QImage::Format_ARGB32_Premultiplied);
+        cellImage.setDevicePixelRatio(ratio);
+        cellImage.fill(Qt::transparent);
+        {
+            QPainter c(&cellImage);
+            c.setRenderHint(QPainter::Antialiasing);
+            c.setRenderHint(QPainter::TextAntialiasing);
+            c.setFont(font);
+            c.setPen(white(0.95));
+            for (int k = -1; k <= 1; ++k) {
+                const int shown = ((static_cast<int>(base) + k) % 10 + 10) % 10;
+                c.drawText(QRectF(0, (k - frac) * cell, digitWidth, cell), Qt::AlignCenter, QString::number(shown));
+            }
+            QLinearGradient mask(0, 0, 0, cell);
+            mask.setColorAt(0, Qt::transparent);
+            mask.setColorAt(0.16, Qt::black);
+            mask.setColorAt(0.84, Qt::black);
+            mask.setColorAt(1, Qt::transparent);
+            c.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            c.fillRect(QRectF(0, 0, digitWidth, cell), mask);
         }
-        p.restore();
+        p.drawImage(QRectF(x, rowTop, digitWidth, cell), cellImage);
         x += digitWidth;
     }
     p.restore();
