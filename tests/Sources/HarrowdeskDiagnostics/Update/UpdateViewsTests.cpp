@@ -10,6 +10,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <QPainter>
 #include <QTest>
 
@@ -194,6 +195,10 @@ TEST_F(UpdateViewsTest, SettingsLine) {
     EXPECT_EQ(textOf(line, "status"), "1.5.0 is out");
     button = line.findChild<StyledButton*>("checkOrShow");
     EXPECT_EQ(button->text(), "show");
+    // The button's word sits on the line's baseline: its top meets the words' top.
+    line.resize(line.sizeHint());
+    line.layout()->activate();
+    EXPECT_EQ(button->geometry().top(), line.findChild<KitLabel*>("status")->geometry().top());
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(model.cardShown);
 }
