@@ -50,8 +50,12 @@ public:
     void lastWindowClosed();
     void quit();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void updateTray();
+    void startHubWhenShown();
 
     std::unique_ptr<ScanViewModel> scanner_;
     AppDelegate* delegate_;

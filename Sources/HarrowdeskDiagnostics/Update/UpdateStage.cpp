@@ -231,19 +231,25 @@ void UpdateStageOverlay::rebuild() {
     if (update_.arrival && !stage_) {
         stage_ = new UpdateArrivalStage(*update_.arrival, std::nullopt, [this] {
             update_.arrival.reset();
-            if (stage_) stage_->deleteLater();
+            if (stage_) {
+                stage_->hide();  // out of the way at once, gone at the next turn
+                stage_->deleteLater();
+            }
             stage_ = nullptr;
             update_.observers.notify();
         });
         stage_->setParent(this);
         stage_->setGeometry(rect());
         stage_->show();
+        stage_->setFocus();  // Esc ends it
         update_.fillArrivalNotes();
     } else if (update_.arrival && stage_) {
         stage_->setArrival(*update_.arrival);
     }
     curtain_ = update_.leaving;
     setAttribute(Qt::WA_TransparentForMouseEvents, !stage_ && !curtain_);
+    // Over whatever the window holds while it shows something.
+    if (stage_ || curtain_) raise();
     update();
 }
 
