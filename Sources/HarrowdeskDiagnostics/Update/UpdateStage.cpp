@@ -221,6 +221,11 @@ void UpdateArrivalStage::paintEvent(QPaintEvent*) {
 
 UpdateStageOverlay::UpdateStageOverlay(UpdateModel& update, QWidget* parent) : QWidget(parent), update_(update) {
     setObjectName("updateStageOverlay");
+    curtainFrames_.setInterval(16);
+    connect(&curtainFrames_, &QTimer::timeout, this, [this] {
+        this->update();
+        if (curtainOpacity() >= 1) curtainFrames_.stop();
+    });
     token_.emplace(update_.observers, [this] {
         QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
     });
@@ -246,6 +251,10 @@ void UpdateStageOverlay::rebuild() {
     } else if (update_.arrival && stage_) {
         stage_->setArrival(*update_.arrival);
     }
+    if (update_.leaving && !curtain_) {
+        curtainBegan_ = platform::clock().monotonicNow();
+        curtainFrames_.start();
+    }
     curtain_ = update_.leaving;
     setAttribute(Qt::WA_TransparentForMouseEvents, !stage_ && !curtain_);
     // Over whatever the window holds while it shows something.
@@ -257,10 +266,18 @@ void UpdateStageOverlay::resizeEvent(QResizeEvent*) {
     if (stage_) stage_->setGeometry(rect());
 }
 
+double UpdateStageOverlay::curtainOpacity() const {
+    if (!curtain_) return 0;
+    const double x = std::clamp(platform::Seconds(platform::clock().monotonicNow() - curtainBegan_).count() / 0.35,
+                                0.0, 1.0);
+    return x * x;  // ease-in
+}
+
 void UpdateStageOverlay::paintEvent(QPaintEvent*) {
     if (!curtain_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(curtainOpacity());
     p.fillRect(rect(), Qt::black);
     const auto parts = Marks::slitMarkParts(28);
     p.translate(width() / 2.0 - 14, height() / 2.0 - 14);
