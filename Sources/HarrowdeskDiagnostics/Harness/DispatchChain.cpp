@@ -4,6 +4,7 @@
 #include "Sources/HarrowdeskDiagnostics/Harness/ActionCatalogCheck.h"
 #include "Sources/HarrowdeskDiagnostics/Harness/MainThread.h"
 #include "Sources/HarrowdeskDiagnostics/Harness/MonitorClickCheck.h"
+#include "Sources/HarrowdeskDiagnostics/Harness/RenderUI.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/DriveOverlay.h"
 #include "Sources/HarrowdeskDiagnostics/Update/UpdateCommandLine.h"
 
@@ -378,6 +379,9 @@ DispatchChain DispatchChain::standard() {
     };
     chain.step("--drive-overlay-test")->check = [](const Arguments& arguments) {
         return DriveOverlayCheck::driveOverlayTest(arguments);
+    };
+    chain.step("--render-ui")->check = [](const Arguments& arguments) {
+        return RenderUI::renderScreens(arguments, std::cout);
     };
     chain.step("--action-catalog-check")->command = [](const Arguments&, const std::string&) {
         return ActionCatalogCheck::run();

@@ -17,6 +17,7 @@
 #include "Sources/HarrowdeskDiagnostics/Shell/ReturnToApp.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/RunConditions.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Appearance.h"
+#include "Sources/HarrowdeskDiagnostics/Products/HubModel.h"
 #include "Sources/HarrowdeskDiagnostics/Update/UpdateModel.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QUrl>
 
 #include <chrono>
@@ -161,10 +163,23 @@ void HarrowdeskDiagnosticsApp::start() {
                             [] { QCoreApplication::quit(); });
     updates.start();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [] { UpdateModel::shared().installAtQuit(); });
+    startHubWhenShown();
     policy_ = ActivationPolicy::regular;
     // A picture of the window shows what a read of the open session gives.
     if (RunConditions::valueAfter("--snapshot-window")) scanner_->scanWhatIsOpen(std::nullopt);
     delegate_->didFinishLaunching([this] { return std::vector<QWidget*>{window_.get()}; });
+}
+
+void HarrowdeskDiagnosticsApp::startHubWhenShown() {
+    // Each showing of the window starts the plug-in hub; once it runs this does nothing,
+    // so a failed start is tried again at the next.
+    HubModel::instance().start();
+    window_->installEventFilter(this);
+}
+
+bool HarrowdeskDiagnosticsApp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_.get() && event->type() == QEvent::Show) HubModel::instance().start();
+    return QObject::eventFilter(watched, event);
 }
 
 void HarrowdeskDiagnosticsApp::reopen() {

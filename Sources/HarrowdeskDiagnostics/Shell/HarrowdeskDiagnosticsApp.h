@@ -58,9 +58,13 @@ public:
     void openFeedback();
     FeedbackWindow* feedbackWindow() const { return feedback_.get(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void updateTray();
     void installHelpMenu();
+    void startHubWhenShown();
 
     std::unique_ptr<ScanViewModel> scanner_;
     AppDelegate* delegate_;

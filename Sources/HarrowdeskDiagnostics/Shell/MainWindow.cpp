@@ -4,6 +4,7 @@
 #include "Sources/HarrowdeskDiagnostics/Shell/Edition.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/RootView.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/SimulatedDAWStrip.h"
+#include "Sources/HarrowdeskDiagnostics/Update/UninstallCommand.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -39,7 +40,7 @@ MainWindow::MainWindow(ScanViewModel& scanner, QWidget* parent) : QMainWindow(pa
             [this] { isFullScreen() ? showNormal() : showFullScreen(); });
     commands_ = std::make_unique<ActionCommands>(scanner, *bar, *applicationMenu_, *file, *view);
     bar->addMenu(view);
-    applicationMenu_->addSeparator();
+    addUninstallCommand();
     auto* quit = applicationMenu_->addAction("Quit " + product);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
@@ -49,6 +50,12 @@ MainWindow::MainWindow(ScanViewModel& scanner, QWidget* parent) : QMainWindow(pa
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::addUninstallCommand() {
+    // Just above Quit, with a divider of its own; absent where it cannot run.
+    applicationMenu_->addSeparator();
+    UninstallCommands::addTo(*applicationMenu_, Edition::current(), UninstallCommands::uninstallerURL());
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     emit closing();

@@ -34,6 +34,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void addUninstallCommand();
+
     RootView* root_;
     QMenu* applicationMenu_;
     std::unique_ptr<ActionCommands> commands_;

@@ -130,8 +130,8 @@ std::optional<std::vector<AppScreen>> PageSwitchView::partsForShownPage(AppScree
 
 // ---- Root view
 
-RootView::RootView(ScanViewModel& scanner, QWidget* parent)
-    : QWidget(parent), scanner_(scanner), shown_(scanner->screen) {
+RootView::RootView(ScanViewModel& scanner, QWidget* parent, RootModels models)
+    : QWidget(parent), scanner_(scanner), shown_(scanner->screen), models_(models) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -152,6 +152,7 @@ RootView::RootView(ScanViewModel& scanner, QWidget* parent)
     showScreen();
     confirmation_ = new ApplyConfirmationHost(scanner_, this);
     emptyTracks_ = new EmptyTracksSheetHost(scanner_, this);
+    addUpdateLayers();
 }
 
 std::string RootView::pageName(AppScreen screen) {
@@ -211,6 +212,10 @@ QWidget* RootView::makePage(AppScreen screen) {
     }
     column->addWidget(new PageToolbar(nullptr, nullptr, pageSwitch_, page));
     column->addWidget(new Rule(false, false, page));
+    if (screen == AppScreen::settings) {
+        column->addWidget(makeSettingsPage(page), 1);
+        return page;
+    }
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(32, 28, 32, 32);

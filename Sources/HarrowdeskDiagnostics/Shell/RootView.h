@@ -11,7 +11,18 @@
 
 namespace tavrel::app {
 
+class HubModel;
 class ScanViewModel;
+class UpdateCard;
+class UpdateModel;
+class UpdateStageOverlay;
+
+// The update and plug-in hub models the root view shows; none: the
+// application's own.
+struct RootModels {
+    UpdateModel* update = nullptr;
+    HubModel* hub = nullptr;
+};
 
 // What the application is doing to a DAW, for the drive overlay.
 struct DriveStatus {
@@ -61,7 +72,7 @@ private:
 class RootView final : public QWidget {
     Q_OBJECT
 public:
-    explicit RootView(ScanViewModel& scanner, QWidget* parent = nullptr);
+    explicit RootView(ScanViewModel& scanner, QWidget* parent = nullptr, RootModels models = {});
 
     // First match: the scan model busy gives "ORVI is working in Logic"
     // (the edition's assistant and the session's DAW) with the pointer.
@@ -78,6 +89,10 @@ public:
     // Holds the empty-tracks sheet while the model has a plan.
     class EmptyTracksSheetHost* emptyTracks() const { return emptyTracks_; }
     AppScreen shownScreen() const { return shown_; }
+    // The update card in the bottom-trailing corner, and the arrival stage
+    // and curtain laid over everything.
+    UpdateCard* updateCard() const { return updateCard_; }
+    UpdateStageOverlay* updateStage() const { return updateStage_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -99,6 +114,15 @@ private:
     std::optional<DriveStatus> driving_;
     void showDriving();
     bool appeared_ = false;
+    // The update's layers and the settings page (RootViewUpdate.cpp).
+    RootModels models_;
+    UpdateCard* updateCard_ = nullptr;
+    UpdateStageOverlay* updateStage_ = nullptr;
+    UpdateModel& updateModel() const;
+    HubModel& hubModel() const;
+    void addUpdateLayers();
+    void placeUpdateLayers();
+    QWidget* makeSettingsPage(QWidget* parent);
     // A page being built may change the model (it loads what it shows).
     bool buildingPage_ = false;
 };

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -27,7 +28,21 @@ std::optional<fs::path> uninstallerIn(const fs::path& programFolder) {
     return std::nullopt;
 }
 
+namespace {
+std::mutex programFolderLock;
+std::optional<fs::path> programFolderOverride;
+}  // namespace
+
+void setProgramFolderForTests(std::optional<fs::path> folder) {
+    std::lock_guard guard(programFolderLock);
+    programFolderOverride = std::move(folder);
+}
+
 std::optional<fs::path> uninstallerURL() {
+    {
+        std::lock_guard guard(programFolderLock);
+        if (programFolderOverride) return uninstallerIn(*programFolderOverride);
+    }
     std::error_code ec;
     const fs::path program = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return std::nullopt;

@@ -24,6 +24,8 @@ Starter detachedStarter();
 std::optional<std::filesystem::path> uninstallerIn(const std::filesystem::path& programFolder);
 // The uninstaller of this run: beside the running program.
 std::optional<std::filesystem::path> uninstallerURL();
+// Tests stand another folder in for the running program's; none: the real one.
+void setProgramFolderForTests(std::optional<std::filesystem::path> folder);
 
 // Whether the menu holds the item: never in the pro-tools edition, never
 // without the uninstaller.

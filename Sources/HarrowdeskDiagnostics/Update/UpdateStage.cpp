@@ -6,6 +6,7 @@
 #include "Sources/HarrowdeskDiagnostics/Theme/AccentTheme.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Paint.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
@@ -166,19 +167,31 @@ void UpdateArrivalStage::paintEvent(QPaintEvent*) {
         const auto& digit = std::get<UpdateArrival::Digit>(columns[i]);
         const double at = position(digit, i, columns.size(), t);
         const double base = std::floor(at), frac = at - base;
-        const QRectF box(x, rowTop, digitWidth, cell);
-        p.save();
-        p.setClipRect(box);
-        for (int k = -1; k <= 1; ++k) {
-            const int shown = ((static_cast<int>(base) + k) % 10 + 10) % 10;
-            const double dy = (k - frac) * cell;
-            // Fades at the cell's edges.
-            const double centre = std::abs(dy) / cell;
-            p.setOpacity(opacity * smooth((t - 0.3) / 0.3) * std::clamp((1 - centre) / 0.32 * 0.5 + 0.5, 0.0, 1.0) *
-                         (centre < 1 ? 1 : 0));
-            p.drawText(box.translated(0, dy), Qt::AlignCenter, QString::number(shown));
+        // The cell's three digits, faded out towards its top and bottom edges.
+        const double ratio = p.device() ? p.device()->devicePixelRatioF() : devicePixelRatioF();
+        QImage cellImage(QSize(static_cast<int>(std::ceil(digitWidth * ratio)), static_cast<int>(std::ceil(cell * ratio))),
+                         QImage::Format_ARGB32_Premultiplied);
+        cellImage.setDevicePixelRatio(ratio);
+        cellImage.fill(Qt::transparent);
+        {
+            QPainter c(&cellImage);
+            c.setRenderHint(QPainter::Antialiasing);
+            c.setRenderHint(QPainter::TextAntialiasing);
+            c.setFont(font);
+            c.setPen(white(0.95));
+            for (int k = -1; k <= 1; ++k) {
+                const int shown = ((static_cast<int>(base) + k) % 10 + 10) % 10;
+                c.drawText(QRectF(0, (k - frac) * cell, digitWidth, cell), Qt::AlignCenter, QString::number(shown));
+            }
+            QLinearGradient mask(0, 0, 0, cell);
+            mask.setColorAt(0, Qt::transparent);
+            mask.setColorAt(0.16, Qt::black);
+            mask.setColorAt(0.84, Qt::black);
+            mask.setColorAt(1, Qt::transparent);
+            c.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            c.fillRect(QRectF(0, 0, digitWidth, cell), mask);
         }
-        p.restore();
+        p.drawImage(QRectF(x, rowTop, digitWidth, cell), cellImage);
         x += digitWidth;
     }
     p.restore();
@@ -208,6 +221,11 @@ void UpdateArrivalStage::paintEvent(QPaintEvent*) {
 
 UpdateStageOverlay::UpdateStageOverlay(UpdateModel& update, QWidget* parent) : QWidget(parent), update_(update) {
     setObjectName("updateStageOverlay");
+    curtainFrames_.setInterval(16);
+    connect(&curtainFrames_, &QTimer::timeout, this, [this] {
+        this->update();
+        if (curtainOpacity() >= 1) curtainFrames_.stop();
+    });
     token_.emplace(update_.observers, [this] {
         QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
     });
@@ -218,19 +236,29 @@ void UpdateStageOverlay::rebuild() {
     if (update_.arrival && !stage_) {
         stage_ = new UpdateArrivalStage(*update_.arrival, std::nullopt, [this] {
             update_.arrival.reset();
-            if (stage_) stage_->deleteLater();
+            if (stage_) {
+                stage_->hide();  // out of the way at once, gone at the next turn
+                stage_->deleteLater();
+            }
             stage_ = nullptr;
             update_.observers.notify();
         });
         stage_->setParent(this);
         stage_->setGeometry(rect());
         stage_->show();
+        stage_->setFocus();  // Esc ends it
         update_.fillArrivalNotes();
     } else if (update_.arrival && stage_) {
         stage_->setArrival(*update_.arrival);
     }
+    if (update_.leaving && !curtain_) {
+        curtainBegan_ = platform::clock().monotonicNow();
+        curtainFrames_.start();
+    }
     curtain_ = update_.leaving;
     setAttribute(Qt::WA_TransparentForMouseEvents, !stage_ && !curtain_);
+    // Over whatever the window holds while it shows something.
+    if (stage_ || curtain_) raise();
     update();
 }
 
@@ -238,10 +266,18 @@ void UpdateStageOverlay::resizeEvent(QResizeEvent*) {
     if (stage_) stage_->setGeometry(rect());
 }
 
+double UpdateStageOverlay::curtainOpacity() const {
+    if (!curtain_) return 0;
+    const double x = std::clamp(platform::Seconds(platform::clock().monotonicNow() - curtainBegan_).count() / 0.35,
+                                0.0, 1.0);
+    return x * x;  // ease-in
+}
+
 void UpdateStageOverlay::paintEvent(QPaintEvent*) {
     if (!curtain_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(curtainOpacity());
     p.fillRect(rect(), Qt::black);
     const auto parts = Marks::slitMarkParts(28);
     p.translate(width() / 2.0 - 14, height() / 2.0 - 14);

@@ -69,6 +69,9 @@ public:
     explicit UpdateStageOverlay(UpdateModel& update, QWidget* parent = nullptr);
     UpdateArrivalStage* stage() const { return stage_; }
     bool showsCurtain() const { return curtain_; }
+    // The curtain's opacity now: it eases in over 0.35 s, so it is whole
+    // before the application quits 0.4 s after it begins to leave.
+    double curtainOpacity() const;
     void rebuild();
 
 protected:
@@ -79,6 +82,8 @@ private:
     UpdateModel& update_;
     UpdateArrivalStage* stage_ = nullptr;
     bool curtain_ = false;
+    platform::MonoTime curtainBegan_{};
+    QTimer curtainFrames_;
     std::optional<ObserverToken> token_;
 };
 

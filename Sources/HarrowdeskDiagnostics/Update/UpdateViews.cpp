@@ -288,16 +288,17 @@ UpdateSettingsLine::UpdateSettingsLine(UpdateModel& update, QWidget* parent) : Q
 void UpdateSettingsLine::rebuild() {
     auto* layout = static_cast<QHBoxLayout*>(this->layout());
     clear(layout);
+    // Tops aligned: a text button's word starts at its top, so the words share a baseline.
     layout->addWidget(label(tavrel::Text::lowercased(productName()) + " " + update_.environment().current, Theme::small,
                             Theme::grey, "version"),
-                      0, Qt::AlignBottom);
+                      0, Qt::AlignTop);
     if (!update_.environment().feed && !update_.sampleUpdates()) {
-        layout->addWidget(label(UpdateText::updatesOff, Theme::small, Theme::quiet, "status"), 0, Qt::AlignBottom);
+        layout->addWidget(label(UpdateText::updatesOff, Theme::small, Theme::quiet, "status"), 0, Qt::AlignTop);
         layout->addStretch(1);
         return;
     }
     const auto& phase = update_.phase();
-    layout->addWidget(label(UpdateText::settingsStatus(phase), Theme::small, Theme::quiet, "status"), 0, Qt::AlignBottom);
+    layout->addWidget(label(UpdateText::settingsStatus(phase), Theme::small, Theme::quiet, "status"), 0, Qt::AlignTop);
     auto* button = new StyledButton(q(UpdateText::settingsButton(phase)), TextButtonStyle{false, true});
     button->setObjectName("checkOrShow");
     button->setEnabled(!std::holds_alternative<UpdateModel::Checking>(phase));
@@ -305,7 +306,7 @@ void UpdateSettingsLine::rebuild() {
         if (!UpdateModel::releaseOf(update_.phase())) update_.check(true);
         else update_.showCard();
     });
-    layout->addWidget(button, 0, Qt::AlignBottom);
+    layout->addWidget(button, 0, Qt::AlignTop);
     layout->addStretch(1);
 }
 

@@ -54,6 +54,7 @@ TEST_F(EntryPointTest, TheReleaseGateAdmitsOnlyRenderIcon) {
         {{"tavrel", "--render-icon", "/tmp/x", "--verify"}, 64, "--verify is not available in this build.\n"},
         {{"tavrel", "--edition", "pro-tools"}, 64, "--edition is not available in this build.\n"},
         {{"tavrel", "--scan-stats"}, 64, "--scan-stats is not available in this build.\n"},
+        {{"tavrel", "--render-ui", "/tmp/x"}, 64, "--render-ui is not available in this build.\n"},
         {{"tavrel", "--render-icon", "/tmp/x"}, std::nullopt, ""},
         {{"tavrel", "-platform", "offscreen", "/a/song.logicx"}, std::nullopt, ""},
     };

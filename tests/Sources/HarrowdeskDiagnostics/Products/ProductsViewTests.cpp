@@ -8,6 +8,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTest>
 
@@ -237,6 +238,11 @@ TEST_F(ProductsViewTest, ScreenshotTestProductsPage) {
               "cutting 2.3 dB \u00B7 from kick 62 %, bass 30 % \u00B7 +1.5 LU louder \u00B7 \u22120.97 dBTP out");
     EXPECT_EQ(find<KitLabel>(page, "offer")->text(),
               "\u2726 offered your vocal lead usual \u2014 showing in the plug-in");
+    // The last send's "ok" ends with the cards, its last letter drawn whole.
+    auto* ok = find<StyledButton>(page, "lastSendOk");
+    ASSERT_TRUE(ok);
+    EXPECT_LE(ok->mapTo(&page, QPoint(ok->width(), 0)).x(), 800);
+    EXPECT_GE(ok->width(), QFontMetricsF(Theme::small.font()).tightBoundingRect("ok").right() + 1);
 }
 
 }  // namespace

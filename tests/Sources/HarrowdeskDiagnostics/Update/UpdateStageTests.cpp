@@ -105,6 +105,12 @@ TEST_F(UpdateStageTest, ScreenshotTestOverlayShowsTheStageThenTheCurtain) {
     model.leaving = true;
     overlay.rebuild();
     EXPECT_TRUE(overlay.showsCurtain());
+    // It eases in, and is whole before the quit 0.4 s after leaving began.
+    EXPECT_EQ(overlay.curtainOpacity(), 0);
+    advance(0.175);
+    EXPECT_NEAR(overlay.curtainOpacity(), 0.25, 1e-9);
+    advance(0.175);
+    EXPECT_EQ(overlay.curtainOpacity(), 1);
     const auto curtain = test::grab(overlay);
     test::keepPicture(curtain, "update-curtain");
     EXPECT_TRUE(test::near(test::colourAt(curtain, 10, 10), Qt::black, 1));

@@ -10,6 +10,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <QPainter>
 #include <QTest>
 
@@ -171,6 +172,35 @@ TEST_F(UpdateViewsTest, CardFollowsThePhase) {
     EXPECT_FALSE(card.isPresent());
 }
 
+TEST_F(UpdateViewsTest, TheEditionNamesTheCardAndTheAssistant) {
+    struct Case {
+        Edition::Case edition;
+        const char* product;
+        const char* waits;
+        const char* tooltip;
+        const char* restart;
+    };
+    const Case cases[] = {
+        {Edition::Case::full, "tavrel", "after ORVI", "After ORVI finishes in the DAW.",
+         "Tavrel closes and opens again on 1.5.0. Your settings stay."},
+        {Edition::Case::proTools, "brisolt", "after Brisolt", "After Brisolt finishes in the DAW.",
+         "Brisolt closes and opens again on 1.5.0. Your settings stay."},
+    };
+    for (const auto& c : cases) {
+        Edition::setCurrentForTests(c.edition);
+        UpdateModel model(environment(true));
+        model.useSample(UpdateModel::Ready{release("1.5.0", 1), "/s"}, true, std::nullopt);
+        UpdateCard card(model, true);
+        EXPECT_EQ(textOf(card, "product"), c.product);
+        EXPECT_EQ(textOf(card, "rightWord"), c.waits);
+        EXPECT_EQ(card.findChild<StyledButton*>("restart now")->toolTip(), c.tooltip);
+        card.setBusy(false);
+        EXPECT_EQ(card.findChild<StyledButton*>("restart now")->toolTip(), c.restart);
+        UpdateSettingsLine line(model);
+        EXPECT_EQ(textOf(line, "version").split(' ').first(), c.product);
+    }
+}
+
 TEST_F(UpdateViewsTest, SettingsLine) {
     {
         UpdateModel model(environment(false));
@@ -194,6 +224,10 @@ TEST_F(UpdateViewsTest, SettingsLine) {
     EXPECT_EQ(textOf(line, "status"), "1.5.0 is out");
     button = line.findChild<StyledButton*>("checkOrShow");
     EXPECT_EQ(button->text(), "show");
+    // The button's word sits on the line's baseline: its top meets the words' top.
+    line.resize(line.sizeHint());
+    line.layout()->activate();
+    EXPECT_EQ(button->geometry().top(), line.findChild<KitLabel*>("status")->geometry().top());
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(model.cardShown);
 }
