@@ -43,7 +43,7 @@ clean:
 # $(BUILD)/screenshots/ for people to look at.
 .PHONY: screenshots
 screenshots: build
-	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure -R '^ScreenshotTest\.'
+	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure -R 'ScreenshotTest'
 	@echo "Pictures in $(BUILD)/screenshots/"
 
 # Builds and starts Tavrel. Without a display it opens on the offscreen
