@@ -184,7 +184,7 @@ private:
             case BounceWait::End::stuck: return stop(inQuotes(name) + ": " + *waited.stuckText + ".");
             case BounceWait::End::stopPressed: return stop(std::string(DriveStop::message));
             case BounceWait::End::stoppedItself: return stop(inQuotes(name) + std::string(Sentences::stoppedItself));
-            case BounceWait::End::timedOut: return stop(inQuotes(name) + ": Logic did not finish the bounce in time.");
+            case BounceWait::End::timedOut: return stop(inQuotes(name) + ": " + BounceWait::timedOutSentence(waited));
         }
 
         // Esc is looked at between tracks only: a track under way is finished

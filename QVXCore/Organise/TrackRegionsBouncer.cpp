@@ -197,7 +197,7 @@ private:
             case BounceWait::End::stopPressed: return std::string(DriveStop::message);
             case BounceWait::End::stoppedItself:
                 return "Logic stopped the bounce itself: no audio file is left. Nothing was changed.";
-            case BounceWait::End::timedOut: return "Logic did not finish the bounce in time.";
+            case BounceWait::End::timedOut: return BounceWait::timedOutSentence(waited);
         }
         step.bounced = true;
 
