@@ -131,8 +131,8 @@ Bounced bounceToNewTrack(const std::string& track, const std::string& newName, i
         case BounceWait::End::stoppedItself: return failed("Logic wrote no audio file for the bounce.");
         case BounceWait::End::timedOut:
             // A file still being written is not the bounce's file.
-            if (!waited.newFiles.empty()) return failed("Logic did not finish the bounce in time.");
-            return failed("Logic wrote no audio file for the bounce.");
+            if (!waited.newFiles.empty()) return failed(BounceWait::timedOutSentence(waited));
+            return failed("Logic wrote no audio file for the bounce." + BounceWait::stopNote(waited));
     }
     if (waited.newFiles.size() != 1)
         return failed(fmt::format("Logic wrote {} files for one bounce.", waited.newFiles.size()));

@@ -4,10 +4,10 @@
 #include "Platform/Workspace/Workspace.h"
 #include "QVXCore/Accessibility/AXSafe.h"
 #include "QVXCore/Diagnostics/Redactor.h"
+#include "QVXCore/Export/AlertContinue.h"
 #include "QVXCore/Export/DriveStop.h"
 #include "QVXCore/Logic/AXTrackListSurface.h"
 #include "QVXCore/Logic/ActionMarks.h"
-#include "QVXCore/Logic/DialogControls.h"
 #include "QVXCore/Logic/LogicDialog.h"
 #include "QVXCore/Logic/LogicDocument.h"
 #include "QVXCore/Logic/LogicLocale.h"
@@ -294,7 +294,8 @@ ReturnResult revertToSaved(const ReturnPoint& point, int32_t pid, double reopenL
                 ++openings;
             }
         }
-        (void)DialogControl::pressAlertButton(pid);
+        // Continue only where the answer rules choose it, as in any open.
+        (void)AlertContinue::pressWhereSafe(pid);
         if (!sameFile(point.document, LogicDocument::state(pid).url)) continue;
         if (!TrackSelection::tracksHeader(pid)) continue;
         pause(reopenSettleSeconds);

@@ -69,6 +69,12 @@ std::string timedOutSentence(double limitSeconds) {
 
 bool savedNow(int32_t pid) { return LogicDocument::state(pid).edited == false; }
 
+// The window File › Save raises to ask where: a name field beside a Save
+// button. Any other window that comes up meanwhile is not ours to cancel.
+bool isSavePanel(const AXElement& window) {
+    return LogicDialog::findButton("Save", window) && LogicDialog::saveNameField(window, copyNameFieldSeconds);
+}
+
 std::string removingAll(std::string text, std::string_view piece) {
     for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at)) text.erase(at, piece.size());
     return text;
@@ -175,6 +181,15 @@ SaveOutcome saveProject(int32_t pid, double limitSeconds) {
                 const auto panel = LogicDialog::waitForSheet(pid, earlier, savePanelWaitSeconds);
                 if (panel && AXSafe::string(*panel, "AXSubrole") != "AXFloatingWindow") {
                     const std::string caption = LogicDialog::caption(*panel);
+                    if (!isSavePanel(*panel)) {
+                        // Someone else's question: left for the user to answer.
+                        if (savedNow(pid)) {
+                            outcome.saved = true;
+                            return finish(outcome);
+                        }
+                        outcome.problem = dialogSentence(caption);
+                        return finish(outcome);
+                    }
                     const auto folder = saveCopyFolder();
                     if (folder && saveIntoFolder(*panel, *folder, pid)) {
                         lastPress = clock.monotonicNow();

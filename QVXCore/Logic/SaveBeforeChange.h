@@ -43,8 +43,10 @@ struct SaveOutcome {
 // Saves the project in Logic's front window through File › Save and waits
 // until Logic reports it saved. A project without unsaved changes is saved at
 // once with nothing pressed. Refuses while Logic shows a dialog; answers a
-// "where to save" panel only when a copy folder is set. Also records the
-// outcome as lastSaveProblem() and lastSaveAskedWhere().
+// "where to save" panel only when a copy folder is set; another window that
+// comes up after the press is left alone and reported like a dialog in the
+// way. Also records the outcome as lastSaveProblem() and
+// lastSaveAskedWhere().
 SaveOutcome saveProject(int32_t pid, double limitSeconds = saveLimitSeconds);
 // saveProject() as a yes/no answer; the reason is then lastSaveProblem().
 bool save(int32_t pid, double limitSeconds = saveLimitSeconds);

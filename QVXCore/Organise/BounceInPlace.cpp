@@ -14,6 +14,7 @@
 #include "QVXCore/Logic/RenameExecutor.h"
 #include "QVXCore/Logic/TrackListReader.h"
 #include "QVXCore/Organise/BounceWait.h"
+#include "QVXCore/Organise/LogicBounceRun.h"
 #include "QVXCore/Organise/TrackRegionsBouncer.h"
 #include "QVXCore/StemExport/StemVerifier.h"
 
@@ -106,32 +107,15 @@ std::optional<TrackSelection::HeaderRow> rowNumbered(int number, int32_t pid, Tr
     return std::nullopt;
 }
 
-class Run {
+class Run : LogicBounceRun {
 public:
     Run(const BounceSpec& spec, int32_t pid, double limit, std::size_t count)
-        : spec_(spec),
-          pid_(pid),
-          limit_(limit),
-          start_(platform::clock().monotonicNow()),
-          answerer_("Logic", false, [pid] { return DAWAnswerer::dialogWindows(pid); },
-                    [pid] { activateApplication(pid); }),
-          surface_(pid) {
-        result_.returnPoint = ProjectSafety::makeReturnPoint(pid, true);
-        result_.returnPoint.maxUndoSteps = 4 * static_cast<int64_t>(count) + 2;
-    }
+        : LogicBounceRun(pid, limit, count), spec_(spec) {}
 
     BounceResult go(const std::vector<std::string>& tracks, const std::optional<ProjectSafety::ReturnPoint>& passPoint) {
-        const auto& point = result_.returnPoint;
-        if (!point.savedBefore && !ProjectSafety::canRevert(passPoint, point.document))
-            return halt(std::string(Sentences::unsaved));
-        if (!point.document) return halt(std::string(Sentences::unidentified));
-        project_ = *point.document;
-        (void)LogicFront::bringForward(pid_, 4);
-        const auto read = TrackListReader::read(surface_, true, false, TrackListReader::Limits{120, 1000, 150});
-        numbers_ = TrackListReader::numbersByUniqueName(read.rows);
+        if (auto refused = begin(passPoint)) return halt(std::move(*refused));
         auto outcome = bounceAll(tracks);
-        DriveStop::PuttingBack puttingBack;
-        (void)TrackListReader::shutStacks(opened_, surface_);
+        shutOpenedStacks();
         return outcome;
     }
 
@@ -184,14 +168,14 @@ private:
             case BounceWait::End::stuck: return stop(inQuotes(name) + ": " + *waited.stuckText + ".");
             case BounceWait::End::stopPressed: return stop(std::string(DriveStop::message));
             case BounceWait::End::stoppedItself: return stop(inQuotes(name) + std::string(Sentences::stoppedItself));
-            case BounceWait::End::timedOut: return stop(inQuotes(name) + ": Logic did not finish the bounce in time.");
+            case BounceWait::End::timedOut: return stop(inQuotes(name) + ": " + BounceWait::timedOutSentence(waited));
         }
 
         // Esc is looked at between tracks only: a track under way is finished
         // and checked, whatever the reads of the list would make of a press.
         DriveStop::PuttingBack finishing;
         const auto title = namedUndoStep(pid_);
-        if (!result_.returnPoint.hasStep(title)) result_.returnPoint.addStep(title);
+        if (!point_.hasStep(title)) point_.addStep(title);
         pause(beforeListingSeconds);
         step.newFiles = BounceWait::newFiles(project_, filesBefore);
         result_.filesWritten.insert(result_.filesWritten.end(), step.newFiles.begin(), step.newFiles.end());
@@ -296,7 +280,7 @@ private:
         if (outcome.succeeded()) {
             (void)LogicMenu::waitForUndoChange(undoBefore, pid_, renameUndoSeconds);
             const std::string renaming(RenameExecutor::undoTitle);
-            if (!result_.returnPoint.hasStep(renaming)) result_.returnPoint.addStep(renaming);
+            if (!point_.hasStep(renaming)) point_.addStep(renaming);
             return;
         }
         step.nameKept = false;
@@ -309,20 +293,13 @@ private:
     BounceResult finish(bool halted, std::optional<std::string> reason) {
         result_.halted = halted;
         result_.haltReason = std::move(reason);
-        result_.elapsedSeconds = secondsSince(start_);
+        result_.returnPoint = point_;
+        result_.elapsedSeconds = elapsedSeconds();
         for (auto& line : answerer_.takeLines()) result_.answered.push_back(std::move(line));
         return result_;
     }
 
     BounceSpec spec_;
-    int32_t pid_;
-    double limit_;
-    platform::MonoTime start_;
-    DAWAnswerer answerer_;
-    AXTrackListSurface surface_;
-    fs::path project_;
-    std::map<std::string, int> numbers_;
-    std::vector<int> opened_;
     BounceResult result_;
 };
 

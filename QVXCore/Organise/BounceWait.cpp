@@ -30,7 +30,32 @@ bool progressShows(int32_t pid) {
                        [](const platform::AXElement& window) { return LogicDialog::showsBounceProgress(window); });
 }
 
+// Stops a bounce that outran the time limit, the way Esc does.
+Stop stopRunningBounce(int32_t pid) {
+    if (!progressShows(pid) || !LogicDialog::stopBounce(pid)) return Stop::none;
+    auto& clock = platform::clock();
+    const auto deadline = clock.deadlineAfter(platform::Seconds(stopGoneSeconds));
+    while (clock.monotonicNow() < deadline) {
+        clock.sleep(platform::Seconds(pollSeconds));
+        if (!progressShows(pid)) return Stop::stopped;
+    }
+    return Stop::stillShowing;
+}
+
 }  // namespace
+
+std::string stopNote(const Outcome& outcome) {
+    switch (outcome.stop) {
+        case Stop::none: return {};
+        case Stop::stopped: return " The bounce was stopped.";
+        case Stop::stillShowing: return " The bounce was asked to stop but still shows in Logic.";
+    }
+    return {};
+}
+
+std::string timedOutSentence(const Outcome& outcome) {
+    return "Logic did not finish the bounce in time." + stopNote(outcome);
+}
 
 std::string fileSignature(const fs::path& project, const std::string& relative) {
     std::error_code error;
@@ -77,7 +102,12 @@ Outcome wait(int32_t pid, const fs::path& project, const std::set<std::string>& 
     bool progressSeen = false;
     std::string last;
     Outcome outcome;
-    if (!(clock.monotonicNow() < deadline)) return outcome;
+    const auto timedOut = [&] {
+        outcome.end = End::timedOut;
+        outcome.stop = stopRunningBounce(pid);
+        return outcome;
+    };
+    if (!(clock.monotonicNow() < deadline)) return timedOut();
     for (;;) {
         clock.sleep(platform::Seconds(pollSeconds));
         if (answerer) {
@@ -115,10 +145,7 @@ Outcome wait(int32_t pid, const fs::path& project, const std::set<std::string>& 
                 return outcome;
             }
         }
-        if (!(clock.monotonicNow() < deadline)) {
-            outcome.end = End::timedOut;
-            return outcome;
-        }
+        if (!(clock.monotonicNow() < deadline)) return timedOut();
     }
 }
 

@@ -161,7 +161,7 @@ Result run(const BounceSpec& spec, bool replaceRegions, int32_t pid, double limi
         case BounceWait::End::stopPressed: return halt(std::string(DriveStop::message));
         case BounceWait::End::stoppedItself:
             return halt("Logic stopped the bounce itself: no audio file is left. Nothing was changed.");
-        case BounceWait::End::timedOut: return halt("Logic did not finish the bounce in time.");
+        case BounceWait::End::timedOut: return halt(BounceWait::timedOutSentence(waited));
     }
     result.bounced = true;
 

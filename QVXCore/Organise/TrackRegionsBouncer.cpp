@@ -15,6 +15,7 @@
 #include "QVXCore/Logic/TrackListReader.h"
 #include "QVXCore/Organise/BounceCandidates.h"
 #include "QVXCore/Organise/BounceWait.h"
+#include "QVXCore/Organise/LogicBounceRun.h"
 #include "QVXCore/Support/Text.h"
 
 #include <fmt/format.h>
@@ -78,41 +79,19 @@ std::optional<std::string> confirmedUndo(int32_t pid, const std::optional<std::s
     return std::nullopt;
 }
 
-class Run {
+class Run : LogicBounceRun {
 public:
     Run(const BounceOptions& options, int32_t pid, double limit, std::size_t count)
-        : options_(options),
-          pid_(pid),
-          limit_(limit),
-          start_(platform::clock().monotonicNow()),
-          answerer_("Logic", false, [pid] { return DAWAnswerer::dialogWindows(pid); },
-                    [pid] { activateApplication(pid); }),
-          surface_(pid) {
-        result_.returnPoint = ProjectSafety::makeReturnPoint(pid, true);
-        result_.returnPoint.maxUndoSteps = 4 * static_cast<int64_t>(count) + 2;
-    }
+        : LogicBounceRun(pid, limit, count), options_(options) {}
 
     Result go(const std::vector<std::string>& tracks, const std::optional<ProjectSafety::ReturnPoint>& passPoint) {
-        const auto& point = result_.returnPoint;
-        if (!point.savedBefore && !ProjectSafety::canRevert(passPoint, point.document))
-            return finish(true, "The project has unsaved changes. Save it first, so going back to the saved version "
-                                "undoes this completely.");
-        if (!point.document) return finish(true, "The project could not be identified.");
-        project_ = *point.document;
-        (void)LogicFront::bringForward(pid_, 4);
-        readList();
+        if (auto refused = begin(passPoint)) return finish(true, std::move(refused));
         auto result = all(tracks);
-        DriveStop::PuttingBack puttingBack;
-        (void)TrackListReader::shutStacks(opened_, surface_);
+        shutOpenedStacks();
         return result;
     }
 
 private:
-    void readList() {
-        const auto read = TrackListReader::read(surface_, true, false, TrackListReader::Limits{120, 1000, 150});
-        numbers_ = TrackListReader::numbersByUniqueName(read.rows);
-    }
-
     Result all(const std::vector<std::string>& tracks) {
         for (const auto& name : tracks) {
             if (DriveStop::wasPressed()) return finish(true, std::string(DriveStop::message));
@@ -129,18 +108,18 @@ private:
     bool bringIntoView(const std::string& name) {
         const auto known = numbers_.find(name);
         const auto number = known == numbers_.end() ? std::nullopt : std::optional<int>(known->second);
-        return BounceInPlace::bringIntoView(name, surface_, number, [this](int n) { opened_.push_back(n); });
+        return BounceInPlace::bringIntoView(name, surface_, number, [this](int n) { noteOpened(n); });
     }
 
     std::optional<std::string> one(const std::string& name, Step& step) {
         const auto openedBefore = opened_.size();
         if (!bringIntoView(name)) {
-            readList();
+            readNumbers();
             if (!bringIntoView(name))
                 return "it is not in the track list exactly once, or could not be brought on screen.";
         }
-        if (opened_.size() > openedBefore && !result_.returnPoint.hasStep(stackUndoTitle))
-            result_.returnPoint.addStep(stackUndoTitle);
+        if (opened_.size() > openedBefore && !point_.hasStep(stackUndoTitle))
+            point_.addStep(stackUndoTitle);
         if (!LogicFront::isFrontmost(pid_) && !LogicFront::bringForward(pid_, 2))
             return "Logic could not be brought to the front.";
         const auto header = TrackSelection::tracksHeader(pid_);
@@ -197,7 +176,7 @@ private:
             case BounceWait::End::stopPressed: return std::string(DriveStop::message);
             case BounceWait::End::stoppedItself:
                 return "Logic stopped the bounce itself: no audio file is left. Nothing was changed.";
-            case BounceWait::End::timedOut: return "Logic did not finish the bounce in time.";
+            case BounceWait::End::timedOut: return BounceWait::timedOutSentence(waited);
         }
         step.bounced = true;
 
@@ -205,7 +184,7 @@ private:
         DriveStop::PuttingBack finishing;
         const auto title = confirmedUndo(pid_, undoBefore);
         if (!title) return "Logic did not register the bounce as a step that can be undone.";
-        if (!result_.returnPoint.hasStep(*title)) result_.returnPoint.addStep(*title);
+        if (!point_.hasStep(*title)) point_.addStep(*title);
 
         pause(0.4);
         step.newFiles = BounceWait::newFiles(project_, filesBefore);
@@ -253,21 +232,14 @@ private:
     Result finish(bool halted, std::optional<std::string> reason) {
         result_.halted = halted;
         result_.haltReason = std::move(reason);
-        result_.elapsedSeconds = secondsSince(start_);
+        result_.returnPoint = point_;
+        result_.elapsedSeconds = elapsedSeconds();
         result_.answered = answered_;
         for (auto& line : answerer_.takeLines()) result_.answered.push_back(std::move(line));
         return result_;
     }
 
     BounceOptions options_;
-    int32_t pid_;
-    double limit_;
-    platform::MonoTime start_;
-    DAWAnswerer answerer_;
-    AXTrackListSurface surface_;
-    fs::path project_;
-    std::map<std::string, int> numbers_;
-    std::vector<int> opened_;
     std::vector<std::string> answered_;
     Result result_;
 };

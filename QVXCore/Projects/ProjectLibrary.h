@@ -129,7 +129,7 @@ void resetPlacesForTests();
 OpenResult open(const fs::path& project);
 // Polls every 0.7 s until Logic shows a main window of at least 900 by 500
 // points holding its tracks header, pressing "Continue" in Logic's alerts on
-// the way; false once the time limit has passed (at once for 0 or less).
+// the way where the answer rules allow it (AlertContinue); false once the time limit has passed (at once for 0 or less).
 // Needs accessibility trust: without it, every poll waits and the result is
 // false.
 bool waitUntilOpen(double timeLimitSeconds);

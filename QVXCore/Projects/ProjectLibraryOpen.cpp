@@ -6,7 +6,7 @@
 #include "QVXCore/Accessibility/AXSafe.h"
 #include "QVXCore/Accessibility/AXSearch.h"
 #include "QVXCore/DAW/DAWKind.h"
-#include "QVXCore/Logic/DialogControls.h"
+#include "QVXCore/Export/AlertContinue.h"
 
 #include <fmt/format.h>
 
@@ -70,7 +70,7 @@ bool waitUntilOpen(double timeLimitSeconds) {
     const auto deadline = clock.deadlineAfter(platform::Seconds(timeLimitSeconds));
     while (clock.monotonicNow() < deadline) {
         if (const auto pid = runningLogic(); pid && platform::accessibility().isProcessTrusted()) {
-            (void)DialogControl::pressAlertButton(*pid);
+            (void)AlertContinue::pressWhereSafe(*pid);
             if (showsArrangement(*pid)) return true;
         }
         clock.sleep(platform::Seconds(pollSeconds));

@@ -246,16 +246,22 @@ Result bounce(const std::vector<std::string>& names, const MasterSpec& spec, int
                                                     : fmt::format("in Logic's track list {} times", count));
             return result;
         }
+        // Taking the solo off is putting back: the Esc that stopped the
+        // bounce must not stop the search for a track that moved meanwhile.
+        const auto soloOff = [&] {
+            DriveStop::PuttingBack puttingBack;
+            return setSolo(name, false, pid, &surface, number, noteOpened);
+        };
         if (!setSolo(name, true, pid, &surface, number, noteOpened)) {
             result.failure = fmt::format("\"{}\" could not be soloed: {}.", name, whyNot(name, pid));
-            (void)setSolo(name, false, pid, &surface, number, noteOpened);
+            (void)soloOff();
             return result;
         }
         MasterBouncer bouncer(bounceSpec, bounceTimeoutSeconds);
         const auto bounced = bouncer.bounce(pid, folder, name, projectRate);
-        if (!setSolo(name, false, pid, &surface, number, noteOpened)) {
+        if (!soloOff()) {
             result.failure = fmt::format("\"{}\"'s solo could not be taken off again: {}.", name, whyNot(name, pid));
-            (void)setSolo(name, false, pid, &surface, number, noteOpened);
+            (void)soloOff();
             return result;
         }
         std::vector<StemCheck> failing;

@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](SimulatedLogic& l, Change) { l.addTrack("Bass clean"); }, false},
         NamedCase{"the bounce dialog is not the one this build knows. Nothing was bounced.",
                   [](SimulatedLogic&, Change with) { with([](Spec& s) { s.leftOut = {"New Track"}; }); }, false},
-        NamedCase{"Logic did not finish the bounce in time.",
+        NamedCase{"Logic did not finish the bounce in time. The bounce was stopped.",
                   [](SimulatedLogic&, Change with) { with([](Spec& s) { s.parts = 1000; }); }, false},
         NamedCase{"Logic wrote 2 files for one bounce.",
                   [](SimulatedLogic&, Change with) { with([](Spec& s) { s.files = 2; }); }, true},

@@ -167,6 +167,32 @@ TEST_F(ProjectSafetyHostTest, RevertGivesUpWhenTheProjectNeverReopens) {
     EXPECT_FALSE(logic.projectWindow().isOpen());
 }
 
+TEST_F(ProjectSafetyHostTest, TheReopeningLeavesAContinueThatWouldChangeTheProject) {
+    ASSERT_TRUE(ProjectSafety::save(pid()));
+    auto point = ProjectSafety::makeReturnPoint(pid(), false);
+    rename("Kick", "Kick In");
+    point.addStep(logic.undoTitle());
+    // Once the project has closed, Logic's alert asks to convert it.
+    int presses = 0;
+    platform::SimulatedDialog alert;
+    std::function<void()> watch = [&] {
+        if (!logic.projectOpen()) {
+            SimulatedLogic::DialogSpec spec;
+            spec.kind = SimulatedLogic::DialogSpec::Kind::dialog;
+            spec.texts = {"This project will be converted and its old settings removed."};
+            spec.description = "Alert Collector";
+            alert = logic.showDialog(spec);
+            alert.addButton("Continue", [&] { ++presses; }, /*closes=*/false);
+            return;
+        }
+        clock->schedule(platform::Seconds(0.1), watch);
+    };
+    clock->schedule(platform::Seconds(0.1), watch);
+    EXPECT_EQ(ProjectSafety::revertToSaved(point, pid()).kind(), ReturnResult::Kind::done);
+    EXPECT_TRUE(alert.isOpen());
+    EXPECT_EQ(presses, 0) << "the user's to answer";
+}
+
 TEST_F(ProjectSafetyHostTest, SavingRefusedWhileLogicAsks) {
     logic.setEdited(true);
     SimulatedLogic::DialogSpec spec;

@@ -201,6 +201,32 @@ TEST_F(SaveBeforeChangeTest, AskedWhereToSaveWithoutACopyFolder) {
     EXPECT_EQ(logic.savePresses(), 1);
 }
 
+TEST_F(SaveBeforeChangeTest, AnotherSheetAfterSaveIsLeftForTheUser) {
+    // A question that comes up with the press, with a Save button of its own
+    // but no name field: not the panel that asks where.
+    SaveLogic::Node question;
+    logic.onSave = [&] {
+        question = logic.sheet("Tempo");
+        question->addChild(MemoryAXNode::make("AXButton"))->set("AXTitle", "Save");
+        return AXError::success;
+    };
+    EXPECT_FALSE(ProjectSafety::save(pid, 20));
+    EXPECT_TRUE(question->isValid()) << "not cancelled";
+    EXPECT_FALSE(ProjectSafety::lastSaveAskedWhere());
+    EXPECT_EQ(ProjectSafety::lastSaveProblem(), "Logic is showing \u201CTempo\u201D. Answer it in Logic, then run again.");
+    EXPECT_EQ(logic.savePresses(), 1);
+
+    // Logic saved all the same: the sheet stays, the save counts.
+    question->destroy();
+    logic.onSave = [&] {
+        question = logic.sheet("Tempo");
+        logic.setEdited(false);
+        return AXError::success;
+    };
+    EXPECT_TRUE(ProjectSafety::save(pid, 20));
+    EXPECT_TRUE(question->isValid());
+}
+
 TEST_F(SaveBeforeChangeTest, AFloatingWindowAfterSaveIsIgnored) {
     logic.onSave = [&] {
         logic.windowWith("AXFloatingWindow", "Saving");

@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](T& t) { t.with([](Spec& s) { s.question = "A file of that name exists."; }); }},
         HaltCase{"\"T2\"" + std::string(BounceInPlace::Sentences::stoppedItself),
                  [](T& t) { t.with([](Spec& s) { s.stopsItself = true; }); }},
-        HaltCase{"\"T2\": Logic did not finish the bounce in time.",
+        HaltCase{"\"T2\": Logic did not finish the bounce in time. The bounce was stopped.",
                  [](T& t) { t.with([](Spec& s) { s.parts = 40; }); }, 5},
         HaltCase{"\"T2\": other tracks changed as well. Stopped.",
                  [](T& t) { t.with([&t](Spec& s) { s.duringBounce = [&t] { t.logic.insertTrack(1, "Late"); }; }); }},

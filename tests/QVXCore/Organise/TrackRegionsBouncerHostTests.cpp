@@ -102,6 +102,23 @@ TEST_F(TrackRegionsHostTest, APausingWriterIsWaitedFor) {
     EXPECT_NEAR(StemVerifier::measureFile(file(result.filesWritten.front()), -70)->seconds, 2.0, 0.01);
 }
 
+// A bounce that outruns the limit is stopped, not left running in Logic.
+TEST_F(TrackRegionsHostTest, ABounceOverTheLimitIsStoppedAndSaysSo) {
+    with([](Spec& s) {
+        s.pauseAfter = 1;
+        s.pause = Seconds(600);
+    });
+    const auto result = bounce({"Bass", "Lead"}, {}, 30);
+    EXPECT_TRUE(result.halted);
+    EXPECT_EQ(result.haltReason, "\"Bass\": Logic did not finish the bounce in time. The bounce was stopped.");
+    EXPECT_TRUE(logic.dialogs().empty()) << "its progress window went";
+    // The paused writer learns of the stop when it next wakes.
+    platform::clock().sleep(Seconds(600));
+    EXPECT_FALSE(bounces.running());
+    EXPECT_EQ(bounces.stopped(), 1);
+    EXPECT_TRUE(bounces.done().empty());
+}
+
 TEST_F(TrackRegionsHostTest, ATrackWithoutRegionsFindsTheCommandGreyed) {
     const auto result = bounce({"T3"});
     EXPECT_TRUE(result.halted);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -159,6 +161,29 @@ TEST_F(SoloBouncerTest, EscInTheThirdBounceStopsTheRunAndPutsEverythingBack) {
     EXPECT_EQ(logic.bounceStops(), 1);
     EXPECT_GE(logic.toggleCount(), 2) << "the stack was opened to reach its tracks, then shut";
     expectPutBack(5);
+}
+
+TEST_F(SoloBouncerTest, EscTakesOffASoloWhoseTrackMovedDuringTheBounce) {
+    for (int n = 1; n <= 30; ++n) track(fmt::format("T{}", n), 1);
+    logic.setVisibleRows(8);
+    logic.install();
+    auto master = logic.masterBounce();
+    // While "T25" bounces, twenty tracks arrive above it, so its number no
+    // longer finds it, and then Esc.
+    std::function<void()> watch = [&] {
+        if (master.running()) {
+            for (int n = 1; n <= 20; ++n) logic.insertTrack(1, fmt::format("New {}", n));
+            DriveStop::press();
+            return;
+        }
+        clock->schedule(platform::Seconds(0.1), watch);
+    };
+    clock->schedule(platform::Seconds(0.1), watch);
+    const auto result = run({"T25"});
+    ASSERT_TRUE(result.failure);
+    EXPECT_NE(result.failure->find("Stopped: you pressed Esc."), std::string::npos) << *result.failure;
+    EXPECT_EQ(logic.trackName(45), "T25");
+    EXPECT_TRUE(logic.soloedTracks().empty()) << ::testing::PrintToString(logic.soloedTracks());
 }
 
 TEST_F(SoloBouncerTest, ASoloThatWillNotStayStopsTheRunWithItsReason) {
