@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -166,7 +168,12 @@ TEST(RunningClock, RunsWhatIsDueOnAnySleepInOrderAndForgetsCancelledJobs) {
     clock.sleep(0s);
     {
         std::lock_guard lock(mutex);
-        EXPECT_EQ(ran, (std::vector<std::string>{"watch", "past", "negative"}));
+        // The timer thread may run what is due before the sleep does: only
+        // the jobs' order between themselves is fixed.
+        std::vector<std::string> jobs;
+        std::ranges::copy_if(ran, std::back_inserter(jobs), [](const auto& what) { return what != "watch"; });
+        EXPECT_EQ(jobs, (std::vector<std::string>{"past", "negative"}));
+        EXPECT_EQ(std::ranges::count(ran, "watch"), 1);
     }
     EXPECT_EQ(clock.pendingJobs(), 1u);
     EXPECT_TRUE(clock.cancel(watcher));
