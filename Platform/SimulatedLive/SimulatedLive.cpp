@@ -12,12 +12,12 @@ namespace {
 
 using Lock = std::unique_lock<std::recursive_mutex>;
 
-ManualClock& manualClock() {
-    auto* manual = dynamic_cast<ManualClock*>(&clock());
-    if (!manual)
-        throw std::logic_error("SimulatedLive: Live redraws on the sleeps of a ManualClock; install a "
-                               "ScopedManualClock first");
-    return *manual;
+SchedulingClock& redrawClock() {
+    auto* scheduling = schedulingClock();
+    if (!scheduling)
+        throw std::logic_error("SimulatedLive: Live redraws on the sleeps of a scheduling clock; install a "
+                               "ScopedManualClock (or a RunningClock) first");
+    return *scheduling;
 }
 
 }  // namespace
@@ -39,8 +39,8 @@ struct SimulatedLive::Impl : std::enable_shared_from_this<Impl> {
     RunningApplication identity;
     bool installed = false;
     uint32_t windowID = 0;
-    ManualClock* watched = nullptr;
-    ManualClock::JobId watchJob = 0;
+    SchedulingClock* watched = nullptr;
+    SchedulingClock::JobId watchJob = 0;
 
     MemoryAXNode::Ptr app, window, arrangement;
     std::vector<MemoryAXNode::Ptr> bars;
@@ -188,7 +188,7 @@ void SimulatedLive::attach(MemoryWorkspace& workspace, std::string bundleIdentif
 }
 
 void SimulatedLive::install() {
-    auto& clock = manualClock();
+    auto& clock = redrawClock();
     Lock lock(impl_->mutex);
     if (impl_->installed) return;
     auto& i = *impl_;
