@@ -188,14 +188,22 @@ std::uint16_t proToolsPort() {
     return 31416;
 }
 
+std::vector<OpenProject> proToolsProjects(const ProToolsConnector& connect) {
+    auto proTools = connect();
+    if (!proTools || !*proTools) return {};
+    const auto name = (*proTools)->sessionName();
+    if (!name || !*name || (*name)->empty()) return {};
+    const auto path = (*proTools)->sessionPath();
+    std::optional<std::filesystem::path> url;
+    if (path && *path && !(*path)->empty()) url = std::filesystem::path(**path);
+    return {OpenProject{DAWKind::proTools, **name, std::move(url), std::nullopt, true}};
+}
+
 std::optional<OpenProject> proToolsSession() {
     if (!runningApplication(DAWKind::proTools)) return std::nullopt;
-    auto proTools = ProTools::make(std::make_shared<PTSLClient>("127.0.0.1", proToolsPort()));
-    if (!proTools) return std::nullopt;
-    const auto name = (*proTools)->sessionName();
-    const auto path = (*proTools)->sessionPath();
-    if (!name || !*name || !path || !*path) return std::nullopt;
-    return OpenProject{DAWKind::proTools, **name, std::filesystem::path(**path), std::nullopt, true};
+    auto projects = proToolsProjects([] { return ProTools::make(std::make_shared<PTSLClient>("127.0.0.1", proToolsPort())); });
+    if (projects.empty()) return std::nullopt;
+    return std::move(projects.front());
 }
 
 std::optional<OpenProject> pick(const std::vector<OpenProject>& projects, const std::vector<DAWKind>& order,

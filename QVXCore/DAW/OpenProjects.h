@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVXCore/DAW/DAWKind.h"
+#include "QVXCore/ProTools/PTSLClient.h"
 #include "Platform/System/Clock.h"
 #include "Platform/Workspace/Workspace.h"
 
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace tavrel {
+
+class ProTools;
 
 // A project open in a DAW.
 struct OpenProject {
@@ -80,8 +83,15 @@ std::vector<OpenProject> current(bool askProTools);
 // Where Pro Tools' scripting service listens on 127.0.0.1: the setting
 // "proToolsPort", else 31416.
 std::uint16_t proToolsPort();
-// The session open in Pro Tools, as its scripting service names it; none
-// when Pro Tools does not run, cannot be reached or has no session open.
+// Makes a Pro Tools session interface connected to its scripting service;
+// a failure when it cannot.
+using ProToolsConnector = std::function<PTSLClient::Result<std::shared_ptr<ProTools>>()>;
+// The session Pro Tools reports open (its name, its file when it names one,
+// in front); empty when Pro Tools cannot be asked or has no session open.
+std::vector<OpenProject> proToolsProjects(const ProToolsConnector& connect);
+// The session open in Pro Tools, as its scripting service on 127.0.0.1 at
+// proToolsPort() names it; none when Pro Tools does not run, cannot be
+// reached or has no session open.
 std::optional<OpenProject> proToolsSession();
 
 // Among the projects of `only` (all when none), for each DAW of `order`
