@@ -156,7 +156,8 @@ TEST_F(StudioLiveTest, TheWindowFollowsTheSetAsLiveRedraws) {
     EXPECT_EQ(barName(1), "Kick");
     // A drop on the window moves the track in the stub's set.
     ASSERT_TRUE(studio->liveScript()->moveTrack(3, std::nullopt));
-    clock->sleep(Seconds(0.1));
+    clock->sleep(Seconds(0.1));  // Live redraws at a sleep after time moved
+    clock->sleep(Seconds(0));
     EXPECT_EQ(barName(3), "Layer 5");
 }
 
