@@ -48,13 +48,16 @@ void start() {
     if (owned()) return;
     platform::setClock(std::make_shared<platform::RunningClock>());
     const auto folder = Places::productSupport() / "Simulated DAWs";
-    // The simulated DAWs' preferences, logs and libraries never reach the real home.
-    Places::setDAWHome(folder / "Home");
+    // The simulated DAWs' preferences, logs and libraries never reach the real
+    // home. Kept short: our script's socket lives in it, and a socket's path
+    // holds at most 107 bytes.
+    const auto home = Places::productSupport() / "DAW Home";
+    Places::setDAWHome(home);
     owned() = new platform::SimulatedStudio(
         folder, platform::SimulatedStudio::Sessions{.logic = DemoSession::forSimulator(),
                                                     .proTools = DemoSession::midnightDriveForSimulator(),
                                                     .proToolsPort = ScanViewModel::proToolsPort(),
-                                                    .live = live(folder / "Home")});
+                                                    .live = live(home)});
     owned()->install();
     gShown = owned();
 }

@@ -22,7 +22,8 @@ class StyledButton;
 namespace SimulatedDAWs {
 // Installs a running clock and the studio (Logic holding "daduvoru",
 // saved under "<data>/Tavrel/Simulated DAWs", with Pro Tools and Live to
-// start from the strip); the DAWs' home-relative folders go to its "Home".
+// start from the strip); the DAWs' home-relative folders go to
+// "<data>/Tavrel/DAW Home".
 void start();
 // Live as the studio runs it: "daduvoru" with our script from the
 // application's resources (else the source tree) installed in the User
