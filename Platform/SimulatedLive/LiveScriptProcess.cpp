@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,8 +54,10 @@ LiveScriptProcess::LiveScriptProcess(Options options) : options_(std::move(optio
     for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    // The child's input is a socket, so a write after it died fails instead
+    // of raising SIGPIPE in this process.
     int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
         problem_ = "no pipes";
         return;
     }
@@ -77,6 +80,7 @@ LiveScriptProcess::LiveScriptProcess(Options options) : options_(std::move(optio
     if (spawned != 0) {
         pid_ = -1;
         problem_ = std::string("python did not start: ") + std::strerror(spawned);
+        reap(false);
         return;
     }
     std::lock_guard lock(mutex_);
@@ -110,11 +114,10 @@ bool LiveScriptProcess::moveTrack(int index, std::optional<int> before) {
 
 bool LiveScriptProcess::stop() {
     std::lock_guard lock(mutex_);
-    if (pid_ <= 0) return false;
     bool stopped = false;
-    if (toChild_ >= 0) {
+    if (pid_ > 0 && toChild_ >= 0) {
         static constexpr std::string_view command = "quit\n";
-        const bool sent = ::write(toChild_, command.data(), command.size()) == static_cast<ssize_t>(command.size());
+        const bool sent = send(command);
         ::close(toChild_);
         toChild_ = -1;
         if (sent)
@@ -131,9 +134,19 @@ bool LiveScriptProcess::stop() {
 std::optional<std::string> LiveScriptProcess::ask(const std::string& line) {
     std::lock_guard lock(mutex_);
     const std::string command = line + "\n";
-    if (toChild_ < 0 || ::write(toChild_, command.data(), command.size()) != static_cast<ssize_t>(command.size()))
-        return std::nullopt;
+    if (!send(command)) return std::nullopt;
     return readLine();
+}
+
+bool LiveScriptProcess::send(std::string_view command) {
+    if (toChild_ < 0) return false;
+    while (!command.empty()) {
+        const ssize_t n = ::send(toChild_, command.data(), command.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        command.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
 }
 
 std::optional<std::string> LiveScriptProcess::readLine() {

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tavrel::platform {
 
@@ -59,6 +60,7 @@ public:
 
 private:
     std::optional<std::string> ask(const std::string& line);
+    bool send(std::string_view command);
     std::optional<std::string> readLine();
     void reap(bool kill);
 
