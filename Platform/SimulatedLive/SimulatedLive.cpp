@@ -179,11 +179,12 @@ void SimulatedLive::setSetName(std::string name) {
     if (impl_->installed) impl_->draw();
 }
 
-void SimulatedLive::attach(MemoryWorkspace& workspace, std::string bundleIdentifier, std::string version) {
+void SimulatedLive::attach(MemoryWorkspace& workspace, std::string bundleIdentifier, std::string version,
+                           std::optional<WallTime> launched) {
     Lock lock(impl_->mutex);
     impl_->workspace = &workspace;
     impl_->identity = {impl_->pid, std::move(bundleIdentifier), "/Applications/Ableton Live 12 Suite.app",
-                       std::move(version), "Live", false, false};
+                       std::move(version), "Live", false, false, launched};
     workspace.add(impl_->identity);
 }
 

@@ -85,9 +85,9 @@ public:
     void setSession(Session session);
     void setLayout(Layout layout);
     void setSetName(std::string name);
-    // Lists Live in the workspace as running.
+    // Lists Live in the workspace as running (started at `launched`, when given).
     void attach(MemoryWorkspace& workspace, std::string bundleIdentifier = "com.ableton.live",
-                std::string version = "12.1.5");
+                std::string version = "12.1.5", std::optional<WallTime> launched = std::nullopt);
     // The application, its window and its event handling.
     void install();
     void quit();

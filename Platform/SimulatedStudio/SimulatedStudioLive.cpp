@@ -230,7 +230,7 @@ void SimulatedStudio::startLive() {
                                                             : std::nullopt);
                           }});
     live->setSetName(liveWindowTitle(setup.set.projectName));
-    live->attach(*workspace_, std::string(liveBundleIdentifier), setup.version);
+    live->attach(*workspace_, std::string(liveBundleIdentifier), setup.version, clock().now());
     live->install();
 
     // What Live logs as it starts, lists its control surfaces and opens the set.

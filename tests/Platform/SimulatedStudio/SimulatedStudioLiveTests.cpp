@@ -122,6 +122,8 @@ TEST_F(StudioLiveTest, LiveRunsOurScriptOnTheSavedSet) {
     ASSERT_TRUE(running);
     EXPECT_EQ(running->pid, SimulatedStudio::livePid);
     EXPECT_EQ(running->version, "12.1.5");
+    // Started after our script was put in place: no restart is needed for it.
+    EXPECT_EQ(running->launchDate, clock->now());
     auto* window = studio->live();
     EXPECT_EQ(window->windowNode()->getAs<std::string>("AXTitle"),
               "Night Drive [Night Drive Project] - Ableton Live 12 Suite");

@@ -88,6 +88,7 @@ TEST_F(ScreenshotTestLiveStudio, StartingLiveInTheStripReadsDaduvoruAndRenamesTh
     EXPECT_EQ(model->scan->projectURL, studio->liveSetFile());
     ASSERT_EQ(model->scan->tracks.size(), 20u);
     EXPECT_EQ(model->liveBridge.kind, LiveBridgeState::Kind::matching);
+    EXPECT_FALSE(ScanViewModel::liveNeedsRestart());
     EXPECT_EQ(strip->sessionText(), "daduvoru — Live");
     // "Drums" holds the five tracks after it; the two last have no clips.
     EXPECT_EQ(model->scan->tracks[2].parentFolder, 1);
