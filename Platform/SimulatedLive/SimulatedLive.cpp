@@ -12,12 +12,12 @@ namespace {
 
 using Lock = std::unique_lock<std::recursive_mutex>;
 
-ManualClock& manualClock() {
-    auto* manual = dynamic_cast<ManualClock*>(&clock());
-    if (!manual)
-        throw std::logic_error("SimulatedLive: Live redraws on the sleeps of a ManualClock; install a "
-                               "ScopedManualClock first");
-    return *manual;
+SchedulingClock& redrawClock() {
+    auto* scheduling = schedulingClock();
+    if (!scheduling)
+        throw std::logic_error("SimulatedLive: Live redraws on the sleeps of a scheduling clock; install a "
+                               "ScopedManualClock (or a RunningClock) first");
+    return *scheduling;
 }
 
 }  // namespace
@@ -39,8 +39,8 @@ struct SimulatedLive::Impl : std::enable_shared_from_this<Impl> {
     RunningApplication identity;
     bool installed = false;
     uint32_t windowID = 0;
-    ManualClock* watched = nullptr;
-    ManualClock::JobId watchJob = 0;
+    SchedulingClock* watched = nullptr;
+    SchedulingClock::JobId watchJob = 0;
 
     MemoryAXNode::Ptr app, window, arrangement;
     std::vector<MemoryAXNode::Ptr> bars;
@@ -179,16 +179,17 @@ void SimulatedLive::setSetName(std::string name) {
     if (impl_->installed) impl_->draw();
 }
 
-void SimulatedLive::attach(MemoryWorkspace& workspace, std::string bundleIdentifier, std::string version) {
+void SimulatedLive::attach(MemoryWorkspace& workspace, std::string bundleIdentifier, std::string version,
+                           std::optional<WallTime> launched) {
     Lock lock(impl_->mutex);
     impl_->workspace = &workspace;
     impl_->identity = {impl_->pid, std::move(bundleIdentifier), "/Applications/Ableton Live 12 Suite.app",
-                       std::move(version), "Live", false, false};
+                       std::move(version), "Live", false, false, launched};
     workspace.add(impl_->identity);
 }
 
 void SimulatedLive::install() {
-    auto& clock = manualClock();
+    auto& clock = redrawClock();
     Lock lock(impl_->mutex);
     if (impl_->installed) return;
     auto& i = *impl_;

@@ -21,7 +21,7 @@
 // from the top of the arrangement, `visibleRows` of them at most. The arrangement scrolls to
 // the selected track whenever the selection changes, putting it in the
 // middle (in whole rows). Live looks at the set again when a sleep of the
-// process clock (which must be a ManualClock) begins after time has moved,
+// process clock (a ManualClock in tests, a RunningClock in the program) begins after time has moved,
 // as Live redraws; the title bars stay the same elements while their count
 // does.
 //
@@ -85,9 +85,9 @@ public:
     void setSession(Session session);
     void setLayout(Layout layout);
     void setSetName(std::string name);
-    // Lists Live in the workspace as running.
+    // Lists Live in the workspace as running (started at `launched`, when given).
     void attach(MemoryWorkspace& workspace, std::string bundleIdentifier = "com.ableton.live",
-                std::string version = "12.1.5");
+                std::string version = "12.1.5", std::optional<WallTime> launched = std::nullopt);
     // The application, its window and its event handling.
     void install();
     void quit();

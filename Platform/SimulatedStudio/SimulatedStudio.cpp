@@ -1,5 +1,7 @@
 #include "Platform/SimulatedStudio/SimulatedStudio.h"
 #include "Platform/SimulatedLogic/SimulatedStacks.h"
+#include "Platform/SimulatedLive/LiveScriptProcess.h"
+#include "Platform/SimulatedLive/SimulatedLive.h"
 
 #include "Platform/Accessibility/AXSystem.h"
 #include "Platform/SimulatedProTools/SimulatedProTools.h"
@@ -67,6 +69,7 @@ SimulatedStudio::SimulatedStudio(fs::path folder, Sessions sessions)
       workspace_(std::make_shared<MemoryWorkspace>()) {}
 
 SimulatedStudio::~SimulatedStudio() {
+    quitLive();
     quitLogic();
     quitProTools();
     if (!installed_) return;

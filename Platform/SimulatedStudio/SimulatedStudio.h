@@ -10,6 +10,7 @@
 //   SimulatedStudio studio(dataFolder / "Simulated DAWs", {.logic = demo});
 //   studio.install();          // services in place, Logic running
 //   studio.quitLogic();        // Logic Pro quits; startLogic() starts it again
+//   studio.startLive();        // Live under our script, when the studio has a Live session
 
 #include "Platform/Accessibility/MemoryAX.h"
 #include "Platform/Input/EventPoster.h"
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,9 +34,16 @@ struct StudioSession {
     struct Track {
         std::string name;
         bool folder = false;
-        std::optional<uint32_t> colour;  // 0xRRGGBB
-        std::optional<int> parent;       // the track number of its folder
+        std::optional<uint32_t> colour{};  // 0xRRGGBB
+        std::optional<int> parent{};       // the track number of its folder
         bool regions = false;
+        // Live: an audio track (else MIDI), its colour index in Live's
+        // palette, whether its group shows its members, and the names of its
+        // arrangement clips (none given: one named after the track).
+        bool audio = false;
+        std::optional<int> colourIndex{};
+        bool unfolded = true;
+        std::vector<std::string> clips{};
     };
     std::string projectName;
     std::vector<Track> tracks;  // numbered from 1 in this order
@@ -46,6 +55,23 @@ struct StudioSession {
 };
 
 class SimulatedProTools;
+class SimulatedLive;
+class LiveScriptProcess;
+
+// How the studio runs Live: the set it opens, and the sandbox it keeps
+// Live's home-relative folders in (its preferences and log, its User
+// Library with our script, our script's bridge).
+struct StudioLive {
+    StudioSession set;
+    std::filesystem::path home;
+    // The stub of Live's object model (the folder of run_script.py).
+    std::filesystem::path stub;
+    // Puts our script in the User Library under `home` and gives the Remote
+    // Scripts folder holding it; none when it cannot.
+    std::function<std::optional<std::filesystem::path>()> installScript{};
+    std::string version = "12.1.5";
+    std::string python = "/usr/bin/python3";
+};
 
 class SimulatedStudio {
 public:
@@ -55,11 +81,15 @@ public:
         std::optional<StudioSession> proTools{};
         // Where Pro Tools' scripting service listens on 127.0.0.1; 0: a free port.
         std::uint16_t proToolsPort = 31416;
+        // Live with its set; none: the studio has no Live.
+        std::optional<StudioLive> live{};
     };
     // This application as the workspace lists it.
     static constexpr std::string_view selfBundleIdentifier = "org.tavrel.app";
     static constexpr int32_t logicPid = 4242;
     static constexpr int32_t proToolsPid = 4343;
+    static constexpr int32_t livePid = 4545;
+    static constexpr std::string_view liveBundleIdentifier = "com.ableton.live";
 
     // `folder` holds the projects the simulated DAWs save and open.
     SimulatedStudio(std::filesystem::path folder, Sessions sessions);
@@ -95,6 +125,32 @@ public:
     // "<name>/<name>.ptx" in the folder; none without a Pro Tools session.
     std::optional<std::filesystem::path> proToolsSessionFile() const;
 
+    // Starts Live: the set saved in the sandbox, our script installed in its
+    // User Library and run under python3 on the stub with that set, Live
+    // listed as running with its window titled with the set, and the lines
+    // Live logs on starting and loading the set written to its log. Nothing
+    // when it runs or the studio has no Live. Throws std::runtime_error,
+    // saying why, when the script does not start.
+    void startLive();
+    // Live quits: the script lets go, its process is reaped.
+    void quitLive();
+    bool liveRunning() const;
+    // The running Live's window and its script's process; null when Live
+    // does not run.
+    SimulatedLive* live() const;
+    LiveScriptProcess* liveScript() const;
+    // "<name> Project/<name>.als" in the folder; none without Live.
+    std::optional<std::filesystem::path> liveSetFile() const;
+    // "Library/Preferences/Ableton/Live <version>/Log.txt" in Live's home;
+    // none without Live.
+    std::optional<std::filesystem::path> liveLogFile() const;
+    // "<name> [<name> Project] - Ableton Live 12 Suite"
+    static std::string liveWindowTitle(const std::string& setName);
+
+    // Writes a Live set file (gzip-compressed XML, Live 12) with the set's
+    // tracks, groups, colours, clips and tempo; false when it cannot.
+    static bool saveLiveSet(const std::filesystem::path& file, const StudioSession& set);
+
     // Where Logic's project is saved: "<name>.logicx" in the folder.
     std::filesystem::path logicProjectFile() const;
     const std::filesystem::path& folder() const { return folder_; }
@@ -122,6 +178,10 @@ private:
     std::unique_ptr<SimulatedProTools> proTools_;
     std::shared_ptr<void> proToolsServer_;  // the gRPC front, torn down before proTools_
     std::uint16_t proToolsPort_ = 0;
+    std::shared_ptr<RecordingEventPoster> liveEvents_;  // Live's window takes no events from Logic's poster
+    std::shared_ptr<LiveScriptProcess> liveScript_;  // shared with the window's reads of the set
+    std::unique_ptr<SimulatedLive> live_;
+    std::vector<std::unique_ptr<SimulatedLive>> retiredLive_;
     bool installed_ = false;
 };
 

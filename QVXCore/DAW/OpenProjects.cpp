@@ -1,9 +1,13 @@
 #include "QVXCore/DAW/OpenProjects.h"
 
+#include "QVXCore/Accessibility/AXSafe.h"
 #include "QVXCore/DAW/ProtectedPlaces.h"
+#include "QVXCore/LiveExport/LiveExport.h"
+#include "QVXCore/LiveExport/LiveVersion.h"
 #include "QVXCore/Logic/LogicDocument.h"
 #include "QVXCore/ProTools/ProTools.h"
 #include "QVXCore/Support/Files.h"
+#include "QVXCore/Support/Places.h"
 #include "QVXCore/Support/Settings.h"
 
 #include <unicode/unistr.h>
@@ -77,9 +81,99 @@ std::vector<OpenProject> logicProjects(int32_t pid) {
     return projects;
 }
 
+std::optional<LiveTitle> liveTitle(std::string_view title) {
+    static constexpr std::string_view application = " - Ableton Live";
+    const std::size_t suffix = title.rfind(application);
+    if (suffix == std::string_view::npos) return std::nullopt;
+    std::string_view set = title.substr(0, suffix);
+    // The project folder in brackets after the set's name.
+    if (trimmedLine(set).ends_with(']'))
+        if (const std::size_t open = set.rfind(" ["); open != std::string_view::npos) set = set.substr(0, open);
+    set = trimmedLine(set);
+    LiveTitle parsed;
+    if (set.ends_with('*')) {
+        parsed.edited = true;
+        set = trimmedLine(set.substr(0, set.size() - 1));
+    }
+    if (set.empty()) return std::nullopt;
+    parsed.name = std::string(set);
+    return parsed;
+}
+
+std::vector<std::filesystem::path> liveLogSets(std::string_view log) {
+    static constexpr std::string_view loading = "info: Loading document \"";
+    std::vector<std::filesystem::path> sets;
+    const std::size_t started = log.rfind("info: Started: Live");
+    if (started == std::string_view::npos) return sets;
+    std::size_t position = started;
+    while ((position = log.find(loading, position)) != std::string_view::npos) {
+        const std::size_t begin = position + loading.size();
+        const std::size_t lineEnd = std::min(log.find('\n', begin), log.size());
+        position = begin;
+        // The path runs to the last quote of its line, so a quote inside a name stays.
+        const std::size_t end = log.substr(0, lineEnd).rfind('"');
+        if (end == std::string_view::npos || end <= begin) continue;
+        std::filesystem::path set(std::string(log.substr(begin, end - begin)));
+        if (!set.is_absolute()) continue;
+        std::erase(sets, set);
+        sets.push_back(std::move(set));
+    }
+    return sets;
+}
+
+std::optional<std::filesystem::path> findLiveSetFile(const std::string& name,
+                                                     const std::vector<std::filesystem::path>& sets,
+                                                     const std::function<bool(const std::filesystem::path&)>& exists) {
+    for (auto set = sets.rbegin(); set != sets.rend(); ++set) {
+        if (set->stem().string() != name) continue;
+        std::string extension = set->extension().string();
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension != ".als") continue;
+        if (exists(*set)) return *set;
+    }
+    return std::nullopt;
+}
+
+std::vector<OpenProject> liveProjects(int32_t pid) {
+    const auto app = AXSafe::application(pid);
+    std::optional<std::string> mainTitle;
+    if (const auto main = AXSafe::mainWindow(app)) mainTitle = AXSafe::string(*main, "AXTitle");
+    std::vector<OpenProject> projects;
+    std::optional<std::vector<std::filesystem::path>> sets;  // read once, when a set is seen
+    for (const auto& window : AXSafe::windows(app)) {
+        const auto title = AXSafe::string(window, "AXTitle");
+        if (!title) continue;
+        auto parsed = liveTitle(*title);
+        if (!parsed) continue;
+        const bool front = mainTitle == title;
+        auto same = std::ranges::find_if(projects, [&](const OpenProject& p) { return p.name == parsed->name; });
+        if (same != projects.end()) {
+            same->front = same->front || front;
+            continue;
+        }
+        if (!sets) {
+            const auto log = fromLiveLog(Places::inHome("Library/Preferences/Ableton"), LiveExport::runningVersion(),
+                                         [](const auto& folders, const auto& version) {
+                                             return LiveVersion::preferencesFolder(folders, version);
+                                         });
+            sets = log ? liveLogSets(*log) : std::vector<std::filesystem::path>{};
+        }
+        auto url = findLiveSetFile(parsed->name, *sets, [](const std::filesystem::path& path) {
+            std::error_code error;
+            return std::filesystem::is_regular_file(path, error);
+        });
+        projects.push_back({DAWKind::ableton, parsed->name, std::move(url), parsed->edited, front});
+    }
+    return projects;
+}
+
 std::vector<OpenProject> current(bool askProTools) {
     std::vector<OpenProject> projects;
     if (const auto logic = runningApplication(DAWKind::logic)) projects = logicProjects(logic->pid);
+    if (const auto live = runningApplication(DAWKind::ableton)) {
+        auto open = liveProjects(live->pid);
+        projects.insert(projects.end(), open.begin(), open.end());
+    }
     if (askProTools)
         if (auto session = proToolsSession()) projects.push_back(std::move(*session));
     return projects;
@@ -94,14 +188,22 @@ std::uint16_t proToolsPort() {
     return 31416;
 }
 
+std::vector<OpenProject> proToolsProjects(const ProToolsConnector& connect) {
+    auto proTools = connect();
+    if (!proTools || !*proTools) return {};
+    const auto name = (*proTools)->sessionName();
+    if (!name || !*name || (*name)->empty()) return {};
+    const auto path = (*proTools)->sessionPath();
+    std::optional<std::filesystem::path> url;
+    if (path && *path && !(*path)->empty()) url = std::filesystem::path(**path);
+    return {OpenProject{DAWKind::proTools, **name, std::move(url), std::nullopt, true}};
+}
+
 std::optional<OpenProject> proToolsSession() {
     if (!runningApplication(DAWKind::proTools)) return std::nullopt;
-    auto proTools = ProTools::make(std::make_shared<PTSLClient>("127.0.0.1", proToolsPort()));
-    if (!proTools) return std::nullopt;
-    const auto name = (*proTools)->sessionName();
-    const auto path = (*proTools)->sessionPath();
-    if (!name || !*name || !path || !*path) return std::nullopt;
-    return OpenProject{DAWKind::proTools, **name, std::filesystem::path(**path), std::nullopt, true};
+    auto projects = proToolsProjects([] { return ProTools::make(std::make_shared<PTSLClient>("127.0.0.1", proToolsPort())); });
+    if (projects.empty()) return std::nullopt;
+    return std::move(projects.front());
 }
 
 std::optional<OpenProject> pick(const std::vector<OpenProject>& projects, const std::vector<DAWKind>& order,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QVXCore/DAW/DAWKind.h"
+#include "QVXCore/ProTools/PTSLClient.h"
 #include "Platform/System/Clock.h"
 #include "Platform/Workspace/Workspace.h"
 
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace tavrel {
+
+class ProTools;
 
 // A project open in a DAW.
 struct OpenProject {
@@ -43,17 +46,52 @@ std::optional<platform::RunningApplication> runningApplication(DAWKind kind);
 // a file. Blocks while it reads.
 std::vector<OpenProject> logicProjects(int32_t pid);
 
-// What is open now: Logic's projects when it runs, then Live's (not read on
-// this build yet) and, when asked, the session Pro Tools' scripting service
-// names. Never fails; blocks while it reads, so callers run it in a
-// background task.
+// The set a title of Live's windows shows: "<set>[*] [<project folder>] -
+// Ableton Live <edition>"; a star after the set's name marks unsaved
+// changes. None for a window of Live that shows no set (its settings, a
+// dialog).
+struct LiveTitle {
+    std::string name;
+    bool edited = false;
+    bool operator==(const LiveTitle&) const = default;
+};
+std::optional<LiveTitle> liveTitle(std::string_view title);
+
+// The sets Live's log says it loaded since it last started, in the order
+// loaded, each once (its latest load counts); empty when the log has no
+// start line.
+std::vector<std::filesystem::path> liveLogSets(std::string_view log);
+
+// The file of the set called `name` among `sets`: the latest loaded whose
+// file name without ".als" is that name and that `exists` finds; none
+// otherwise.
+std::optional<std::filesystem::path> findLiveSetFile(const std::string& name,
+                                                     const std::vector<std::filesystem::path>& sets,
+                                                     const std::function<bool(const std::filesystem::path&)>& exists);
+
+// The projects open in Live, read from its windows' titles in window order:
+// each set once, the main window's in front, with its set file when Live's
+// log names one that is on disk. Blocks while it reads.
+std::vector<OpenProject> liveProjects(int32_t pid);
+
+// What is open now: Logic's projects when it runs, then Live's when it
+// runs and, when asked, the session Pro Tools' scripting service names.
+// Never fails; blocks while it reads, so callers run it in a background
+// task.
 std::vector<OpenProject> current(bool askProTools);
 
 // Where Pro Tools' scripting service listens on 127.0.0.1: the setting
 // "proToolsPort", else 31416.
 std::uint16_t proToolsPort();
-// The session open in Pro Tools, as its scripting service names it; none
-// when Pro Tools does not run, cannot be reached or has no session open.
+// Makes a Pro Tools session interface connected to its scripting service;
+// a failure when it cannot.
+using ProToolsConnector = std::function<PTSLClient::Result<std::shared_ptr<ProTools>>()>;
+// The session Pro Tools reports open (its name, its file when it names one,
+// in front); empty when Pro Tools cannot be asked or has no session open.
+std::vector<OpenProject> proToolsProjects(const ProToolsConnector& connect);
+// The session open in Pro Tools, as its scripting service on 127.0.0.1 at
+// proToolsPort() names it; none when Pro Tools does not run, cannot be
+// reached or has no session open.
 std::optional<OpenProject> proToolsSession();
 
 // Among the projects of `only` (all when none), for each DAW of `order`

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -129,7 +130,23 @@ fs::path documents() { return userDirectoryOr("XDG_DOCUMENTS_DIR", "Documents");
 fs::path desktop() { return userDirectoryOr("XDG_DESKTOP_DIR", "Desktop"); }
 fs::path downloads() { return userDirectoryOr("XDG_DOWNLOAD_DIR", "Downloads"); }
 
-fs::path inHome(const fs::path& relative) { return home() / relative.relative_path(); }
+namespace {
+std::mutex dawHomeMutex;
+std::optional<fs::path> dawHomeFolder;
+}  // namespace
+
+void setDAWHome(std::optional<fs::path> folder) {
+    std::lock_guard lock(dawHomeMutex);
+    dawHomeFolder = std::move(folder);
+}
+
+fs::path inHome(const fs::path& relative) {
+    {
+        std::lock_guard lock(dawHomeMutex);
+        if (dawHomeFolder) return *dawHomeFolder / relative.relative_path();
+    }
+    return home() / relative.relative_path();
+}
 
 std::optional<fs::path> resources() {
     if (auto value = settingValue("resourcesPath"); value && value->is_string()) {

@@ -38,5 +38,8 @@ std::optional<std::filesystem::path> resources();
 // A folder that belongs to a DAW keeps its home-relative layout, e.g.
 // inHome("Library/Preferences/Ableton").
 std::filesystem::path inHome(const std::filesystem::path& relative);
+// A build whose DAWs are simulated keeps their home-relative folders in a
+// sandbox: inHome answers under `folder` from then on (none: HOME again).
+void setDAWHome(std::optional<std::filesystem::path> folder);
 
 }  // namespace tavrel::Places

@@ -151,11 +151,19 @@ def state(application):
     }
 
 
+def _whole(text):
+    try:
+        return int(text)
+    except (TypeError, ValueError):
+        return 0
+
+
 def load(song, path):
     """Puts the tracks and tempo of a Live set file in place of the song's,
     as Live opening that set does: each track's name, the group track it is
-    in (its TrackGroupId) and the arrangement clips it holds (its Time and
-    CurrentEnd), the set's tempo. False when
+    in (its TrackGroupId), its colour, a group's folding, and the
+    arrangement clips it holds (their names, Time and CurrentEnd; each
+    also put in the first clip slot), the set's tempo. False when
     the file cannot be read."""
     try:
         with gzip.open(path, 'rb') as f:
@@ -170,19 +178,26 @@ def load(song, path):
     for element in tracks:
         name = element.find('Name/EffectiveName')
         group = element.find('TrackGroupId')
+        color = element.find('Color')
         track = song.add(live.Track(name.get('Value') if name is not None else 'Track',
                                     audio=element.tag == 'AudioTrack', foldable=element.tag == 'GroupTrack',
-                                    group=groups.get(group.get('Value')) if group is not None else None))
+                                    group=groups.get(group.get('Value')) if group is not None else None,
+                                    color_index=_whole(color.get('Value')) if color is not None else 0))
         if element.tag == 'GroupTrack':
             groups[element.get('Id')] = track
+            unfolded = element.find('TrackUnfolded')
+            if unfolded is not None:
+                track.fold_state = 0 if unfolded.get('Value') == 'true' else 1
         for clip in element.iter():
             if clip.tag not in ('AudioClip', 'MidiClip'):
                 continue
             start = float(clip.get('Time', '0'))
             end = clip.find('CurrentEnd')
             length = float(end.get('Value')) - start if end is not None else 4.0
-            track.place(live.Clip(clip.get('Name', 'Clip'), audio=clip.tag == 'AudioClip', length=length), start)
-            track.put(0, live.Clip(clip.get('Name', 'Clip'), audio=clip.tag == 'AudioClip', length=length))
+            named = clip.find('Name')
+            title = named.get('Value') if named is not None else clip.get('Name', 'Clip')
+            track.place(live.Clip(title, audio=clip.tag == 'AudioClip', length=length), start)
+            track.put(0, live.Clip(title, audio=clip.tag == 'AudioClip', length=length))
     tempo = root.find('.//Tempo/Manual')
     if tempo is not None:
         song.tempo = float(tempo.get('Value'))

@@ -175,6 +175,60 @@ platform::StudioSession midnightDriveForSimulator() {
     return session;
 }
 
+platform::StudioSession liveForSimulator() {
+    struct Row {
+        const char* name;
+        bool audio;
+        int colour;  // Live's palette index
+        std::vector<std::string> clips;
+    };
+    static const Row drums[] = {
+        {"Kick", false, 2, {"Kick 1", "Kick 2"}},
+        {"Snare", true, 3, {"snare_tight_04"}},
+        {"Clap", true, 3, {"Clap Layer"}},
+        {"HH closed", false, 4, {"Hats 16th"}},
+        {"Perc Loop", true, 5, {"perc_loop_124bpm"}},
+    };
+    static const Row rest[] = {
+        {"808", false, 14, {"808 Verse", "808 Hook"}},
+        {"Sub", false, 15, {"Sub"}},
+        {"Rhodes", false, 24, {"Rhodes Chords"}},
+        {"Pad wide", false, 26, {"Pad A"}},
+        {"Pluck", false, 27, {"pluck arp"}},
+        {"Lead Synth", false, 28, {"Lead Hook"}},
+        {"Gtr DI", true, 10, {"gtr_take3"}},
+        {"Vox Lead", true, 40, {"Vox Verse", "Vox Hook"}},
+        {"Vox Dbl", true, 41, {"vox dbl comp"}},
+        {"Adlibs", true, 42, {"adlib_03"}},
+        {"Vocal Chop", true, 43, {"chop 2"}},
+        {"Riser", true, 50, {"Riser 8 bars"}},
+        {"Impact", true, 51, {}},
+        {"Audio 19", true, 0, {}},
+    };
+    platform::StudioSession session;
+    session.projectName = name;
+    session.tempo = tempo;
+    session.key = key;
+    auto add = [&](const Row& row, std::optional<int> parent) {
+        platform::StudioSession::Track track;
+        track.name = row.name;
+        track.audio = row.audio;
+        track.colourIndex = row.colour;
+        track.parent = parent;
+        track.clips = row.clips;
+        track.regions = !row.clips.empty();
+        session.tracks.push_back(std::move(track));
+    };
+    platform::StudioSession::Track group;
+    group.name = "Drums";
+    group.folder = true;
+    group.colourIndex = 2;
+    session.tracks.push_back(group);
+    for (const auto& row : drums) add(row, 1);
+    for (const auto& row : rest) add(row, std::nullopt);
+    return session;
+}
+
 }  // namespace DemoSession
 
 void stageDemoSession(ScanViewModel& model) {

@@ -31,6 +31,10 @@ platform::StudioSession forSimulator();
 // folders each followed by its children, then three loose tracks (42), clips
 // on every track that is not a folder; tempo 92, F minor.
 platform::StudioSession midnightDriveForSimulator();
+// "daduvoru" as the simulated Live opens it: 20 tracks, a "Drums" group
+// holding the first five after it, MIDI and audio tracks with clips in
+// Live's colours, two without clips; tempo 113.
+platform::StudioSession liveForSimulator();
 }  // namespace DemoSession
 
 // Stages "daduvoru" in the model as a Logic read (marked as a sample).

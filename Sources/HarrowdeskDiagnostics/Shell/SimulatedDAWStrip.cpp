@@ -2,6 +2,7 @@
 
 #include "Platform/SimulatedStudio/SimulatedStudio.h"
 #include "Platform/System/Clock.h"
+#include "QVXCore/Live/RemoteScriptInstaller.h"
 #include "QVXCore/Support/Places.h"
 #include "Sources/HarrowdeskDiagnostics/Harness/DemoSession.h"
 #include "Sources/HarrowdeskDiagnostics/Scan/OpenProjectsWatcher.h"
@@ -26,14 +27,37 @@ platform::SimulatedStudio*& owned() {
 platform::SimulatedStudio* gShown = nullptr;
 }  // namespace
 
+platform::StudioLive live(const std::filesystem::path& home) {
+    const std::filesystem::path source(TAVREL_SOURCE_ROOT);
+    platform::StudioLive live{.set = DemoSession::liveForSimulator(),
+                              .home = home,
+                              .stub = source / "Platform/SimulatedLive/stub_live"};
+    live.installScript = []() -> std::optional<std::filesystem::path> {
+        auto bundled = RemoteScriptInstaller::bundledFolder();
+        std::error_code error;
+        if (!bundled || !std::filesystem::is_directory(*bundled, error))
+            bundled = std::filesystem::path(TAVREL_SOURCE_ROOT) / "Resources/AbletonRemoteScript" /
+                      RemoteScriptInstaller::scriptFolderName;
+        if (!RemoteScriptInstaller::install(bundled).succeeded()) return std::nullopt;
+        return RemoteScriptInstaller::remoteScriptsFolder();
+    };
+    return live;
+}
+
 void start() {
     if (owned()) return;
     platform::setClock(std::make_shared<platform::RunningClock>());
+    const auto folder = Places::productSupport() / "Simulated DAWs";
+    // The simulated DAWs' preferences, logs and libraries never reach the real
+    // home. Kept short: our script's socket lives in it, and a socket's path
+    // holds at most 107 bytes.
+    const auto home = Places::productSupport() / "DAW Home";
+    Places::setDAWHome(home);
     owned() = new platform::SimulatedStudio(
-        Places::productSupport() / "Simulated DAWs",
-        platform::SimulatedStudio::Sessions{.logic = DemoSession::forSimulator(),
-                                            .proTools = DemoSession::midnightDriveForSimulator(),
-                                            .proToolsPort = ScanViewModel::proToolsPort()});
+        folder, platform::SimulatedStudio::Sessions{.logic = DemoSession::forSimulator(),
+                                                    .proTools = DemoSession::midnightDriveForSimulator(),
+                                                    .proToolsPort = ScanViewModel::proToolsPort(),
+                                                    .live = live(home)});
     owned()->install();
     gShown = owned();
 }
@@ -59,6 +83,10 @@ SimulatedDAWStrip::SimulatedDAWStrip(platform::SimulatedStudio& studio, ScanView
     row->addWidget(proTools_);
     proToolsButton_ = new StyledButton(QString(), OutlineButtonStyle{.small = true, .compact = true}, this);
     row->addWidget(proToolsButton_);
+    live_ = new KitLabel(QString(), Theme::small, Theme::grey, this);
+    row->addWidget(live_);
+    liveButton_ = new StyledButton(QString(), OutlineButtonStyle{.small = true, .compact = true}, this);
+    row->addWidget(liveButton_);
     row->addStretch(1);
     session_ = new KitLabel(QString(), Theme::small, Theme::ink, this);
     row->addWidget(session_);
@@ -85,6 +113,20 @@ SimulatedDAWStrip::SimulatedDAWStrip(platform::SimulatedStudio& studio, ScanView
         OpenProjectsWatcher::shared().noticeWorkspace();
         refresh();
     });
+    connect(liveButton_, &QAbstractButton::clicked, this, [this] {
+        liveProblem_.clear();
+        if (studio_.liveRunning()) {
+            studio_.quitLive();
+        } else {
+            try {
+                studio_.startLive();
+            } catch (const std::exception& failure) {
+                liveProblem_ = std::string("Ableton Live did not start: ") + failure.what() + ".";
+            }
+        }
+        OpenProjectsWatcher::shared().noticeWorkspace();
+        refresh();
+    });
     connect(&scanner_, &ScanViewModel::changed, this, &SimulatedDAWStrip::refresh);
     connect(&OpenProjectsWatcher::shared(), &OpenProjectsWatcher::changed, this, &SimulatedDAWStrip::refresh);
     refresh();
@@ -102,6 +144,14 @@ std::string SimulatedDAWStrip::proToolsLine(const platform::SimulatedStudio& stu
     return "Pro Tools runs " + file->stem().string() + ".";
 }
 
+std::string SimulatedDAWStrip::liveLine() const {
+    const auto file = studio_.liveSetFile();
+    if (!file) return {};
+    if (!liveProblem_.empty()) return liveProblem_;
+    if (!studio_.liveRunning()) return "Ableton Live is not running.";
+    return "Ableton Live runs " + file->stem().string() + ".";
+}
+
 QString SimulatedDAWStrip::sessionText() const {
     std::string text = MenuBarMenu::statusLine(scanner_);
     if (scanner_->isScanning) text = "Reading the session…";
@@ -117,6 +167,11 @@ void SimulatedDAWStrip::refresh() {
     proToolsButton_->setVisible(hasProTools);
     proTools_->setText(QString::fromStdString(proToolsLine(studio_)));
     proToolsButton_->setText(studio_.proToolsRunning() ? "Quit Pro Tools" : "Start Pro Tools");
+    const bool hasLive = studio_.liveSetFile().has_value();
+    live_->setVisible(hasLive);
+    liveButton_->setVisible(hasLive);
+    live_->setText(QString::fromStdString(liveLine()));
+    liveButton_->setText(studio_.liveRunning() ? "Quit Live" : "Start Live");
     session_->setText(sessionText());
     updateGeometry();
 }

@@ -2,11 +2,13 @@
 
 #include <QWidget>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 namespace tavrel::platform {
 class SimulatedStudio;
+struct StudioLive;
 }
 
 namespace tavrel::app {
@@ -19,8 +21,14 @@ class StyledButton;
 // program with the process's scheduling clock.
 namespace SimulatedDAWs {
 // Installs a running clock and the studio (Logic holding "daduvoru",
-// saved under "<data>/Tavrel/Simulated DAWs").
+// saved under "<data>/Tavrel/Simulated DAWs", with Pro Tools and Live to
+// start from the strip); the DAWs' home-relative folders go to
+// "<data>/Tavrel/DAW Home".
 void start();
+// Live as the studio runs it: "daduvoru" with our script from the
+// application's resources (else the source tree) installed in the User
+// Library under `home`, where Live also keeps its log.
+platform::StudioLive live(const std::filesystem::path& home);
 // The studio; null when none was started.
 platform::SimulatedStudio* studio();
 // Tests: the studio to show (not owned); nullptr forgets it.
@@ -45,6 +53,11 @@ public:
     // when the studio has no Pro Tools.
     static std::string proToolsLine(const platform::SimulatedStudio& studio);
     StyledButton& proToolsButton() const { return *proToolsButton_; }
+    // "Ableton Live runs daduvoru." or "Ableton Live is not running."; why
+    // it did not start, after a start that failed; empty when the studio
+    // has no Live.
+    std::string liveLine() const;
+    StyledButton& liveButton() const { return *liveButton_; }
     QString sessionText() const;
 
     QSize sizeHint() const override;
@@ -61,6 +74,9 @@ private:
     StyledButton* logicButton_;
     KitLabel* proTools_;
     StyledButton* proToolsButton_;
+    KitLabel* live_;
+    StyledButton* liveButton_;
+    std::string liveProblem_;
 };
 
 }  // namespace tavrel::app

@@ -1,10 +1,13 @@
 #include "QVXCore/DAW/OpenProjects.h"
 
+#include "Platform/Accessibility/MemoryAX.h"
 #include "Platform/Workspace/MemoryWorkspace.h"
+#include "QVXCore/Support/Places.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <fcntl.h>
@@ -188,6 +191,122 @@ TEST(OpenProjects, ModificationDate) {
               platform::WallTime{std::chrono::seconds{1'700'000'123} + std::chrono::milliseconds{500}});
     EXPECT_EQ(OpenProjects::modificationDate(dir / "missing"), OpenProjects::distantPast);
     EXPECT_LT(OpenProjects::distantPast, platform::WallTime{});
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(OpenProjects, LiveTitleGivesTheSetAndItsUnsavedMark) {
+    using OpenProjects::LiveTitle;
+    struct Case {
+        const char* title;
+        std::optional<LiveTitle> set;
+    } cases[] = {
+        {"daduvoru [daduvoru Project] - Ableton Live 12 Suite", LiveTitle{"daduvoru", false}},
+        {"daduvoru* [daduvoru Project] - Ableton Live 12 Suite", LiveTitle{"daduvoru", true}},
+        {"Untitled* - Ableton Live 11 Standard", LiveTitle{"Untitled", true}},
+        {"Night - Drive [Night - Drive Project] - Ableton Live 12 Lite", LiveTitle{"Night - Drive", false}},
+        {"Mix [v2] [Mix Project] - Ableton Live 12 Suite", LiveTitle{"Mix [v2]", false}},
+        {"Settings", std::nullopt},
+        {" [Project] - Ableton Live 12 Suite", std::nullopt},
+        {"* - Ableton Live 12 Suite", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OpenProjects::liveTitle(c.title), c.set) << c.title;
+}
+
+TEST(OpenProjects, LiveLogSetsAreThoseLoadedSinceTheLastStart) {
+    const std::string before = "t: info: Started: Live 12.1.0\nt: info: Loading document \"/old/Old.als\"\n";
+    const std::string started = "2026-01-02T10:00:00.000000: info: Started: Live 12.1.5\n";
+    auto loading = [](const std::string& path) { return "t: info: Loading document \"" + path + "\"\n"; };
+    struct Case {
+        const char* what;
+        std::string log;
+        std::vector<fs::path> sets;
+    } cases[] = {
+        {"no start line", loading("/a/A.als"), {}},
+        {"only after the last start", before + started + loading("/a/A.als"), {"/a/A.als"}},
+        {"in order, a set loaded again counts where it was last",
+         started + loading("/a/A.als") + loading("/b/B.als") + loading("/a/A.als"),
+         {"/b/B.als", "/a/A.als"}},
+        {"a quote inside the name", started + loading("/a/He said \"go\".als"), {"/a/He said \"go\".als"}},
+        {"relative or empty paths and a missing quote are passed over",
+         started + loading("A.als") + loading("") + "t: info: Loading document \"/c/C.als\n" + loading("/d/D.als"),
+         {"/d/D.als"}},
+        {"a start with nothing loaded", started, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OpenProjects::liveLogSets(c.log), c.sets) << c.what;
+}
+
+TEST(OpenProjects, FindLiveSetFileTakesTheLatestLoadedThatExists) {
+    const std::vector<fs::path> sets{"/old/Night.als", "/x/Day.als", "/new/Night.als", "/y/Night.alc"};
+    auto only = [](std::vector<fs::path> present) {
+        return [present](const fs::path& path) { return std::ranges::find(present, path) != present.end(); };
+    };
+    struct Case {
+        const char* what;
+        std::string name;
+        std::vector<fs::path> present;
+        std::optional<fs::path> file;
+    } cases[] = {
+        {"the latest", "Night", {"/old/Night.als", "/new/Night.als"}, fs::path("/new/Night.als")},
+        {"the latest is gone", "Night", {"/old/Night.als"}, fs::path("/old/Night.als")},
+        {"none on disk", "Night", {}, std::nullopt},
+        {"not a set file", "Night", {"/y/Night.alc"}, std::nullopt},
+        {"another name", "Dawn", {"/x/Day.als"}, std::nullopt},
+        {"names compare whole", "Nigh", {"/new/Night.als"}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OpenProjects::findLiveSetFile(c.name, sets, only(c.present)), c.file) << c.what;
+}
+
+// Live's windows as the accessibility tree shows them, and its log in the
+// home's preferences folder.
+TEST(OpenProjects, LiveProjectsComeFromTheWindowTitlesWithTheirFilesFromTheLog) {
+    auto ax = std::make_shared<platform::MemoryAXSystem>();
+    ax->setTrusted(true);
+    platform::setAccessibility(ax);
+    auto workspace = std::make_shared<platform::MemoryWorkspace>();
+    platform::setWorkspace(workspace);
+    auto live = app(77, "com.ableton.live");
+    live.version = "12.1.5";
+    workspace->add(live);
+
+    test::TempDir sets;
+    const fs::path night = sets / "Night Project/Night.als";
+    fs::create_directories(night.parent_path());
+    std::ofstream(night) << "set";
+    const fs::path prefs = Places::inHome("Library/Preferences/Ableton/Live 12.1.5");
+    fs::create_directories(prefs);
+    std::ofstream(prefs / "Log.txt") << "t: info: Started: Live 12.1.5\nt: info: Loading document \"" +
+                                            night.string() + "\"\nt: info: Loading document \"" +
+                                            (sets / "Gone.als").string() + "\"\n";
+
+    auto application = ax->addApplication(77);
+    std::vector<platform::AXElement> windows;
+    for (const char* title : {"Settings", "Gone* [Gone Project] - Ableton Live 12 Suite",
+                              "Night [Night Project] - Ableton Live 12 Suite",
+                              "Night [Night Project] - Ableton Live 12 Suite"}) {
+        auto window = application->addChild(platform::MemoryAXNode::make("AXWindow"));
+        window->set("AXTitle", title);
+        windows.push_back(window->element());
+    }
+    application->set("AXWindows", windows);
+    application->set("AXMainWindow", windows[2]);
+
+    const std::vector<OpenProject> expected{{DAWKind::ableton, "Gone", std::nullopt, true, false},
+                                            {DAWKind::ableton, "Night", night, false, true}};
+    EXPECT_EQ(OpenProjects::liveProjects(77), expected);
+    EXPECT_EQ(OpenProjects::current(false), expected);
+    EXPECT_EQ(OpenProjects::liveProjects(78), std::vector<OpenProject>{});
+
+    workspace->remove(77);
+    EXPECT_EQ(OpenProjects::current(false), std::vector<OpenProject>{});
+    platform::resetWorkspace();
+    platform::resetAccessibility();
 }
 
 }  // namespace

@@ -56,6 +56,17 @@ TEST_F(PlacesTest, DefaultsFollowHomeWithoutXdgVariables) {
     EXPECT_EQ(Places::inHome("Library/Preferences/Ableton"), home() / "Library/Preferences/Ableton");
 }
 
+TEST_F(PlacesTest, ASandboxForTheDAWsMovesOnlyTheirHomeRelativeFolders) {
+    Places::setDAWHome(fs::path("/sandbox/Home"));
+    EXPECT_EQ(Places::inHome("Library/Preferences/Ableton"), fs::path("/sandbox/Home/Library/Preferences/Ableton"));
+    EXPECT_EQ(Places::inHome("/Music/Ableton"), fs::path("/sandbox/Home/Music/Ableton"));
+    EXPECT_EQ(Places::home(), home());
+    EXPECT_EQ(Places::productSupport(), home() / ".local/share/Tavrel");
+    EXPECT_EQ(Places::music(), home() / "Music");
+    Places::setDAWHome(std::nullopt);
+    EXPECT_EQ(Places::inHome("Library/Preferences/Ableton"), home() / "Library/Preferences/Ableton");
+}
+
 TEST_F(PlacesTest, AbsoluteXdgVariablesWinAndOthersAreIgnored) {
     setenv("XDG_DATA_HOME", "/srv/data", 1);
     setenv("XDG_CACHE_HOME", "relative/cache", 1);  // relative: ignored
