@@ -36,6 +36,7 @@ LiveScriptProcess::LiveScriptProcess(Options options) : options_(std::move(optio
     for (const char* folder : {".local/share", ".config", ".cache", ".local/state"})
         fs::create_directories(options_.home / folder, error);
     std::vector<std::string> arguments = {options_.python, options_.runner.string(), options_.scriptParent.string()};
+    arguments.insert(arguments.end(), options_.arguments.begin(), options_.arguments.end());
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry)
         if (!replaced(*entry)) environment.emplace_back(*entry);

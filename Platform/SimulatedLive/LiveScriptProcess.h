@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrel::platform {
 
@@ -30,6 +31,8 @@ public:
         std::filesystem::path scriptParent;  // the folder holding the script package "Tavrel"
         std::filesystem::path home;          // HOME of the child; its XDG folders go inside
         std::string python = "/usr/bin/python3";
+        // More for the runner after the script folder ("--live", "--scenario", "--knob=…").
+        std::vector<std::string> arguments{};
         // A bound on every wait for an answer, never reached when things work.
         int answerMilliseconds = 20'000;
     };
@@ -52,6 +55,9 @@ public:
     bool load(const std::filesystem::path& set);
     // Moves a track before the track at `before` (none: to the end).
     bool moveTrack(int index, std::optional<int> before);
+    // One command line of the runner's and its answer line; none when the
+    // child does not answer.
+    std::optional<std::string> ask(const std::string& line);
     // Lets the script go as Live does when it closes, then reaps the child
     // (killing it when it does not end); whether it said it stopped.
     bool stop();
@@ -59,7 +65,6 @@ public:
     bool running() const;
 
 private:
-    std::optional<std::string> ask(const std::string& line);
     bool send(std::string_view command);
     std::optional<std::string> readLine();
     void reap(bool kill);

@@ -2,7 +2,9 @@
 // running in Python on the stub of Live's object model (stub_live/, whose
 // scenario.py describes the set each test starts from).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <fstream>
 
@@ -28,6 +30,23 @@ std::int64_t shippedVersion() {
     if (!text) return -1;
     const auto match = Text::Regex("(?m)^VERSION = (\\d+)$", false).search(*text);
     return match ? std::stoll(*match->groups[1]) : -1;
+}
+
+// A script that died mid-test is answered with nothing; writing to it must
+// not raise SIGPIPE and take the whole test executable down.
+TEST(ScriptHostTest, AScriptThatDiedIsAskedWithoutTakingTheTestsDown) {
+    if (!ScriptHost::pythonAvailable()) GTEST_SKIP() << "/usr/bin/python3 is not installed";
+    ScriptHost host;
+    ASSERT_TRUE(host.ready()) << host.problem();
+    ASSERT_EQ(::kill(host.pid(), SIGKILL), 0);
+    // Dead but not reaped: the host still reaps its own child.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(host.pid()), &info, WEXITED | WNOWAIT), 0);
+
+    EXPECT_TRUE(host.state().is_null());
+    EXPECT_FALSE(host.moveTrack(0, std::nullopt));
+    EXPECT_FALSE(host.addTrack("Late"));
+    EXPECT_FALSE(host.stop());
 }
 
 class LiveScript : public ::testing::Test {
