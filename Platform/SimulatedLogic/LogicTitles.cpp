@@ -1,6 +1,6 @@
 #include "Platform/SimulatedLogic/LogicTitles.h"
+#include "Platform/System/FileWriting.h"
 
-#include <fstream>
 #include <map>
 
 namespace tavrel::platform::simlogic {
@@ -75,19 +75,6 @@ std::string escapeStrings(std::string_view text) {
     return out;
 }
 
-std::string escapeXml(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 constexpr std::string_view kPlistHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
@@ -97,17 +84,9 @@ constexpr std::string_view kPlistHead =
 std::string xmlDictionary(const std::map<std::string, std::string>& entries, std::string_view indent) {
     std::string out = std::string(indent) + "<dict>\n";
     for (const auto& [key, value] : entries)
-        out += std::string(indent) + "\t<key>" + escapeXml(key) + "</key>\n" + std::string(indent) + "\t<string>" +
-               escapeXml(value) + "</string>\n";
+        out += std::string(indent) + "\t<key>" + xmlEscaped(key) + "</key>\n" + std::string(indent) + "\t<string>" +
+               xmlEscaped(value) + "</string>\n";
     return out + std::string(indent) + "</dict>\n";
-}
-
-bool writeFile(const std::filesystem::path& file, const std::string& bytes) {
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    return static_cast<bool>(out.flush());
 }
 
 std::string_view germanOf(const TitleTranslation& t, std::string_view language) {
@@ -131,7 +110,7 @@ bool writeBundle(const std::filesystem::path& bundle, const BundleOptions& optio
     const std::map<std::string, std::string> info{{"CFBundleIdentifier", "com.apple.logic10"},
                                                   {"CFBundleName", "Logic Pro"},
                                                   {"CFBundleShortVersionString", options.version}};
-    bool ok = writeFile(bundle / "Contents" / "Info.plist",
+    bool ok = replaceFile(bundle / "Contents" / "Info.plist",
                         std::string(kPlistHead) + xmlDictionary(info, "") + "</plist>\n");
     for (const auto& language : options.languages) {
         std::map<std::string, std::string> entries;
@@ -147,7 +126,7 @@ bool writeBundle(const std::filesystem::path& bundle, const BundleOptions& optio
             for (const auto& [key, value] : entries)
                 bytes += "\"" + escapeStrings(key) + "\" = \"" + escapeStrings(value) + "\";\n";
         }
-        ok = writeFile(bundle / "Contents" / "Resources" / (language + ".lproj") / "Localizable.strings", bytes) && ok;
+        ok = replaceFile(bundle / "Contents" / "Resources" / (language + ".lproj") / "Localizable.strings", bytes) && ok;
     }
     return ok;
 }
@@ -163,7 +142,7 @@ bool writeAppKitTable(const std::filesystem::path& file) {
     german.emplace("versionsBrowser", "Alle Versionen durchsuchen …");
     std::string bytes = std::string(kPlistHead) + "<dict>\n\t<key>de</key>\n" + xmlDictionary(german, "\t") +
                         "\t<key>en</key>\n" + xmlDictionary(english, "\t") + "</dict>\n</plist>\n";
-    return writeFile(file, bytes);
+    return replaceFile(file, bytes);
 }
 
 }  // namespace tavrel::platform::simlogic

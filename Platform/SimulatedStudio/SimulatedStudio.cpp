@@ -4,6 +4,7 @@
 #include "Platform/SimulatedLive/SimulatedLive.h"
 
 #include "Platform/Accessibility/AXSystem.h"
+#include "Platform/System/FileWriting.h"
 #include "Platform/SimulatedProTools/SimulatedProTools.h"
 #include "Platform/WindowServer/WindowServer.h"
 #include "Platform/Workspace/Workspace.h"
@@ -12,7 +13,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <system_error>
 #include <unistd.h>
@@ -22,33 +22,6 @@ namespace tavrel::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-// A temporary file beside the target, then a rename.
-bool writeAtomically(const fs::path& file, const std::string& text) {
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    const auto temporary = file.parent_path() / fmt::format(".{}.{}.tmp", file.filename().string(), ::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush()) return false;
-    }
-    fs::rename(temporary, file, error);
-    if (error) fs::remove(temporary, error);
-    return !error;
-}
 
 // "C major" → tonic "C", gender "major"; Logic's key signature display
 // writes the gender with a capital.
@@ -111,10 +84,10 @@ bool SimulatedStudio::saveProject(const fs::path& bundle, const StudioSession& s
         "<key>SongGenderKey</key><string>{}</string>"
         "<key>SampleRate</key><integer>44100</integer>"
         "</dict></plist>\n",
-        session.tracks.size(), session.tempo, escaped(tonic), escaped(gender));
+        session.tracks.size(), session.tempo, xmlEscaped(tonic), xmlEscaped(gender));
     std::error_code error;
     fs::create_directories(bundle / "Resources", error);
-    return writeAtomically(bundle / "Alternatives" / "000" / "MetaData.plist", metadata);
+    return replaceFile(bundle / "Alternatives" / "000" / "MetaData.plist", metadata);
 }
 
 void SimulatedStudio::startLogic() {

@@ -6,12 +6,10 @@
 #include "Platform/SimulatedLive/SimulatedLive.h"
 #include "Platform/SimulatedStudio/SimulatedStudio.h"
 #include "Platform/System/Clock.h"
+#include "Platform/System/FileWriting.h"
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
-#include <zlib.h>
-
-#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -25,53 +23,6 @@ namespace tavrel::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string attributeText(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> gzipped(std::string_view data) {
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return std::nullopt;
-    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int status = deflate(&stream, Z_FINISH);
-    deflateEnd(&stream);
-    if (status != Z_STREAM_END) return std::nullopt;
-    out.resize(stream.total_out);
-    return out;
-}
-
-// A temporary file beside the target, flushed, then a rename.
-bool replaceFile(const fs::path& file, std::string_view bytes) {
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    const auto temporary = file.parent_path() / fmt::format(".{}.{}.tmp", file.filename().string(), ::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
-            fs::remove(temporary, error);
-            return false;
-        }
-    }
-    fs::rename(temporary, file, error);
-    if (error) fs::remove(temporary, error);
-    return !error;
-}
 
 // Live's log stamps each line with the local time to the microsecond.
 std::string logStamp(WallTime now) {
@@ -134,7 +85,7 @@ bool SimulatedStudio::saveLiveSet(const fs::path& file, const StudioSession& set
         int group = -1;
         if (track.parent)
             if (const auto it = idOfNumber.find(*track.parent); it != idOfNumber.end()) group = it->second;
-        const auto name = attributeText(track.name);
+        const auto name = xmlEscaped(track.name);
         xml += fmt::format(
             "\t\t\t<{0} Id=\"{1}\">\n\t\t\t\t<Name>\n\t\t\t\t\t<EffectiveName Value=\"{2}\" />\n"
             "\t\t\t\t\t<UserName Value=\"{2}\" />\n\t\t\t\t</Name>\n\t\t\t\t<Color Value=\"{3}\" />\n"
@@ -149,7 +100,7 @@ bool SimulatedStudio::saveLiveSet(const fs::path& file, const StudioSession& set
             double time = 0;
             int clipId = 0;
             for (const auto& clip : clips) {
-                const auto clipName = attributeText(clip);
+                const auto clipName = xmlEscaped(clip);
                 xml += fmt::format(
                     "\t\t\t\t\t\t\t\t\t<{0} Id=\"{1}\" Time=\"{2}\">\n"
                     "\t\t\t\t\t\t\t\t\t\t<CurrentStart Value=\"{2}\" />\n"
@@ -157,7 +108,7 @@ bool SimulatedStudio::saveLiveSet(const fs::path& file, const StudioSession& set
                     "\t\t\t\t\t\t\t\t\t\t<Name Value=\"{4}\" />\n",
                     track.audio ? "AudioClip" : "MidiClip", clipId++, time, time + 16, clipName);
                 if (track.audio) {
-                    const auto sample = attributeText("Samples/Recorded/" + clip + ".wav");
+                    const auto sample = xmlEscaped("Samples/Recorded/" + clip + ".wav");
                     xml += fmt::format(
                         "\t\t\t\t\t\t\t\t\t\t<SampleRef>\n\t\t\t\t\t\t\t\t\t\t\t<FileRef>\n"
                         "\t\t\t\t\t\t\t\t\t\t\t\t<RelativePathType Value=\"3\" />\n"
@@ -165,7 +116,7 @@ bool SimulatedStudio::saveLiveSet(const fs::path& file, const StudioSession& set
                         "\t\t\t\t\t\t\t\t\t\t\t\t<Path Value=\"{1}\" />\n"
                         "\t\t\t\t\t\t\t\t\t\t\t\t<Type Value=\"1\" />\n"
                         "\t\t\t\t\t\t\t\t\t\t\t</FileRef>\n\t\t\t\t\t\t\t\t\t\t</SampleRef>\n",
-                        sample, attributeText((file.parent_path() / ("Samples/Recorded/" + clip + ".wav")).string()));
+                        sample, xmlEscaped((file.parent_path() / ("Samples/Recorded/" + clip + ".wav")).string()));
                 }
                 xml += fmt::format("\t\t\t\t\t\t\t\t\t</{}>\n", track.audio ? "AudioClip" : "MidiClip");
                 time += 16;
@@ -181,7 +132,7 @@ bool SimulatedStudio::saveLiveSet(const fs::path& file, const StudioSession& set
         "\t\t\t\t\t\t<Manual Value=\"{}\" />\n\t\t\t\t\t</Tempo>\n\t\t\t\t</Mixer>\n\t\t\t</DeviceChain>\n"
         "\t\t</MainTrack>\n\t</LiveSet>\n</Ableton>\n",
         set.tempo);
-    const auto bytes = gzipped(xml);
+    const auto bytes = deflated(xml);
     return bytes && replaceFile(file, *bytes);
 }
 
