@@ -1,28 +1,19 @@
 #pragma once
 
-#include <zlib.h>
+#include "Platform/System/FileWriting.h"
 
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tavrel::test {
 
-// Compresses for tests only. 31 = gzip wrapping, 15 = zlib, -15 = raw deflate.
+// 31 = gzip wrapping, 15 = zlib, -15 = raw deflate.
 inline std::string deflated(std::string_view data, int windowBits = 31) {
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2");
-    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int status = deflate(&stream, Z_FINISH);
-    deflateEnd(&stream);
-    if (status != Z_STREAM_END) throw std::runtime_error("deflate");
-    out.resize(stream.total_out);
-    return out;
+    auto out = platform::deflated(data, windowBits);
+    if (!out) throw std::runtime_error("deflate");
+    return std::move(*out);
 }
 
 inline std::string gzipped(std::string_view data) { return deflated(data, 31); }
