@@ -1,7 +1,7 @@
 #pragma once
 
-// What the simulated hosts need to write their documents as the real ones
-// do: XML text, gzip compression, and a file replaced whole.
+// Writing documents as their programs do: XML text, gzip compression, and a
+// file replaced whole. Used by the simulated hosts and the core alike.
 
 #include <filesystem>
 #include <optional>

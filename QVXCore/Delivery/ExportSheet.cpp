@@ -1,5 +1,7 @@
 #include "QVXCore/Delivery/ExportSheet.h"
 
+#include "Platform/System/FileWriting.h"
+
 #include "QVXCore/Delivery/DeliveryDate.h"
 #include "QVXCore/Delivery/ReportAdvice.h"
 #include "QVXCore/Projects/Product.h"
@@ -183,20 +185,7 @@ std::vector<StemCheck> Project::problems() const {
     return out;
 }
 
-std::string escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+std::string escaped(std::string_view text) { return platform::xmlEscaped(text); }
 
 std::string html(const Project& project) {
     const std::vector<StemCheck> problems = project.problems();

@@ -1,5 +1,7 @@
 #include "QVXCore/Plugins/WavesPresets.h"
 
+#include "Platform/System/FileWriting.h"
+
 #include "QVXCore/Plugins/PresetFiles.h"
 #include "QVXCore/Support/Text.h"
 
@@ -41,20 +43,6 @@ std::optional<std::string> attribute(std::string_view text, std::string_view nam
     const auto end = text.find('"', start + key.size());
     if (end == std::string_view::npos) return std::nullopt;
     return std::string(text.substr(start + key.size(), end - start - key.size()));
-}
-
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 // The text an XML reader gets from the stored value: the five named
@@ -198,14 +186,14 @@ std::optional<Preset> preset(std::string_view chunkBytes, std::string_view name)
     else if (const auto closed = element(chosen, "<PluginSpecificXMLData", "/>"))
         specific = *closed;
 
-    const std::string presetName = escaped(name);
+    const std::string presetName = platform::xmlEscaped(name);
     std::string file;
     file += "<?xml version=\"1.0\"?>\n<PresetXMLTree version=\"3\">\n";
-    file += fmt::format("    <Preset Name=\"{}\" GenericType=\"{}\">\n", presetName, escaped(genericType));
+    file += fmt::format("    <Preset Name=\"{}\" GenericType=\"{}\">\n", presetName, platform::xmlEscaped(genericType));
     file += "        <PresetHeader>\n";
-    file += fmt::format("            <PluginName>{}</PluginName>\n", escaped(*plugin));
-    file += fmt::format("            <PluginSubComp>{}</PluginSubComp>\n", escaped(*subComponent));
-    file += fmt::format("            <PluginVersion>{}</PluginVersion>\n", escaped(version));
+    file += fmt::format("            <PluginName>{}</PluginName>\n", platform::xmlEscaped(*plugin));
+    file += fmt::format("            <PluginSubComp>{}</PluginSubComp>\n", platform::xmlEscaped(*subComponent));
+    file += fmt::format("            <PluginVersion>{}</PluginVersion>\n", platform::xmlEscaped(version));
     file += "            <ReadOnly>false</ReadOnly>\n";
     file += "        </PresetHeader>\n";
     file += fmt::format("        <PresetData Setup=\"CURRENT\" SetupName=\"{}\">\n", presetName);

@@ -1,12 +1,12 @@
-#include "Platform/System/FileWriting.h"
-#include "TestSupport/TestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "Platform/System/FileWriting.h"
+#include "TestSupport/TestSupport.h"
 
 namespace tavrel::platform {
 namespace {

@@ -21,9 +21,9 @@ namespace tavrel::test {
 class ScriptHost {
 public:
     struct Options {
-        std::optional<int> version;  // the version the script announces, when not its own
-        int live = 12;               // the major version of the stub of Live
-        std::string scenario = "set";  // "chains": the set for sending chains (scenario.py)
+        std::optional<int> version;                                // the version the script announces, when not its own
+        int live = 12;                                             // the major version of the stub of Live
+        std::string scenario = "set";                              // "chains": the set for sending chains (scenario.py)
         std::vector<std::pair<std::string, std::string>> knobs{};  // scripted behaviours of the stub
     };
 
