@@ -12,6 +12,7 @@
 #include "Sources/HarrowdeskDiagnostics/Theme/RuleAndTag.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/StatusMarks.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Symbols.h"
+#include "Sources/HarrowdeskDiagnostics/Views/ClearLayout.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -289,15 +290,7 @@ CatalogList::CatalogList(UpdateModel& update, HubModel& hub, OpenAddress open, Q
 }
 
 void CatalogList::rebuild() {
-    while (auto* item = layout_->takeAt(0)) {
-        if (auto* w = item->widget()) {
-            // Out of the tree at once; gone once any click that led here has returned.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(layout_);
     const bool any = update_.catalog && !update_.catalog->products.empty();
     if (!any) {
         hide();
@@ -355,15 +348,7 @@ void ProductsView::showEvent(QShowEvent* event) {
 
 void ProductsView::rebuild() {
     rebuildQueued_ = false;
-    while (auto* item = layout_->takeAt(0)) {
-        if (auto* w = item->widget()) {
-            // Out of the tree at once; gone once any click that led here has returned.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(layout_);
     catalog_ = new CatalogList(update_, hub_, open_);
     layout_->addWidget(leading(catalog_));
     if (update_.catalog && !update_.catalog->products.empty()) layout_->addSpacing(30);

@@ -11,6 +11,7 @@
 #include "Sources/HarrowdeskDiagnostics/Theme/Palette.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/RuleAndTag.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Toggles.h"
+#include "Sources/HarrowdeskDiagnostics/Views/ClearLayout.h"
 #include "Sources/HarrowdeskDiagnostics/Views/Sheets.h"
 
 #include <QFileDialog>
@@ -64,17 +65,6 @@ private:
     std::function<void()> action_;
 };
 
-void clear(QVBoxLayout* layout) {
-    // Rows go after the event that changed the style, which may be theirs.
-    while (auto* item = layout->takeAt(0)) {
-        if (auto* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
 }  // namespace
 
 UnderlinedField::UnderlinedField(QString placeholder, bool monospaced, std::function<void(const QString&)> edited,
@@ -322,7 +312,7 @@ QWidget* NamingPage::buildEditor() {
 void NamingPage::refresh() {
     const auto& s = model_.state();
     const NamingProfile& style = s.profile;
-    clear(styles_);
+    clearLayout(styles_);
     const bool listed = std::ranges::any_of(s.profiles, [&](const NamingProfile& p) { return p.id == style.id; });
     for (const auto& p : s.profiles) {
         const bool selected = listed ? p.id == style.id : QString::fromStdString(p.name).toLower() ==
@@ -347,7 +337,7 @@ void NamingPage::refresh() {
     }
     for (auto& refresher : refreshers_) refresher();
 
-    clear(learned_);
+    clearLayout(learned_);
     for (const auto& [key, value] : style.dictionary) {
         auto* line = new QHBoxLayout;
         line->setSpacing(12);
@@ -366,7 +356,7 @@ void NamingPage::refresh() {
     }
     learnedSection_->setVisible(!style.dictionary.empty());
 
-    clear(preview_);
+    clearLayout(preview_);
     for (const auto& [from, to] : NamingStyle::preview(style)) {
         auto* entry = new QWidget;
         auto* entryColumn = new QVBoxLayout(entry);

@@ -11,6 +11,7 @@
 #include "Sources/HarrowdeskDiagnostics/Theme/Paint.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/RuleAndTag.h"
 #include "Sources/HarrowdeskDiagnostics/Update/UpdateViews.h"
+#include "Sources/HarrowdeskDiagnostics/Views/ClearLayout.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -150,14 +151,7 @@ void SettingsPage::choose(SettingsPane pane) {
 }
 
 void SettingsPage::rebuild() {
-    while (auto* item = layout_->takeAt(0)) {
-        if (auto* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(layout_);
     auto* both = new QWidget;
     auto* row = new QHBoxLayout(both);
     row->setContentsMargins(0, 0, 0, 0);

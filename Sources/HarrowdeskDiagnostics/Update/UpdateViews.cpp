@@ -9,6 +9,7 @@
 #include "Sources/HarrowdeskDiagnostics/Theme/KitLabel.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/Paint.h"
 #include "Sources/HarrowdeskDiagnostics/Update/UpdateText.h"
+#include "Sources/HarrowdeskDiagnostics/Views/ClearLayout.h"
 #include "Sources/HarrowdeskDiagnostics/Views/LayerLoops.h"
 
 #include <QHBoxLayout>
@@ -42,18 +43,6 @@ QHBoxLayout* row(QWidget* owner, int spacing) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;
-}
-
-void clear(QLayout* layout) {
-    while (auto* item = layout->takeAt(0)) {
-        if (auto* w = item->widget()) {
-            // Out of the tree at once; gone once any click that led here has returned.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
 }
 
 std::string productName() { return Edition::currentProductName(); }
@@ -150,7 +139,7 @@ void UpdateCard::setBusy(bool busy) {
 }
 
 void UpdateCard::rebuild() {
-    clear(layout_);
+    clearLayout(layout_);
     const auto& phase = update_.phase();
     const auto* release = UpdateModel::releaseOf(phase);
     present_ = update_.cardShown && release;
@@ -287,7 +276,7 @@ UpdateSettingsLine::UpdateSettingsLine(UpdateModel& update, QWidget* parent) : Q
 
 void UpdateSettingsLine::rebuild() {
     auto* layout = static_cast<QHBoxLayout*>(this->layout());
-    clear(layout);
+    clearLayout(layout);
     // Tops aligned: a text button's word starts at its top, so the words share a baseline.
     layout->addWidget(label(tavrel::Text::lowercased(productName()) + " " + update_.environment().current, Theme::small,
                             Theme::grey, "version"),
