@@ -1,11 +1,12 @@
 #include "Sources/HarrowdeskDiagnostics/Update/UninstallCommand.h"
 
+#include "QVXCore/Support/Places.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QProcess>
 #include <QString>
 
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -90,11 +91,7 @@ std::optional<fs::path> openUninstaller(const std::optional<fs::path>& uninstall
     return std::nullopt;
 }
 
-void openUninstaller() {
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path folder = tmp && *tmp ? fs::path(tmp) : fs::path("/tmp");
-    (void)openUninstaller(uninstallerURL(), folder, detachedStarter());
-}
+void openUninstaller() { (void)openUninstaller(uninstallerURL(), Places::temporaryFolder(), detachedStarter()); }
 
 void addTo(QMenu& menu, Edition edition, const std::optional<fs::path>& uninstaller) {
     if (!shows(edition, uninstaller)) return;
