@@ -18,8 +18,6 @@
 
 #include <sndfile.h>
 
-#include <csignal>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -333,28 +331,6 @@ TEST(AudioFileWriter, RefusesWhatItCannotWrite) {
     EXPECT_FALSE(writer->write(*buffer));
 }
 
-// The process may write no byte past the file's present size (the file-size
-// limit; a full disk fails the same way) until it goes out of scope.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(const std::filesystem::path& file) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        const auto size = static_cast<rlim_t>(std::filesystem::file_size(file));
-        rlimit limit = saved_;
-        limit.rlim_cur = size;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, signal_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*signal_)(int) = nullptr;
-};
-
 // A file that can grow no further fails its writer, whichever write meets
 // the limit: the encoders (FLAC, MP3) write what they hold only later, the
 // last of it as the file closes.
@@ -388,7 +364,8 @@ TEST(AudioFileWriter, AFileThatCannotGrowFailsTheWriteOrTheClose) {
             buffer->setFrameLength(c.framesBefore);
             ASSERT_TRUE(writer->write(*buffer));
         }
-        FileSizeLimit limit(dir / c.name);
+        // No byte past the file's present size, as a full disk.
+        test::FileSizeLimit limit(static_cast<rlim_t>(std::filesystem::file_size(dir / c.name)));
         if (c.writeFails) {
             buffer->setFrameLength(48000);
             const auto written = writer->write(*buffer);
