@@ -9,6 +9,7 @@
 #include "Sources/HarrowdeskDiagnostics/Update/UpdateModel.h"
 #include "Sources/HarrowdeskDiagnostics/Update/UpdateViews.h"
 #include "Sources/HarrowdeskDiagnostics/Views/LayerLoops.h"
+#include "TestSupport/MainQueues.h"
 #include "TestSupport/Pictures.h"
 #include "TestSupport/TestSupport.h"
 
@@ -43,18 +44,8 @@ private:
     std::optional<std::string> old_;
 };
 
-class RenderUITest : public ::testing::Test {
+class RenderUITest : public test::MainQueuesTest {
 protected:
-    void SetUp() override {
-        MainQueue::resetForTests();
-        MainScheduler::resetForTests();
-        Edition::setCurrentForTests(Edition::Case::full);
-    }
-    void TearDown() override {
-        Edition::setCurrentForTests(std::nullopt);
-        MainScheduler::resetForTests();
-        MainQueue::resetForTests();
-    }
     std::vector<std::string> written() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());

@@ -6,6 +6,7 @@
 #include "Sources/HarrowdeskDiagnostics/Update/UpdateText.h"
 #include "Sources/HarrowdeskDiagnostics/Views/LayerLoops.h"
 #include "QVXCore/Support/SerialQueue.h"
+#include "TestSupport/MainQueues.h"
 #include "TestSupport/Pictures.h"
 #include "TestSupport/TestSupport.h"
 
@@ -31,18 +32,8 @@ CatalogRelease release(std::string version, std::optional<std::int64_t> size, bo
     return r;
 }
 
-class UpdateViewsTest : public ::testing::Test {
+class UpdateViewsTest : public test::MainQueuesTest {
 protected:
-    void SetUp() override {
-        MainQueue::resetForTests();
-        MainScheduler::resetForTests();
-        Edition::setCurrentForTests(Edition::Case::full);
-    }
-    void TearDown() override {
-        Edition::setCurrentForTests(std::nullopt);
-        MainQueue::resetForTests();
-        MainScheduler::resetForTests();
-    }
     UpdateModel::Environment environment(bool feed) {
         UpdateModel::Environment env;
         if (feed) env.feed = "https://dl.oskiva.com/feed";
