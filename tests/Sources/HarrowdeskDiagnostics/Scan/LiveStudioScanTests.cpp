@@ -3,14 +3,11 @@
 // scan reads it through our script, and "Rename Only…" renames there with
 // every name read back in Live. With pictures of the strip.
 
-#include "StudioTest.h"
+#include "StripTest.h"
 
 #include "Platform/SimulatedLive/LiveScriptProcess.h"
 #include "Platform/SimulatedLive/SimulatedLive.h"
 #include "Sources/HarrowdeskDiagnostics/Harness/DemoSession.h"
-#include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
-#include "Sources/HarrowdeskDiagnostics/Shell/MainWindow.h"
-#include "Sources/HarrowdeskDiagnostics/Shell/SimulatedDAWStrip.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/ButtonStyles.h"
 #include "TestSupport/Pictures.h"
 
@@ -23,24 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScreenshotTestLiveStudio : public test::StudioTest {
+class ScreenshotTestLiveStudio : public test::StripTest {
 protected:
     void SetUp() override {
-        test::StudioTest::SetUp();
+        test::StripTest::SetUp();
         if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3 here";
         // Live's home-relative folders in this test's home; the strip starts it.
-        studio = std::make_unique<platform::SimulatedStudio>(
-            Places::productSupport() / "Simulated DAWs",
-            platform::SimulatedStudio::Sessions{.logic = DemoSession::forSimulator(),
-                                                .proTools = DemoSession::midnightDriveForSimulator(),
-                                                .proToolsPort = 0,
-                                                .live = SimulatedDAWs::live(Places::home())});
-        studio->install();
-        SimulatedDAWs::setStudio(studio.get());
-    }
-    void TearDown() override {
-        SimulatedDAWs::setStudio(nullptr);
-        test::StudioTest::TearDown();
+        useStudio({.logic = DemoSession::forSimulator(),
+                   .proTools = DemoSession::midnightDriveForSimulator(),
+                   .proToolsPort = 0,
+                   .live = SimulatedDAWs::live(Places::home())});
     }
     std::vector<std::string> liveNames() const {
         std::vector<std::string> names;
@@ -52,10 +41,8 @@ protected:
 };
 
 TEST_F(ScreenshotTestLiveStudio, StartingLiveInTheStripReadsDaduvoruAndRenamesThere) {
-    ScanViewModel model;
-    OpenProjectsWatcher::shared().setSession(&model);
-    MainWindow window(model);
-    auto* strip = window.findChild<SimulatedDAWStrip*>();
+    StripWindow shown;
+    auto& [model, window, strip] = shown;
     ASSERT_TRUE(strip);
     EXPECT_EQ(strip->liveLine(), "Ableton Live is not running.");
     EXPECT_EQ(strip->liveButton().text(), "Start Live");
@@ -138,15 +125,9 @@ TEST_F(ScreenshotTestLiveStudio, ALiveThatCannotStartSaysWhyInTheStrip) {
     studio.reset();
     auto live = SimulatedDAWs::live(Places::home());
     live.python = "/nonexistent/python3";
-    studio = std::make_unique<platform::SimulatedStudio>(
-        Places::productSupport() / "Simulated DAWs",
-        platform::SimulatedStudio::Sessions{.logic = DemoSession::forSimulator(), .live = std::move(live)});
-    studio->install();
-    SimulatedDAWs::setStudio(studio.get());
-    ScanViewModel model;
-    OpenProjectsWatcher::shared().setSession(&model);
-    MainWindow window(model);
-    auto* strip = window.findChild<SimulatedDAWStrip*>();
+    useStudio({.logic = DemoSession::forSimulator(), .live = std::move(live)});
+    StripWindow shown;
+    auto& [model, window, strip] = shown;
     ASSERT_TRUE(strip);
     QTest::mouseClick(&strip->liveButton(), Qt::LeftButton);
     EXPECT_FALSE(studio->liveRunning());

@@ -1,13 +1,10 @@
 // The strip of simulated DAWs over the window: its notice, the buttons of
 // Logic and Pro Tools and the session line after a scan, with pictures.
 
-#include "StudioTest.h"
+#include "StripTest.h"
 
 #include "Platform/SimulatedProTools/SimulatedProTools.h"
 #include "Sources/HarrowdeskDiagnostics/Harness/DemoSession.h"
-#include "Sources/HarrowdeskDiagnostics/Scan/ScanViewModel.h"
-#include "Sources/HarrowdeskDiagnostics/Shell/MainWindow.h"
-#include "Sources/HarrowdeskDiagnostics/Shell/SimulatedDAWStrip.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/ButtonStyles.h"
 #include "TestSupport/Pictures.h"
 
@@ -16,21 +13,12 @@
 namespace tavrel::app {
 namespace {
 
-class ScreenshotTest : public test::StudioTest {
-protected:
-    void TearDown() override {
-        SimulatedDAWs::setStudio(nullptr);
-        test::StudioTest::TearDown();
-    }
-};
+class ScreenshotTest : public test::StripTest {};
 
 TEST_F(ScreenshotTest, TheWindowShowsTheSimulatedDAWsAndTheSessionReadFromThem) {
-    startStudio();
-    SimulatedDAWs::setStudio(studio.get());
-    ScanViewModel model;
-    OpenProjectsWatcher::shared().setSession(&model);
-    MainWindow window(model);
-    auto* strip = window.findChild<SimulatedDAWStrip*>();
+    useStudio({.logic = DemoSession::forSimulator()});
+    StripWindow shown;
+    auto& [model, window, strip] = shown;
     ASSERT_TRUE(strip);
     EXPECT_EQ(strip->sessionText(), "No session read yet");
 
@@ -59,17 +47,11 @@ TEST_F(ScreenshotTest, TheWindowShowsTheSimulatedDAWsAndTheSessionReadFromThem) 
 // setting sends the model there), scanned and renamed only.
 TEST_F(ScreenshotTest, StartingProToolsInTheStripReadsMidnightDriveAndRenamesThere) {
     // Pro Tools listens on a free port here; the setting sends the model there.
-    studio = std::make_unique<platform::SimulatedStudio>(
-        Places::productSupport() / "Simulated DAWs",
-        platform::SimulatedStudio::Sessions{.logic = DemoSession::forSimulator(),
-                                            .proTools = DemoSession::midnightDriveForSimulator(),
-                                            .proToolsPort = 0});
-    studio->install();
-    SimulatedDAWs::setStudio(studio.get());
-    ScanViewModel model;
-    OpenProjectsWatcher::shared().setSession(&model);
-    MainWindow window(model);
-    auto* strip = window.findChild<SimulatedDAWStrip*>();
+    useStudio({.logic = DemoSession::forSimulator(),
+               .proTools = DemoSession::midnightDriveForSimulator(),
+               .proToolsPort = 0});
+    StripWindow shown;
+    auto& [model, window, strip] = shown;
     ASSERT_TRUE(strip);
     EXPECT_EQ(SimulatedDAWStrip::proToolsLine(*studio), "Pro Tools is not running.");
 
