@@ -159,8 +159,9 @@ StyledButton::LabelFit StyledButton::labelFit() const {
     fit.size = QSizeF(content.width() + p.left() + p.right(), content.height() + p.top() + p.bottom()).toSize() +
                QSize(1, 0);
     if (text().isEmpty()) return fit;
-    // The label sits half a point in at its natural width; its ink keeps a
-    // whole point clear of either edge the padding does not already cover.
+    // The label sits half a point in at its natural width. Where the padding
+    // does not cover its ink, the label moves right until no ink is before
+    // the edge, and the face widens until the ink ends a point short of it.
     const QRectF ink = inkOf(text(), face.font);
     if (leadingSymbol_.empty()) fit.lead = std::max(0.0, -ink.left() - p.left() - 0.5);
     if (trailingSymbol_.empty()) {
