@@ -6,6 +6,7 @@
 #include "TestSupport/Pictures.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -95,6 +96,32 @@ TEST_F(KitStyleTest, ScrollBarsAreThinAndHaveNoArrowButtons) {
                       vertical ? QStyle::SC_ScrollBarAddPage : QStyle::SC_ScrollBarSlider);
         }
     }
+}
+
+TEST_F(KitStyleTest, TheHandleWidensUnderThePointerAndNeverFillsTheBar) {
+    Scroller s;
+    QScrollBar* bar = s.area.verticalScrollBar();
+    // How many columns of the bar the handle inks, drawn alone on a clear picture.
+    const auto inkedColumns = [&](bool hovered) {
+        QStyleOptionSlider option = optionOf(*bar);
+        if (hovered) option.state |= QStyle::State_MouseOver;
+        QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        bar->style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, bar);
+        painter.end();
+        int columns = 0;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qAlpha(image.pixel(x, y)) > 0) {
+                    ++columns;
+                    break;
+                }
+        return columns;
+    };
+    EXPECT_EQ(inkedColumns(false), KitStyle::handleThickness);
+    EXPECT_EQ(inkedColumns(true), KitStyle::activeHandleThickness);
+    EXPECT_LT(KitStyle::activeHandleThickness, KitStyle::scrollBarExtent);
 }
 
 TEST_F(KitStyleTest, ScreenshotTestScrollAreaInDarkAndLight) {
