@@ -486,9 +486,6 @@ QWidget* ProductsView::card(const std::string& product) {
 QWidget* ProductsView::lastSendLine() {
     auto* ok = new StyledButton("ok", TextButtonStyle{false, true});
     ok->setObjectName("lastSendOk");
-    // A text button is as wide as its word's advance; the "k" inks a little past it.
-    const QFontMetricsF metrics(Theme::small.font());
-    ok->setMinimumWidth(static_cast<int>(std::ceil(metrics.tightBoundingRect("ok").right() + 2)));
     HubModel* hub = &hub_;
     QObject::connect(ok, &QAbstractButton::clicked, [hub] { hub->clearLastSend(); });
     auto* line = new StatusLine(hub_.lastSend->ok ? StatusMark::Kind::done : StatusMark::Kind::stopped,

@@ -3,6 +3,7 @@
 #include "QVXCore/Support/Settings.h"
 #include "Sources/HarrowdeskDiagnostics/Shell/Settings.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/AccentTheme.h"
+#include "Sources/HarrowdeskDiagnostics/Theme/KitStyle.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -86,6 +87,8 @@ ColourScheme AppAppearance::schemeFor(AppAppearance appearance) {
 void AppAppearance::apply() {
     const ColourScheme scheme = schemeFor(stored());
     setCurrentColourScheme(scheme);
+    // The kit's look of the platform's own controls (scroll bars), both schemes.
+    KitStyle::install();
     repaintAll();
 }
 

@@ -29,7 +29,8 @@ public:
     // The variable when it names a case; else "light" or "system" as stored;
     // anything else (nothing, "dark", "Light") is dark.
     static AppAppearance stored();
-    // Shows `stored()`: the palette of every window follows at once.
+    // Shows `stored()`: the palette of every window follows at once; the
+    // first call puts the kit's style (its scroll bars) over the platform's.
     static void apply();
     // Paints every window again in the scheme now shown (after a change of
     // accent, for one).

@@ -5,7 +5,11 @@
 #include "Sources/HarrowdeskDiagnostics/Theme/Symbols.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tavrel::app {
 
@@ -73,6 +77,13 @@ ButtonFace filled(FilledButtonStyle, ButtonState st) {
     return f;
 }
 
+// Where a label's ink lies, from the pen's start: a "k"'s arm, a slanted or
+// wide glyph can reach past the advance on the right or before the start.
+QRectF inkOf(const QString& string, const TextStyle& style) {
+    const QFontMetricsF metrics(style.font());
+    return metrics.boundingRect(string).united(metrics.tightBoundingRect(string));
+}
+
 }  // namespace
 
 ButtonFace faceOf(const ButtonStyle& style, ButtonState state) {
@@ -132,17 +143,38 @@ ButtonFace StyledButton::shownFace() const {
     return hoverBlend(style_, {isEnabled(), hover_, isDown()}, hoverFade_.value());
 }
 
-QSize StyledButton::sizeHint() const {
+StyledButton::LabelFit StyledButton::labelFit() const {
     const ButtonFace face = faceOf(style_, {});
     QSizeF content = Paint::textSize(text(), face.font);
     const double symbol = face.font.size;
-    if (!leadingSymbol_.empty()) content.rwidth() += symbol + (text().isEmpty() ? 0 : symbolGap);
+    double textStart = 0;
+    if (!leadingSymbol_.empty()) {
+        textStart = symbol + symbolGap;
+        content.rwidth() += symbol + (text().isEmpty() ? 0 : symbolGap);
+    }
     if (!trailingSymbol_.empty()) content.rwidth() += trailingSize_ + 5;
     if (text().isEmpty()) content.setHeight(std::max(content.height(), 16.0));
     const QMarginsF& p = face.padding;
-    return QSizeF(content.width() + p.left() + p.right(), content.height() + p.top() + p.bottom()).toSize() +
-           QSize(1, 0);
+    LabelFit fit;
+    fit.size = QSizeF(content.width() + p.left() + p.right(), content.height() + p.top() + p.bottom()).toSize() +
+               QSize(1, 0);
+    if (text().isEmpty()) return fit;
+    // The label sits half a point in at its natural width. Where the padding
+    // does not cover its ink, the label moves right until no ink is before
+    // the edge, and the face widens until the ink ends a point short of it.
+    const QRectF ink = inkOf(text(), face.font);
+    if (leadingSymbol_.empty()) fit.lead = std::max(0.0, -ink.left() - p.left() - 0.5);
+    if (trailingSymbol_.empty()) {
+        const double inkEnd = p.left() + fit.lead + 0.5 + textStart + ink.right();
+        fit.size.setWidth(std::max(fit.size.width() + static_cast<int>(std::ceil(fit.lead)),
+                                   static_cast<int>(std::ceil(inkEnd + 1))));
+    } else {
+        fit.size.rwidth() += static_cast<int>(std::ceil(fit.lead));
+    }
+    return fit;
 }
+
+QSize StyledButton::sizeHint() const { return labelFit().size; }
 
 void StyledButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -157,10 +189,9 @@ void StyledButton::paintEvent(QPaintEvent*) {
 
     const QRectF content = r.marginsRemoved(face.padding);
     const QColor ink = face.foreground.color();
-    // The label keeps its natural width, centred when the face is given more.
-    const QMarginsF& pad = faceOf(style_, {}).padding;
-    const double natural = sizeHint().width() - 1 - pad.left() - pad.right();
-    double x = content.left() + std::max(0.0, (content.width() - natural) / 2);
+    // The label keeps its natural place, centred when the face is given more.
+    const LabelFit fit = labelFit();
+    double x = content.left() + fit.lead + std::max(0.0, (1.0 + width() - fit.size.width()) / 2);
     const double symbol = face.font.size;
     if (!leadingSymbol_.empty()) {
         const double side = text().isEmpty() ? std::min(content.height(), 16.0) : symbol;

@@ -85,6 +85,14 @@ protected:
     void changeEvent(QEvent*) override;
 
 private:
+    // The size that holds the whole label, ink included, and how far the
+    // label moves right so ink reaching before its start is drawn too.
+    struct LabelFit {
+        QSize size;
+        double lead = 0;
+    };
+    LabelFit labelFit() const;
+
     ButtonStyle style_;
     std::string leadingSymbol_;
     std::string trailingSymbol_;

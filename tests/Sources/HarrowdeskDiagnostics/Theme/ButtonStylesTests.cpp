@@ -3,7 +3,9 @@
 #include "Sources/HarrowdeskDiagnostics/Theme/ButtonStyles.h"
 #include "Sources/HarrowdeskDiagnostics/Theme/IconButton.h"
 #include "TestSupport/AppState.h"
+#include "TestSupport/Pictures.h"
 
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -114,6 +116,53 @@ TEST_F(ButtonTest, FilledStrengths) {
     EXPECT_EQ(faceOf(FilledButtonStyle{}, disabled).fill, edgeTint(0.05));
     EXPECT_EQ(faceOf(FilledButtonStyle{}, disabledHovered).fill, edgeTint(0.05));
     EXPECT_EQ(faceOf(FilledButtonStyle{}, disabledHovered).foreground, Theme::quiet);
+}
+
+// Whether any pixel of the picture's column `x` (in pixels) is not the ground.
+bool inked(const QImage& image, int x, const QColor& ground) {
+    for (int y = 0; y < image.height(); ++y)
+        if (!test::near(image.pixelColor(x, y), ground, 6)) return true;
+    return false;
+}
+
+// All the ink of a picture: how far each pixel is from the ground, summed.
+long inkOf(const QImage& image, const QColor& ground) {
+    long sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            sum += std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                   std::abs(c.blue() - ground.blue());
+        }
+    return sum;
+}
+
+TEST_F(ButtonTest, TextButtonsDrawTheirWholeWord) {
+    // Words whose ink reaches past their advance ("k", "f", "y", "W") or
+    // before their start ("j"), and plain ones, at both sizes of the kit.
+    const QString words[] = {"ok", "back", "keep", "check", "off", "fix", "jog", "y", "kW", "Wy", "Tf", "7",
+                             "undo", "dismiss", "back to saved"};
+    for (bool small : {false, true}) {
+        const QFontMetricsF metrics(faceOf(TextButtonStyle{true, small}, rest).font.font());
+        for (const QString& word : words) {
+            SCOPED_TRACE(word.toStdString() + (small ? " small" : ""));
+            StyledButton button(word, TextButtonStyle{true, small});
+            const QRectF ink = metrics.tightBoundingRect(word);
+            // No wider than the ink or the advance, whichever reaches further, needs.
+            EXPECT_LE(button.sizeHint().width(),
+                      std::max(metrics.horizontalAdvance(word), ink.right()) + std::max(0.0, -ink.left()) + 2.5);
+            // The same word in a button 20 points wider, moved whole points
+            // in from either edge, is the word drawn with nothing cut off.
+            StyledButton wide(word, TextButtonStyle{true, small});
+            wide.resize(button.sizeHint() + QSize(20, 0));
+            const QColor ground = button.palette().color(QPalette::Window);
+            for (double ratio : {1.0, 2.0}) {
+                const QImage picture = test::grab(button, ratio);
+                EXPECT_EQ(inkOf(picture, ground), inkOf(test::grab(wide, ratio), ground)) << "ratio " << ratio;
+                EXPECT_FALSE(inked(picture, picture.width() - 1, ground)) << "ratio " << ratio;
+            }
+        }
+    }
 }
 
 TEST_F(ButtonTest, ALongTitleWidensTheButtonInsteadOfWrapping) {
