@@ -148,6 +148,11 @@ void HubModel::setSession(std::optional<std::string> key, std::optional<double> 
     sessionBox_->value = std::move(value);
 }
 
+Json::Value HubModel::session() const {
+    std::lock_guard guard(sessionBox_->lock);
+    return sessionBox_->value;
+}
+
 // MARK: Sending a sound
 
 std::string HubModel::loadedSentence(const std::string& product, const std::string& name,

@@ -83,6 +83,8 @@ public:
     void start();
     void share(const std::vector<SoundItem>& items);
     void setSession(std::optional<std::string> key, std::optional<double> tempo);
+    // What the server hands to plug-ins as the open session ("key", "tempo").
+    Json::Value session() const;
     void send(const SoundItem& item, const HubServer::Client& client);
     void showDemo(std::vector<Installed> installed, int shared, std::vector<HubServer::Client> clients,
                   ClipUsuals usuals);
@@ -106,7 +108,7 @@ public:
 
 private:
     struct SessionBox {
-        std::mutex lock;
+        mutable std::mutex lock;
         Json::Value value = Json::Value::object();
     };
     struct Once {

@@ -153,6 +153,7 @@ RootView::RootView(ScanViewModel& scanner, QWidget* parent, RootModels models)
     confirmation_ = new ApplyConfirmationHost(scanner_, this);
     emptyTracks_ = new EmptyTracksSheetHost(scanner_, this);
     addUpdateLayers();
+    followSessionForHub();
 }
 
 std::string RootView::pageName(AppScreen screen) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrel::app {
@@ -122,6 +123,9 @@ private:
     HubModel& hubModel() const;
     void addUpdateLayers();
     void placeUpdateLayers();
+    // Hands the open session's key and tempo to the plug-in hub as they change.
+    void followSessionForHub();
+    std::optional<std::pair<std::optional<std::string>, std::optional<double>>> hubSession_;
     QWidget* makeSettingsPage(QWidget* parent);
     // A page being built may change the model (it loads what it shows).
     bool buildingPage_ = false;

@@ -62,6 +62,20 @@ void RootView::placeUpdateLayers() {
     updateStage_->raise();
 }
 
+void RootView::followSessionForHub() {
+    const auto hand = [this] {
+        const auto& summary = scanner_.state().sessionSummary;
+        std::pair<std::optional<std::string>, std::optional<double>> values;
+        if (summary) values = {summary->key, summary->tempo};
+        // Both values go each time, and only when one of them changed.
+        if (hubSession_ == values) return;
+        hubSession_ = values;
+        hubModel().setSession(values.first, values.second);
+    };
+    connect(&scanner_, &ScanViewModel::changed, this, hand);
+    hand();
+}
+
 QWidget* RootView::makeSettingsPage(QWidget* parent) { return new SettingsPage(updateModel(), hubModel(), parent); }
 
 }  // namespace tavrel::app

@@ -99,6 +99,29 @@ TEST_F(UpdateWiringTest, TheStoredPaneAndTheListedOnes) {
     EXPECT_EQ(SettingsPanes::title(SettingsPane::accounts, Edition::Case::full), "account & cloud");
 }
 
+TEST_F(UpdateWiringTest, TheHubIsHandedTheOpenSessionsKeyAndTempoAsTheyChange) {
+    ScanViewModel scanner;
+    RootView root(scanner, nullptr, models());
+    EXPECT_EQ(hub.session(), Json::Value::object());
+
+    const auto open = [&](std::optional<std::string> key, std::optional<double> tempo) {
+        scanner.update([&](ScanViewModel::State& s) {
+            ProjectSummary summary;
+            summary.name = "daduvoru";
+            summary.key = std::move(key);
+            summary.tempo = tempo;
+            s.sessionSummary = std::move(summary);
+        });
+    };
+    open("C minor", 113);
+    EXPECT_EQ(hub.session(), (Json::Value{{"key", "C minor"}, {"tempo", 113.0}}));
+    // Only the tempo known: the key goes too, so no stale key stays behind.
+    open(std::nullopt, 96);
+    EXPECT_EQ(hub.session(), (Json::Value{{"tempo", 96.0}}));
+    scanner.update([](ScanViewModel::State& s) { s.sessionSummary.reset(); });
+    EXPECT_EQ(hub.session(), Json::Value::object());
+}
+
 TEST_F(UpdateWiringTest, TheSettingsPageHoldsTheProductsPageAndTheUpdateLine) {
     struct Case {
         Edition::Case edition;
