@@ -10,6 +10,7 @@
 #include "QVXCore/Logic/FolderMembers.h"
 #include "QVXCore/Logic/FolderTree.h"
 #include "QVXCore/Logic/SessionScanner.h"
+#include "QVXCore/Projects/ProjectPreviewLoader.h"
 #include "QVXCore/Support/SerialQueue.h"
 #include "QVXCore/Support/Text.h"
 #include "Sources/HarrowdeskDiagnostics/Scan/BackgroundTasks.h"
@@ -167,8 +168,24 @@ void ScanViewModel::revealNamesAfterRead(const std::optional<SessionScan>& befor
 }
 
 void ScanViewModel::loadSessionSummary(const std::optional<std::filesystem::path>& projectURL) {
-    // The project's summary and picture come with the project library.
-    if (!projectURL) update([](State& s) { s.sessionSummary.reset(); });
+    if (!projectURL) {
+        update([](State& s) { s.sessionSummary.reset(); });
+        return;
+    }
+    // The project's own files give its tempo and key; they are read off the
+    // main thread and kept only while that project is still the one shown.
+    std::weak_ptr<bool> alive = alive_;
+    BackgroundTasks::run([this, alive, project = *projectURL] {
+        auto preview = ProjectPreviewLoader::load(project);
+        MainQueue::post([this, alive, project, preview = std::move(preview)] {
+            if (alive.expired()) return;
+            if (!state_.scan || state_.scan->projectURL != project) return;
+            update([&](State& s) {
+                if (preview) s.sessionSummary = preview->summary;
+                else s.sessionSummary.reset();
+            });
+        });
+    });
 }
 
 void ScanViewModel::refreshMissingPlugins() {

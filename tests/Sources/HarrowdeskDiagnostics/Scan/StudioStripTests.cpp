@@ -26,6 +26,10 @@ TEST_F(ScreenshotTest, TheWindowShowsTheSimulatedDAWsAndTheSessionReadFromThem) 
     settle();
     EXPECT_EQ(strip->sessionText(), "daduvoru — Logic");
     EXPECT_EQ(SimulatedDAWStrip::logicLine(*studio), "Logic Pro runs daduvoru.");
+    // The saved project gives the header its tempo and key.
+    ASSERT_TRUE(model->sessionSummary);
+    EXPECT_EQ(model->sessionSummary->tempo, DemoSession::forSimulator().tempo);
+    EXPECT_TRUE(model->sessionSummary->key);
 
     const auto picture = test::grab(window);
     test::keepPicture(picture, "simulated-daws-after-scan");
