@@ -258,18 +258,21 @@ void RootView::showEvent(QShowEvent*) {
     appeared_ = true;
     if (auto path = RunConditions::valueAfter("--snapshot-window")) {
         QPointer<RootView> self(this);
-        // The picture waits for a read under way (at most 20 s more).
-        auto take = std::make_shared<std::function<void(int)>>();
-        *take = [self, path = WindowSnapshot::expandTilde(*path), weak = std::weak_ptr(take)](int waits) {
+        // The picture waits for a read under way (at most 20 s more), then a
+        // few seconds more for what the read starts (the names coming in, the summary).
+        auto take = std::make_shared<std::function<void(int, int)>>();
+        *take = [self, path = WindowSnapshot::expandTilde(*path), weak = std::weak_ptr(take)](int waits, int calm) {
             if (!self) return;
-            if (self->scanner_->isScanning && waits < 40) {
-                if (auto again = weak.lock()) MainScheduler::after(platform::Seconds(0.5), [again, waits] { (*again)(waits + 1); });
+            calm = self->scanner_->isScanning ? 0 : calm + 1;
+            if (calm < 6 && waits < 40) {
+                if (auto again = weak.lock())
+                    MainScheduler::after(platform::Seconds(0.5), [again, waits, calm] { (*again)(waits + 1, calm); });
                 return;
             }
             WindowSnapshot::write(*self->window(), path);
             QCoreApplication::quit();
         };
-        MainScheduler::after(platform::Seconds(2.5), [take] { (*take)(0); });
+        MainScheduler::after(platform::Seconds(2.5), [take] { (*take)(0, 0); });
     }
     QPointer<QWidget> window(this->window());
     WindowOpener::fillIfEmpty([window] {
