@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -174,7 +174,8 @@ TEST_F(ProgramTest, RenderWritesTheConfirmStageByDefault) {
 
 TEST_F(ProgramTest, APrivateCopyTakesItsFolderAwayWhenItEnds) {
     for (const char* name : {"tavrel-uninstall-Qw3rT9", "kept"}) {
-        for (const QStringList& arguments : {QStringList{"--render", path(root / "p.png")}, QStringList{"--plan"} + planFor()}) {
+        for (const QStringList& arguments :
+             {QStringList{"--render", path(root / "p.png")}, QStringList{"--plan"} + planFor()}) {
             SCOPED_TRACE(std::string(name) + " " + arguments.front().toStdString());
             // As the application starts it: alone in a 0700 folder named by mkdtemp.
             const fs::path folder = root / name;

@@ -22,7 +22,8 @@ struct PrivateCopyTest : HomeFixture {
 };
 
 TEST_F(PrivateCopyTest, FolderNamesAreTheApplicationsOnly) {
-    for (const char* name : {"tavrel-uninstall-Ab12yZ", "tavrel-uninstall-000000"}) EXPECT_TRUE(PrivateCopy::isFolderName(name)) << name;
+    for (const char* name : {"tavrel-uninstall-Ab12yZ", "tavrel-uninstall-000000"})
+        EXPECT_TRUE(PrivateCopy::isFolderName(name)) << name;
     for (const char* name : {"tavrel-uninstall-Ab12y", "tavrel-uninstall-Ab12yZ7", "tavrel-uninstall-Ab.2yZ",
                              "tavrel-uninstall-", "Tavrel-uninstall-Ab12yZ", "x-tavrel-uninstall-Ab12yZ", "tmp", ""})
         EXPECT_FALSE(PrivateCopy::isFolderName(name)) << name;
@@ -41,7 +42,8 @@ TEST_F(PrivateCopyTest, OnlyThePrivateCopyAndItsFolderAreRemoved) {
         {"a folder others may enter",
          [](PrivateCopyTest& t) {
              const fs::path program = t.copyIn("tavrel-uninstall-aB3dE6");
-             fs::permissions(program.parent_path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+             fs::permissions(program.parent_path(),
+                             fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
                              fs::perm_options::replace);
              return program;
          },

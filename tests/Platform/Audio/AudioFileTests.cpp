@@ -390,7 +390,8 @@ TEST(AudioFileWriter, AnM4AThatCannotGrowReportsTheCauseAtTheClose) {
     AudioFormat aac = test::pcmFormat(AudioFileType::m4a, 0, false, 2);
     aac.bitRate = 256000;
     test::TempDir dir;
-    for (const auto& [name, format] : {std::pair{"a.m4a", aac}, std::pair{"l16.m4a", test::pcmFormat(AudioFileType::m4a, 16, false, 2)}}) {
+    const AudioFormat alac = test::pcmFormat(AudioFileType::m4a, 16, false, 2);
+    for (const auto& [name, format] : {std::pair{"a.m4a", aac}, std::pair{"l16.m4a", alac}}) {
         SCOPED_TRACE(name);
         auto writer = AudioFileWriter::create(dir / name, format);
         ASSERT_TRUE(writer) << writer.error().message;
