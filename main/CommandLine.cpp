@@ -2,6 +2,7 @@
 
 #include "main/Look.h"
 #include "main/Plan.h"
+#include "main/PrivateCopy.h"
 #include "main/UninstallView.h"
 #include "main/Window.h"
 
@@ -95,7 +96,9 @@ int render(const Arguments& arguments, std::ostream& out) {
     return 0;
 }
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     const Arguments arguments(argv, argv + argc);
     const Mode mode = choose(arguments);
     if (mode == Mode::plan) return plan(arguments, std::cout);
@@ -115,6 +118,16 @@ int main(int argc, char** argv) {
     UninstallWindow window(copyInstalled(Folders::forUser(), "/opt"));
     window.present();
     return application.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = run(argc, argv);
+    // Started from the application's private copy: take it away, so no run
+    // leaves a folder behind in the temporary folder.
+    if (const auto program = PrivateCopy::runningProgram()) (void)PrivateCopy::removeIfPrivateCopy(*program);
+    return status;
 }
 
 }  // namespace tavrel::uninstaller::CommandLine

@@ -23,7 +23,8 @@ QFont font(qreal size, QFont::Weight weight) {
     // Asked afresh each time: fonts may have been registered since.
     if (QFontDatabase::families().contains(QStringLiteral("Geist"))) {
         font = QFont(QStringLiteral("Geist"));
-        // No variation-axis call in this Qt: the axis value is the weight.
+        // No variation-axis call in this Qt: the build pins 500 and 600 as
+        // static fonts of the family, so the weight picks the face.
         weight = weight == QFont::DemiBold ? QFont::DemiBold
                  : weight == QFont::Medium ? QFont::Medium
                                            : QFont::Normal;

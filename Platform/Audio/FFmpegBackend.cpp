@@ -368,7 +368,32 @@ public:
 
     AudioResult<void> write(const AudioBuffer& buffer) override {
         if (closed_) return std::unexpected(writeError(path_, "the file is already closed"));
+        if (failure_) return std::unexpected(*failure_);
         if (buffer.channels() != channels_) return std::unexpected(channelMismatch(path_, channels_, buffer.channels()));
+        return kept(encodeAll(buffer));
+    }
+
+    AudioResult<void> close() override {
+        if (closed_) return {};
+        // After a failure the encoder and muxer are in no state to finish,
+        // and what they would say next hides the cause.
+        if (failure_) return std::unexpected(*failure_);
+        return kept(finish());
+    }
+
+private:
+    // `integerBits` is the stored depth of Apple Lossless, else 0 (AAC).
+    FFmpegSink(std::filesystem::path path, int channels, int integerBits)
+        : path_(std::move(path)), channels_(channels), integerBits_(integerBits), floats_(channels),
+          shorts_(channels), integers_(channels) {}
+
+    // The first failure is the one every later call reports.
+    AudioResult<void> kept(AudioResult<void> result) {
+        if (!result && !failure_) failure_ = result.error();
+        return result;
+    }
+
+    AudioResult<void> encodeAll(const AudioBuffer& buffer) {
         const int64_t frames = buffer.frameLength();
         constexpr int64_t kChunk = 8192;
         std::vector<void*> inputs(static_cast<std::size_t>(channels_));
@@ -403,8 +428,7 @@ public:
         return {};
     }
 
-    AudioResult<void> close() override {
-        if (closed_) return {};
+    AudioResult<void> finish() {
         // The encoder takes a short last frame.
         if (const int rest = av_audio_fifo_size(fifo_.get()); rest > 0) {
             if (auto sent = encode(rest); !sent) return sent;
@@ -420,12 +444,6 @@ public:
         closed_ = true;
         return syncToDisk(path_);
     }
-
-private:
-    // `integerBits` is the stored depth of Apple Lossless, else 0 (AAC).
-    FFmpegSink(std::filesystem::path path, int channels, int integerBits)
-        : path_(std::move(path)), channels_(channels), integerBits_(integerBits), floats_(channels),
-          shorts_(channels), integers_(channels) {}
 
     AVSampleFormat sampleFormat() const {
         if (integerBits_ == 16) return AV_SAMPLE_FMT_S16P;
@@ -492,6 +510,7 @@ private:
     std::vector<std::vector<int16_t>> shorts_;
     std::vector<std::vector<int32_t>> integers_;
     int64_t samplesSent_ = 0;
+    std::optional<AudioError> failure_;
     bool fileOpen_ = false;
     bool created_ = false;
     bool closed_ = false;

@@ -1,6 +1,7 @@
 #include "Platform/SimulatedProTools/SimulatedProTools.h"
 
 #include "Platform/SimulatedProTools/SimulatedProToolsEngine.h"
+#include "Platform/System/FileWriting.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +9,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -153,15 +153,9 @@ constexpr CommandInfo commandTable[] = {
 
 // Written where the real session file would be; only its presence matters.
 void writeSessionFile(const fs::path& path, std::string_view name) {
-    fs::create_directories(path.parent_path());
-    const fs::path temporary = path.parent_path() / ("." + path.filename().string() + ".tmp");
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << "Simulated Pro Tools session\n" << name << "\n";
-        if (!out) throw CommandError{std::string(SimulatedProTools::fileErrorType),
-                                     fmt::format("Could not write {}.", path.string())};
-    }
-    fs::rename(temporary, path);
+    if (!replaceFile(path, fmt::format("Simulated Pro Tools session\n{}\n", name)))
+        throw CommandError{std::string(SimulatedProTools::fileErrorType),
+                           fmt::format("Could not write {}.", path.string())};
 }
 
 }  // namespace

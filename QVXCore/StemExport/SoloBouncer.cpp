@@ -253,7 +253,11 @@ Result bounce(const std::vector<std::string>& names, const MasterSpec& spec, int
             return setSolo(name, false, pid, &surface, number, noteOpened);
         };
         if (!setSolo(name, true, pid, &surface, number, noteOpened)) {
-            result.failure = fmt::format("\"{}\" could not be soloed: {}.", name, whyNot(name, pid));
+            // An Esc during the search is why it failed: say so, not what the
+            // stopped search happened to see.
+            result.failure = DriveStop::isPressed()
+                                 ? std::string(DriveStop::message)
+                                 : fmt::format("\"{}\" could not be soloed: {}.", name, whyNot(name, pid));
             (void)soloOff();
             return result;
         }

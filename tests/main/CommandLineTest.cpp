@@ -68,14 +68,14 @@ struct ProgramTest : HomeFixture {
         int status;
         std::string out, err;
     };
-    Run run(const QStringList& arguments) {
+    Run run(const QStringList& arguments, const fs::path& program = UNINSTALL_TAVREL) {
         QProcess process;
         process.setWorkingDirectory(QString::fromStdString(root.string()));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", QString::fromStdString(folders.home.string()));
         environment.remove("DISPLAY");
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(UNINSTALL_TAVREL), arguments);
+        process.start(QString::fromStdString(program.string()), arguments);
         EXPECT_TRUE(process.waitForFinished(60000));
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
@@ -170,6 +170,25 @@ TEST_F(ProgramTest, RenderWritesTheConfirmStageByDefault) {
     // Confirm: a dark Uninstall pill, no accent-filled box.
     EXPECT_TRUE(tavrel::test::near(image.pixelColor(700, 460), Look::ink()));
     EXPECT_FALSE(tavrel::test::contains(image, Look::accent()));
+}
+
+TEST_F(ProgramTest, APrivateCopyTakesItsFolderAwayWhenItEnds) {
+    for (const char* name : {"tavrel-uninstall-Qw3rT9", "kept"}) {
+        for (const QStringList& arguments :
+             {QStringList{"--render", path(root / "p.png")}, QStringList{"--plan"} + planFor()}) {
+            SCOPED_TRACE(std::string(name) + " " + arguments.front().toStdString());
+            // As the application starts it: alone in a 0700 folder named by mkdtemp.
+            const fs::path folder = root / name;
+            fs::remove_all(folder);
+            fs::create_directory(folder);
+            fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+            fs::copy_file(UNINSTALL_TAVREL, folder / "uninstall-tavrel");
+            EXPECT_EQ(run(arguments, folder / "uninstall-tavrel").status, 0);
+            EXPECT_EQ(fs::exists(folder / "uninstall-tavrel"), std::string_view(name) == "kept");
+            EXPECT_EQ(fs::exists(folder), std::string_view(name) == "kept");
+        }
+    }
+    EXPECT_TRUE(fs::exists(UNINSTALL_TAVREL));
 }
 
 TEST_F(ProgramTest, PictureThatCannotBeWrittenIsAFailedRender) {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +39,36 @@ TEST(LookTest, WithGeistOnlySemiboldAndMediumAreHeavierThanRegular) {
         EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("Geist"));
         EXPECT_EQ(font.weight(), weight);
         EXPECT_EQ(font.pixelSize(), 13);
+    }
+}
+
+// The ink a text leaves on white: heavier weights leave more.
+qint64 inkOf(const QFont& font) {
+    QImage image(400, 60, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(8, 44, QStringLiteral("Uninstall Tavrel"));
+    painter.end();
+    qint64 ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ink += 255 - qGray(image.pixel(x, y));
+    return ink;
+}
+
+TEST(LookTest, WithGeistSemiboldAndMediumDrawHeavierThanRegular) {
+    if (Look::registerFonts().isEmpty()) GTEST_SKIP() << "this build embeds no Geist";
+    const std::pair<QFont::Weight, const char*> cases[] = {
+        {QFont::Normal, "Regular"}, {QFont::Medium, "Medium"}, {QFont::DemiBold, "SemiBold"}};
+    qint64 lighter = 0;
+    for (const auto& [weight, style] : cases) {
+        SCOPED_TRACE(style);
+        const QFont font = Look::font(22, weight);
+        EXPECT_EQ(QFontInfo(font).styleName().toStdString(), style);
+        const qint64 ink = inkOf(font);
+        EXPECT_GT(ink, lighter * 21 / 20) << "no heavier than the weight below";
+        lighter = ink;
     }
 }
 

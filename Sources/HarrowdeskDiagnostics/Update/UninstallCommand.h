@@ -32,8 +32,9 @@ void setProgramFolderForTests(std::optional<std::filesystem::path> folder);
 bool shows(Edition edition, const std::optional<std::filesystem::path>& uninstaller);
 
 // Copies the uninstaller into a fresh folder of its own (0700) inside
-// `temporaryFolder` and starts the copy; when that cannot be done, starts
-// the installed one. Returns the program started, or none.
+// `temporaryFolder` and starts the copy, which removes that folder when it
+// ends; when that cannot be done, starts the installed one. Returns the
+// program started, or none.
 std::optional<std::filesystem::path> openUninstaller(const std::optional<std::filesystem::path>& uninstaller,
                                                      const std::filesystem::path& temporaryFolder,
                                                      const Starter& start);

@@ -383,6 +383,34 @@ TEST(AudioFileWriter, AFileThatCannotGrowFailsTheWriteOrTheClose) {
     }
 }
 
+// An M4A's muxer holds what it is given before it writes: the write that
+// meets the limit may come late, and the close that follows reports that
+// cause, not what the broken muxer says next.
+TEST(AudioFileWriter, AnM4AThatCannotGrowReportsTheCauseAtTheClose) {
+    AudioFormat aac = test::pcmFormat(AudioFileType::m4a, 0, false, 2);
+    aac.bitRate = 256000;
+    test::TempDir dir;
+    const AudioFormat alac = test::pcmFormat(AudioFileType::m4a, 16, false, 2);
+    for (const auto& [name, format] : {std::pair{"a.m4a", aac}, std::pair{"l16.m4a", alac}}) {
+        SCOPED_TRACE(name);
+        auto writer = AudioFileWriter::create(dir / name, format);
+        ASSERT_TRUE(writer) << writer.error().message;
+        auto buffer = AudioBuffer::make(2, 48000);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 48000; ++i) buffer->channel(channel)[i] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+        test::FileSizeLimit limit(static_cast<rlim_t>(std::filesystem::file_size(dir / name)));
+        AudioResult<void> written;
+        buffer->setFrameLength(48000);
+        for (int second = 0; second < 20 && written; ++second) written = writer->write(*buffer);
+        ASSERT_FALSE(written) << "twenty seconds past the limit were taken";
+        EXPECT_THAT(written.error().message, testing::HasSubstr("too large"));
+        const auto closed = writer->close();
+        ASSERT_FALSE(closed);
+        EXPECT_EQ(closed.error().kind, written.error().kind);
+        EXPECT_EQ(closed.error().message, written.error().message);
+    }
+}
+
 // AIFF states its sizes in 32 bits: past them the sizes would wrap and the
 // file read back as a fraction of itself, so the write that would go past
 // fails and what came before stays whole. (The limit is lowered here.)

@@ -432,5 +432,23 @@ TEST_F(SimulatedProToolsTest, SessionsSaveCloseAndOpen) {
     EXPECT_TRUE(pt_.state().tracks.empty());
 }
 
+// A session file that cannot be written whole is a failed command, and
+// neither it nor a half-written temporary is left.
+TEST_F(SimulatedProToolsTest, ASessionFileThatCannotBeWrittenFailsTheCommand) {
+    {
+        test::FileSizeLimit full(0);
+        EXPECT_EQ(error(Sim::createSession, {{"session_name", "New"},
+                                             {"session_location", dir_.path().string() + "/"},
+                                             {"sample_rate", "SR_48000"},
+                                             {"bit_depth", "Bit24"},
+                                             {"create_from_template", false}})
+                      .first,
+                  Sim::fileErrorType);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "New" / "New.ptx"));
+    for (const auto& entry : fs::directory_iterator(dir_ / "New"))
+        EXPECT_TRUE(entry.is_directory()) << entry.path().filename();
+}
+
 }  // namespace
 }  // namespace tavrel::platform

@@ -186,6 +186,32 @@ TEST_F(SoloBouncerTest, EscTakesOffASoloWhoseTrackMovedDuringTheBounce) {
     EXPECT_TRUE(logic.soloedTracks().empty()) << ::testing::PrintToString(logic.soloedTracks());
 }
 
+TEST_F(SoloBouncerTest, EscWhileASoloIsBeingSearchedForIsReportedAsTheStop) {
+    track("Kick");
+    for (int n = 1; n <= 30; ++n) track(fmt::format("T{}", n), 1);
+    logic.setVisibleRows(8);
+    logic.install();
+    auto master = logic.masterBounce();
+    // While Kick bounces, tracks arrive below it, so T25's number no longer
+    // finds it and it is searched for by name; Esc comes as the list moves.
+    std::function<void()> watch = [&] {
+        if (master.running()) {
+            for (int n = 1; n <= 20; ++n) logic.insertTrack(2, fmt::format("New {}", n));
+            return;
+        }
+        clock->schedule(platform::Seconds(0.1), watch);
+    };
+    clock->schedule(platform::Seconds(0.1), watch);
+    logic.onScroll([&] {
+        if (master.done().size() == 1) DriveStop::press();
+    });
+    const auto result = run({"Kick", "T25"});
+    EXPECT_EQ(result.failure, std::string(DriveStop::message));
+    EXPECT_EQ(result.bounced, std::vector<std::string>{"Kick"});
+    EXPECT_EQ(master.done().size(), 1u);
+    EXPECT_TRUE(logic.soloedTracks().empty()) << ::testing::PrintToString(logic.soloedTracks());
+}
+
 TEST_F(SoloBouncerTest, ASoloThatWillNotStayStopsTheRunWithItsReason) {
     track("Kick");
     track("Pad").soloWillNotStay();
