@@ -64,8 +64,11 @@ bool replaceFile(const fs::path& file, std::string_view bytes) {
         }
     }
     fs::rename(temporary, file, error);
-    if (error) fs::remove(temporary, error);
-    return !error;
+    if (!error) return true;
+    // Removing the temporary file clears `error`; the rename still failed.
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return false;
 }
 
 }  // namespace tavrel::platform

@@ -37,5 +37,18 @@ TEST(ReplaceFileTest, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
     EXPECT_EQ(contents(file), "new");
 }
 
+// A file that cannot take the place of what is there (here a folder with
+// something in it) is a failure, and its temporary file goes.
+TEST(ReplaceFileTest, ARenameThatFailsIsAFailure) {
+    test::TempDir dir;
+    const auto file = dir.path() / "Project" / "Set.als";
+    fs::create_directories(file / "inside");
+    EXPECT_FALSE(replaceFile(file, "bytes"));
+    EXPECT_TRUE(fs::is_directory(file / "inside"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"Set.als"});
+}
+
 }  // namespace
 }  // namespace tavrel::platform
