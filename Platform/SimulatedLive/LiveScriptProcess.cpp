@@ -133,10 +133,20 @@ bool LiveScriptProcess::stop() {
 }
 
 std::optional<std::string> LiveScriptProcess::ask(const std::string& line) {
+    // The child splits its input at either break: a command holding one
+    // would be two, and every later answer one behind.
+    if (line.find_first_of("\n\r") != std::string::npos) return std::nullopt;
     std::lock_guard lock(mutex_);
     const std::string command = line + "\n";
     if (!send(command)) return std::nullopt;
-    return readLine();
+    auto answer = readLine();
+    // An answer that comes late would be read as the next command's: a
+    // child that missed one is let go.
+    if (!answer && pid_ > 0) {
+        problem_ = "the script did not answer \"" + line + "\"";
+        reap(true);
+    }
+    return answer;
 }
 
 bool LiveScriptProcess::send(std::string_view command) {

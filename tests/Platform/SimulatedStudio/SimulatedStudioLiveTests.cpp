@@ -197,13 +197,13 @@ TEST_F(StudioLiveTest, AScriptThatDiedAnswersNothingAndLiveStillQuits) {
     studio->startLive();
     ASSERT_TRUE(studio->liveRunning());
     auto* script = studio->liveScript();
-    ASSERT_EQ(::kill(script->pid(), SIGKILL), 0);
+    const pid_t pid = script->pid();
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
     // Asking a dead child fails; it does not take this process down.
     EXPECT_TRUE(script->state().is_null());
     EXPECT_FALSE(script->moveTrack(0, std::nullopt));
     clock->sleep(Seconds(0.1));  // Live's window redraws from nothing
     clock->sleep(Seconds(0));
-    const pid_t pid = script->pid();
     studio->quitLive();
     EXPECT_TRUE(reaped(pid));
 }
