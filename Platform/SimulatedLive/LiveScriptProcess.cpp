@@ -142,10 +142,7 @@ std::optional<std::string> LiveScriptProcess::ask(const std::string& line) {
     auto answer = readLine();
     // An answer that comes late would be read as the next command's: a
     // child that missed one is let go.
-    if (!answer && pid_ > 0) {
-        problem_ = "the script did not answer \"" + line + "\"";
-        reap(true);
-    }
+    if (!answer) reap(true);
     return answer;
 }
 
