@@ -113,7 +113,7 @@ bool writePicture(QWidget& view, const Options& options, const std::string& name
     view.hide();
     if (picture.isEmpty()) return false;
     const fs::path file = options.folder / (name + ".png");
-    (void)Files::writeAtomically(file, picture.toStdString());
+    if (!Files::writeAtomically(file, picture.toStdString())) return false;
     out << "wrote " << file.filename().string() << ' ' << static_cast<int>(size.width * ratio) << 'x'
         << static_cast<int>(size.height * ratio) << '\n';
     return true;

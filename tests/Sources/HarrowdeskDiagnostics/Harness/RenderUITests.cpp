@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace tavrel::app {
@@ -129,6 +130,22 @@ TEST_F(RenderUITest, OnlyTheUpdateModeDrawsTheUpdateLook) {
     EXPECT_FALSE(RenderUI::renderScreens({"tavrel", "--render-ui"}, out)) << "the line is not its own";
     const QImage picture(QString::fromStdString((dir.path() / "update-look.png").string()));
     EXPECT_TRUE(picture.isNull()) << "the last case wrote nothing";
+}
+
+// A picture that could not be written is not reported as written.
+TEST_F(RenderUITest, APictureThatCannotBeWrittenIsNotReported) {
+    RenderUI::Options options;
+    options.folder = dir / "taken";
+    std::ofstream(options.folder) << "a file where the folder would be";
+    QWidget view;
+    std::ostringstream out;
+    EXPECT_FALSE(RenderUI::writePicture(view, options, "plain", Size{40, 30}, out));
+    EXPECT_EQ(out.str(), "");
+
+    options.folder = dir / "pictures";
+    fs::create_directories(options.folder);
+    EXPECT_TRUE(RenderUI::writePicture(view, options, "plain", Size{40, 30}, out));
+    EXPECT_EQ(out.str(), "wrote plain.png 80x60\n");
 }
 
 TEST_F(RenderUITest, ScreenshotTestUpdateLookSheet) {
