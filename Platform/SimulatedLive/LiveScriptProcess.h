@@ -44,9 +44,16 @@ public:
     LiveScriptProcess& operator=(const LiveScriptProcess&) = delete;
 
     // Whether the script is listening; otherwise `problem` says why not.
-    bool ready() const { return ready_; }
+    // A child that misses an answer is reaped by whichever thread asked.
+    bool ready() const {
+        std::lock_guard lock(mutex_);
+        return ready_;
+    }
     const std::string& problem() const { return problem_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const {
+        std::lock_guard lock(mutex_);
+        return pid_;
+    }
 
     // The stub's set as the runner describes it; null when the child does
     // not answer.
