@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,19 @@ namespace tavrel::platform {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Whether the child ends within `milliseconds`; true when that cannot be
+// watched, so the caller waits for it as before.
+bool endsWithin(pid_t pid, int milliseconds) {
+    const int watch = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (watch < 0) return true;
+    pollfd ended{watch, POLLIN, 0};
+    int polled;
+    while ((polled = ::poll(&ended, 1, milliseconds)) < 0 && errno == EINTR) {
+    }
+    ::close(watch);
+    return polled == 1;
+}
 
 bool replaced(std::string_view variable) {
     for (std::string_view name : {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=",
@@ -176,11 +190,12 @@ std::optional<std::string> LiveScriptProcess::readLine() {
     return line;
 }
 
-// The child ends once its input closes; one that does not answer is killed.
+// The child ends once its input closes; one that does not answer, or does
+// not end within an answer's wait, is killed.
 void LiveScriptProcess::reap(bool kill) {
     if (toChild_ >= 0) ::close(std::exchange(toChild_, -1));
     if (pid_ > 0) {
-        if (kill) ::kill(pid_, SIGKILL);
+        if (kill || !endsWithin(pid_, options_.answerMilliseconds)) ::kill(pid_, SIGKILL);
         while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
         }
         pid_ = -1;

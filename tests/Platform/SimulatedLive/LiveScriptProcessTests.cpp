@@ -81,5 +81,21 @@ TEST_F(LiveScriptProcessTest, AChildThatMissedAnAnswerIsNotAskedAgain) {
     EXPECT_TRUE(reaped(pid));
 }
 
+// A child that says it stopped but goes on running is not waited for
+// without end (with the lock held): it is killed once its answer's wait is
+// over, and reaped.
+TEST_F(LiveScriptProcessTest, AChildThatSaysItStoppedButRunsOnIsKilled) {
+    LiveScriptProcess process(runner("echo ready\n"
+                                     "read -r line\n"
+                                     "echo stopped\n"
+                                     "exec sleep 600\n",
+                                     50));
+    ASSERT_TRUE(process.ready()) << process.problem();
+    const pid_t pid = process.pid();
+    EXPECT_TRUE(process.stop());
+    EXPECT_FALSE(process.running());
+    EXPECT_TRUE(reaped(pid));
+}
+
 }  // namespace
 }  // namespace tavrel::platform
