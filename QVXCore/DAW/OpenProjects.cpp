@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <unordered_set>
 
 namespace tavrel {
 
@@ -115,10 +116,15 @@ std::vector<std::filesystem::path> liveLogSets(std::string_view log) {
         if (end == std::string_view::npos || end <= begin) continue;
         std::filesystem::path set(std::string(log.substr(begin, end - begin)));
         if (!set.is_absolute()) continue;
-        std::erase(sets, set);
         sets.push_back(std::move(set));
     }
-    return sets;
+    // Each set once, where it was last loaded; kept linear for long logs.
+    std::unordered_set<std::string> seen;
+    std::vector<std::filesystem::path> latest;
+    for (auto set = sets.rbegin(); set != sets.rend(); ++set)
+        if (seen.insert(set->native()).second) latest.push_back(std::move(*set));
+    std::ranges::reverse(latest);
+    return latest;
 }
 
 std::optional<std::filesystem::path> findLiveSetFile(const std::string& name,
