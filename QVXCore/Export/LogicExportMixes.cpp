@@ -9,6 +9,7 @@
 #include "QVXCore/Logic/LogicFront.h"
 #include "QVXCore/Logic/SessionScanner.h"
 #include "QVXCore/Logic/TrackListReader.h"
+#include "QVXCore/StemExport/StemVerifier.h"
 #include "QVXCore/Support/Files.h"
 
 #include <algorithm>
@@ -19,15 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ExportRun::Report;
-
-std::vector<std::string> failureLines(const std::vector<StemCheck>& checks) {
-    std::vector<std::string> lines;
-    for (const auto& check : checks)
-        if (check.isFailure()) lines.push_back(check.name + ": " + check.detail);
-    for (const auto& check : checks)
-        if (check.isWarning()) lines.push_back(std::string(ExportRun::warningPrefix) + check.name + ": " + check.detail);
-    return lines;
-}
 
 bool allPassed(const std::vector<StemCheck>& checks) {
     return !checks.empty() && std::ranges::none_of(checks, [](const StemCheck& c) { return c.isFailure(); });
@@ -45,7 +37,7 @@ void closeLeftovers(int32_t pid) {
 
 Report LogicExportEnvironment::masterReport(const MasterBounceResult& result) {
     Report report(!result.failure && allPassed(result.checks), result.summary());
-    report.details = failureLines(result.checks);
+    report.details = StemVerifier::reportLines(result.checks);
     if (result.failure) report.details.insert(report.details.end(), result.inventory.begin(), result.inventory.end());
     report.folder = result.folder;
     for (const auto& file : result.files) {
@@ -150,7 +142,7 @@ Report LogicExportEnvironment::bounceWithMutes(const std::vector<std::pair<int, 
     }
     auto report = masterReport(result);
     const bool stopped = (result.failure && result.failure->starts_with(DriveStop::message)) || DriveStop::isPressed();
-    if (stopped) report.details = failureLines(result.checks);
+    if (stopped) report.details = StemVerifier::reportLines(result.checks);
     report.details.insert(report.details.end(), notes.begin(), notes.end());
     report.folder = folder;
     return report;

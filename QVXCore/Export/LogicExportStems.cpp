@@ -56,16 +56,6 @@ std::vector<std::string> mutedLine(const std::vector<std::string>& muted) {
     return {std::string(ExportRun::leftOutPrefix) + "muted: " + joined(muted)};
 }
 
-// The failed checks' lines, then the warnings'.
-std::vector<std::string> checkLines(const std::vector<StemCheck>& checks) {
-    std::vector<std::string> lines;
-    for (const auto& check : checks)
-        if (check.isFailure()) lines.push_back(check.name + ": " + check.detail);
-    for (const auto& check : checks)
-        if (check.isWarning()) lines.push_back(std::string(ExportRun::warningPrefix) + check.name + ": " + check.detail);
-    return lines;
-}
-
 // "[3, 7]".
 std::string bracketed(const std::set<int>& numbers) {
     std::string out;
@@ -255,7 +245,7 @@ Report LogicExportEnvironment::stemsReport(const StemExportResult& result, StemM
         summary = fmt::format("{} {} exported \u2014 {} check(s) did not pass.", files,
                               method == StemMethod::groups ? "group stem(s)" : "stem(s)", failed);
     Report report(ok, summary);
-    report.details = checkLines(result.checks);
+    report.details = StemVerifier::reportLines(result.checks);
     report.details.insert(report.details.end(), leftOut.begin(), leftOut.end());
     report.folder = result.folder;
     report.checks = result.checks;
@@ -374,7 +364,7 @@ Report LogicExportEnvironment::bounceStemsThroughMaster(const StemRequest& reque
     Report report(ok, result.failure ? *result.failure
                                      : fmt::format("Bounced {} stem(s) through the whole mix, one solo at a time.",
                                                    result.bounced.size()));
-    report.details = checkLines(result.checks);
+    report.details = StemVerifier::reportLines(result.checks);
     report.details.insert(report.details.end(), result.details.begin(), result.details.end());
     report.folder = *folder;
     report.checks = result.checks;

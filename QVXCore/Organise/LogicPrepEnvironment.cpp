@@ -13,6 +13,7 @@
 #include "QVXCore/Organise/BounceInPlace.h"
 #include "QVXCore/Organise/Stopwatch.h"
 #include "QVXCore/Organise/TidyLog.h"
+#include "QVXCore/StemExport/StemVerifier.h"
 
 #include <fmt/format.h>
 
@@ -272,12 +273,9 @@ std::vector<AuditEntry> LogicPrepEnvironment::colourEntries(const std::vector<Lo
 }
 
 Report LogicPrepEnvironment::exportReport(const StemExportResult& result) {
-    std::vector<std::string> problems, warnings;
-    for (const auto& check : result.checks) {
-        if (check.isFailure()) problems.push_back(check.name + ": " + check.detail);
-        if (check.isWarning()) warnings.push_back("Warning \u2014 " + check.name + ": " + check.detail);
-    }
-    std::vector<std::string> details = problems;
+    const auto problems = StemVerifier::failures(result.checks);
+    const auto warnings = StemVerifier::warnings(result.checks);
+    auto details = problems;
     details.insert(details.end(), warnings.begin(), warnings.end());
 
     const auto files = result.files.size();

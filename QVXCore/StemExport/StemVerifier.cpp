@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -273,6 +274,12 @@ std::vector<std::string> warnings(const std::vector<StemCheck>& checks) {
     std::vector<std::string> lines;
     for (const auto& check : checks)
         if (check.isWarning()) lines.push_back("Warning \u2014 " + check.name + ": " + check.detail);
+    return lines;
+}
+
+std::vector<std::string> reportLines(const std::vector<StemCheck>& checks) {
+    auto lines = failures(checks);
+    std::ranges::move(warnings(checks), std::back_inserter(lines));
     return lines;
 }
 

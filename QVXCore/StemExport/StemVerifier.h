@@ -46,6 +46,8 @@ void sortByName(std::vector<std::filesystem::path>& paths);
 std::vector<std::string> failures(const std::vector<StemCheck>& checks);
 // "Warning — name: detail" for every failed warning.
 std::vector<std::string> warnings(const std::vector<StemCheck>& checks);
+// The lines a report gives: the failures, then the warnings.
+std::vector<std::string> reportLines(const std::vector<StemCheck>& checks);
 // No failure among them (failed warnings do not count).
 bool allPass(const std::vector<StemCheck>& checks);
 
